@@ -1,0 +1,17 @@
+# Build-time defaults of the program's settings. Each one can be overridden
+# at run time by the environment variable of the same name.
+
+set(EMBERWATCH_API_HOST "127.0.0.1:47801" CACHE STRING "Event API host (name[:port])")
+set(EMBERWATCH_DOWNLOAD_HOST "127.0.0.1:47802" CACHE STRING "Download host (name[:port])")
+
+# The altar key and IV are shared with whoever makes the altar file. A build
+# that is given none draws its own once, so no key is ever written in the sources.
+set(_alnum "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+if(NOT DEFINED CACHE{EMBERWATCH_ALTAR_KEY})
+  string(RANDOM LENGTH 32 ALPHABET "${_alnum}" _key)
+  set(EMBERWATCH_ALTAR_KEY "${_key}" CACHE STRING "Altar file AES-256 key (32 ASCII characters)")
+endif()
+if(NOT DEFINED CACHE{EMBERWATCH_ALTAR_IV})
+  string(RANDOM LENGTH 16 ALPHABET "${_alnum}" _iv)
+  set(EMBERWATCH_ALTAR_IV "${_iv}" CACHE STRING "Altar file AES IV (16 ASCII characters)")
+endif()

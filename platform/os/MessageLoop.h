@@ -1,0 +1,101 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "WindowTypes.h"
+
+namespace os {
+
+// The message loop of one thread (the UI thread): messages posted to its
+// windows from any thread, per-window timers, file descriptors to watch (the
+// X connection), and an idle hook run after every turn.
+//
+//   MessageLoop loop;                       // binds to this thread
+//   HWND hwnd = CreateMessageWindow(proc);  // owned by `loop`
+//   return loop.Run();                      // until PostQuitMessage
+//
+// Destroying the loop unregisters its windows; messages still queued for
+// them are dropped and senders waiting on them get 0.
+class MessageLoop {
+ public:
+  using UINT_PTR = std::uintptr_t;
+
+  MessageLoop();
+  ~MessageLoop();
+  MessageLoop(const MessageLoop&) = delete;
+  MessageLoop& operator=(const MessageLoop&) = delete;
+
+  // The calling thread's loop, or nullptr.
+  static MessageLoop* Current();
+
+  // Dispatches until a quit request; returns its exit code. Loop thread only.
+  int Run();
+  // Any thread; never blocks.
+  void PostQuit(int exitCode);
+
+  // Queues a message for `hwnd` (which this loop owns); any thread, never blocks.
+  void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // Queues a message whose answer the caller will wait for; any thread.
+  // The answer is 0 when the window or the loop is gone before it is handled.
+  std::future<LRESULT> PostForAnswer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // Calls the window procedure of `hwnd` now, on the calling thread; 0 when
+  // there is no such window.
+  static LRESULT Deliver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Loop thread only: the idle hook, watched descriptors and timers.
+  void SetIdleHandler(std::function<void()> idle);
+  void WatchReadable(int fd, std::function<void()> onReadable);
+  void StopWatching(int fd);
+  // Sends WM_TIMER (wParam = id) to `hwnd` every `interval`; setting an
+  // existing id again restarts it.
+  void SetTimer(HWND hwnd, UINT_PTR id, std::chrono::milliseconds interval);
+  bool KillTimer(HWND hwnd, UINT_PTR id);
+  void KillTimersOf(HWND hwnd);
+
+  bool IsLoopThread() const { return std::this_thread::get_id() == thread_; }
+
+ private:
+  struct Message {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::shared_ptr<std::promise<LRESULT>> reply;  // set for cross-thread sends
+  };
+  struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    std::chrono::milliseconds interval;
+    std::chrono::steady_clock::time_point due;
+  };
+  struct Watch {
+    int fd;
+    std::function<void()> onReadable;
+  };
+
+  void Enqueue(Message message);
+  void WaitForWork();
+  void FireDueTimers();
+  // Dispatches the messages queued at the start of the turn; returns false
+  // when a quit request was among them.
+  bool DispatchQueued();
+  int PollTimeoutMs() const;
+
+  std::thread::id thread_;
+  int wakeFd_;
+  std::mutex queueMutex_;
+  std::deque<Message> queue_;
+  int exitCode_ = 0;
+  std::vector<Timer> timers_;
+  std::vector<Watch> watches_;
+  std::function<void()> idle_;
+};
+
+}  // namespace os

@@ -1,0 +1,197 @@
+#include "PrivateProfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "ProfileDocument.h"
+
+namespace os {
+
+namespace {
+
+// A settings file is a few kilobytes; anything near this is not ours.
+constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+constexpr mode_t kNewFileMode = 0644;
+constexpr mode_t kPermissionBits = 0777;
+constexpr std::string_view kUmaskField = "Umask:";  // in /proc/self/status
+
+// Serialises every read-modify-write of every settings file in the process.
+std::mutex profileMutex;
+
+struct StoredFile {
+  std::string text;
+  std::optional<mode_t> mode;  // the permission bits to keep; none for a missing file
+};
+
+// What open(..., 0644) would give a new file: the process umask applies.
+mode_t NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(kUmaskField)) {
+      const auto mask = std::strtoul(line.c_str() + kUmaskField.size(), nullptr, 8);
+      return kNewFileMode & ~static_cast<mode_t>(mask);
+    }
+  }
+  return kNewFileMode;
+}
+
+// Nothing when the file is not a regular one, is too large or fails to read.
+std::optional<StoredFile> ReadOpenFile(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
+    return std::nullopt;
+  }
+  StoredFile stored{{}, static_cast<mode_t>(info.st_mode & kPermissionBits)};
+  char buffer[16384];
+  for (;;) {
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count == 0) {
+      return stored;
+    }
+    if (count < 0 && errno != EINTR) {
+      return std::nullopt;
+    }
+    if (count > 0) {
+      if (stored.text.size() + static_cast<std::size_t>(count) > kMaxFileBytes) {
+        return std::nullopt;  // grew since fstat
+      }
+      stored.text.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+}
+
+// The file's text and mode; a missing file is empty. Nothing when the file
+// exists but cannot be read or is too large.
+std::optional<StoredFile> ReadStoredFile(const std::filesystem::path& file) {
+  // O_NONBLOCK: a FIFO in the file's place must not hang the caller.
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    return errno == ENOENT ? std::optional<StoredFile>(StoredFile{}) : std::nullopt;
+  }
+  std::optional<StoredFile> stored = ReadOpenFile(fd);
+  close(fd);
+  return stored;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t count = write(fd, text.data(), text.size());
+    if (count < 0 && errno != EINTR) {
+      return false;
+    }
+    if (count > 0) {
+      text.remove_prefix(static_cast<std::size_t>(count));
+    }
+  }
+  return true;
+}
+
+// Makes a finished rename durable. A folder that cannot be synced (some file
+// systems refuse) still holds the complete new file, so the result is ignored.
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+// Writes a complete temporary file beside the target and renames it over the
+// target, so readers and crashes see either the old or the new text.
+bool ReplaceFile(const std::filesystem::path& file, std::string_view text, mode_t mode) {
+  std::string temporary = file.string() + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool isWritten = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+  const bool isClosed = close(fd) == 0;
+  if (!isWritten || !isClosed || rename(temporary.c_str(), file.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  SyncFolder(file.parent_path());
+  return true;
+}
+
+std::optional<std::wstring> ReadValue(std::wstring_view section, std::wstring_view key,
+                                      const std::filesystem::path& file) {
+  std::lock_guard lock(profileMutex);
+  const std::optional<StoredFile> stored = ReadStoredFile(file);
+  if (!stored) {
+    return std::nullopt;
+  }
+  return ProfileDocument(stored->text).Find(section, key);
+}
+
+bool IsDigit(wchar_t ch) { return ch >= L'0' && ch <= L'9'; }
+
+// Leading spaces, an optional sign, then digits up to the first other
+// character; no digits give 0 and values beyond int clamp to its range.
+int ParseInt(std::wstring_view text) {
+  std::size_t pos = text.find_first_not_of(L' ');
+  if (pos == std::wstring_view::npos) {
+    return 0;
+  }
+  const bool isNegative = text[pos] == L'-';
+  if (text[pos] == L'-' || text[pos] == L'+') {
+    ++pos;
+  }
+  const std::int64_t limit = isNegative ? -static_cast<std::int64_t>(INT_MIN) : INT_MAX;
+  std::int64_t magnitude = 0;
+  for (; pos < text.size() && IsDigit(text[pos]) && magnitude < limit; ++pos) {
+    magnitude = std::min<std::int64_t>(magnitude * 10 + (text[pos] - L'0'), limit);
+  }
+  return static_cast<int>(isNegative ? -magnitude : magnitude);
+}
+
+}  // namespace
+
+int GetPrivateProfileInt(std::wstring_view section, std::wstring_view key, int defaultValue,
+                         const std::filesystem::path& file) {
+  const std::optional<std::wstring> value = ReadValue(section, key, file);
+  return !value || value->empty() ? defaultValue : ParseInt(*value);
+}
+
+std::wstring GetPrivateProfileString(std::wstring_view section, std::wstring_view key,
+                                     std::wstring_view defaultValue, std::size_t bufferSize,
+                                     const std::filesystem::path& file) {
+  if (bufferSize == 0) {
+    return {};
+  }
+  const std::optional<std::wstring> value = ReadValue(section, key, file);
+  const std::wstring_view text = value ? std::wstring_view(*value) : defaultValue;
+  return std::wstring(text.substr(0, bufferSize - 1));
+}
+
+bool WritePrivateProfileString(std::wstring_view section, std::wstring_view key,
+                               std::wstring_view value, const std::filesystem::path& file) {
+  std::lock_guard lock(profileMutex);
+  const std::optional<StoredFile> stored = ReadStoredFile(file);
+  if (!stored) {
+    return false;
+  }
+  ProfileDocument document(stored->text);
+  if (!document.Set(section, key, value)) {
+    return false;
+  }
+  const std::string text = document.Text();
+  // Never leave a file that the next read would refuse.
+  return text.size() <= kMaxFileBytes && ReplaceFile(file, text, stored->mode.value_or(NewFileMode()));
+}
+
+}  // namespace os

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace os {
+
+// Conversions between the process locale's character set (what the program
+// calls its ANSI code page; normally UTF-8 once main has called
+// setlocale(LC_ALL, "")) and wide text. Any thread may call them. Bytes that
+// do not form a character in the locale become U+FFFD; wide characters the
+// locale cannot express become '?'. Nothing else in the program converts by hand.
+std::wstring AnsiToWide(std::string_view text);
+std::string WideToAnsi(std::wstring_view text);
+
+}  // namespace os

@@ -1,0 +1,95 @@
+#include "WindowApi.h"
+
+#include "MessageLoop.h"
+#include "WindowRegistry.h"
+
+namespace os {
+
+namespace {
+
+// The loop that owns `hwnd` when the calling thread runs it, else nullptr.
+MessageLoop* OwnLoopOf(HWND hwnd) {
+  const auto window = WindowRegistry::Instance().Find(hwnd);
+  if (!window || window->loop != MessageLoop::Current()) {
+    return nullptr;
+  }
+  return window->loop;
+}
+
+}  // namespace
+
+HWND CreateMessageWindow(WindowProc proc) {
+  MessageLoop* loop = MessageLoop::Current();
+  return loop == nullptr ? 0 : WindowRegistry::Instance().AddMessageWindow(*loop, std::move(proc));
+}
+
+bool RegisterWindow(HWND hwnd, WindowProc proc) {
+  MessageLoop* loop = MessageLoop::Current();
+  return loop != nullptr && WindowRegistry::Instance().Add(hwnd, *loop, std::move(proc));
+}
+
+bool DestroyWindow(HWND hwnd) {
+  MessageLoop* loop = OwnLoopOf(hwnd);
+  if (loop == nullptr) {
+    return false;
+  }
+  MessageLoop::Deliver(hwnd, WM_DESTROY, 0, 0);
+  loop->KillTimersOf(hwnd);
+  WindowRegistry::Instance().Remove(hwnd);
+  return true;
+}
+
+bool IsWindow(HWND hwnd) { return WindowRegistry::Instance().Find(hwnd).has_value(); }
+
+bool IsWindowVisible(HWND hwnd) {
+  const auto window = WindowRegistry::Instance().Find(hwnd);
+  return window && window->visible;
+}
+
+bool ShowWindow(HWND hwnd, int command) {
+  const bool wasVisible = IsWindowVisible(hwnd);
+  WindowRegistry::Instance().SetVisible(hwnd, command != SW_HIDE);
+  return wasVisible;
+}
+
+bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return WindowRegistry::Instance().WithOwner(
+      hwnd, [&](MessageLoop& loop) { loop.Post(hwnd, message, wParam, lParam); });
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (OwnLoopOf(hwnd) != nullptr) {
+    return MessageLoop::Deliver(hwnd, message, wParam, lParam);
+  }
+  std::future<LRESULT> answer;
+  // Queued while the registry is locked, so the owner cannot end in between;
+  // if it ends before answering, its destructor answers 0.
+  if (!WindowRegistry::Instance().WithOwner(hwnd, [&](MessageLoop& loop) {
+        answer = loop.PostForAnswer(hwnd, message, wParam, lParam);
+      })) {
+    return 0;
+  }
+  return answer.get();
+}
+
+bool SetTimer(HWND hwnd, std::uintptr_t id, UINT milliseconds) {
+  MessageLoop* loop = OwnLoopOf(hwnd);
+  if (loop == nullptr) {
+    return false;
+  }
+  loop->SetTimer(hwnd, id, std::chrono::milliseconds{milliseconds});
+  return true;
+}
+
+bool KillTimer(HWND hwnd, std::uintptr_t id) {
+  MessageLoop* loop = OwnLoopOf(hwnd);
+  return loop != nullptr && loop->KillTimer(hwnd, id);
+}
+
+void PostQuitMessage(int exitCode) {
+  if (MessageLoop* loop = MessageLoop::Current()) {
+    loop->PostQuit(exitCode);
+  }
+}
+
+}  // namespace os

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "WindowTypes.h"
+
+namespace os {
+
+// The window functions the program calls, over MessageLoop and
+// WindowRegistry. Unless noted, they must be called on the thread whose loop
+// owns the window (the UI thread).
+
+// A window that only receives messages, owned by the calling thread's loop
+// (which must exist). Returns 0 without a loop.
+HWND CreateMessageWindow(WindowProc proc);
+// Registers a window of the X11 handle space with the calling thread's loop.
+bool RegisterWindow(HWND hwnd, WindowProc proc);
+// Sends WM_DESTROY, then unregisters the window and kills its timers;
+// messages still queued for it are dropped.
+bool DestroyWindow(HWND hwnd);
+
+// Any thread.
+bool IsWindow(HWND hwnd);
+bool IsWindowVisible(HWND hwnd);
+// SW_SHOW or SW_HIDE; returns whether the window was visible before.
+bool ShowWindow(HWND hwnd, int command);
+
+// Any thread, never blocks; false when there is no such window.
+bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Any thread; waits for the owner's answer (0 when there is no such window).
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// WM_TIMER to `hwnd` every `milliseconds`, wParam = id; false when the
+// window is not the calling thread's.
+bool SetTimer(HWND hwnd, std::uintptr_t id, UINT milliseconds);
+bool KillTimer(HWND hwnd, std::uintptr_t id);
+
+// Ends the calling thread's loop with `exitCode`.
+void PostQuitMessage(int exitCode);
+
+}  // namespace os

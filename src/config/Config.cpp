@@ -1,0 +1,83 @@
+#include "Config.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "BuildDefaults.h"
+
+namespace config {
+
+namespace {
+
+constexpr std::size_t kAltarKeyLength = 32;
+constexpr std::size_t kAltarIvLength = 16;
+
+std::string Setting(const char* variable, const char* buildDefault) {
+  const char* value = std::getenv(variable);
+  return value != nullptr ? value : buildDefault;
+}
+
+bool IsHostCharacter(char ch) {
+  const auto byte = static_cast<unsigned char>(ch);
+  return byte > ' ' && byte < 0x7f && std::string_view("/\\?#@").find(ch) == std::string_view::npos;
+}
+
+bool IsValidPort(std::string_view port) {
+  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  const long number = std::strtol(std::string(port).c_str(), nullptr, 10);
+  return number >= 1 && number <= 65535;
+}
+
+// "name", "name:port", "[v6]" or "[v6]:port", with nothing that would change
+// the rest of a URL built from it.
+bool IsValidHost(std::string_view host) {
+  if (host.empty() || !std::all_of(host.begin(), host.end(), IsHostCharacter)) {
+    return false;
+  }
+  std::size_t nameEnd = 0;
+  if (host.front() == '[') {
+    const std::size_t close = host.find(']');
+    if (close == std::string_view::npos) {
+      return false;
+    }
+    nameEnd = close + 1;
+  } else {
+    nameEnd = std::min(host.find(':'), host.size());
+  }
+  const std::string_view rest = host.substr(nameEnd);
+  return nameEnd > 0 && (rest.empty() || (rest.front() == ':' && IsValidPort(rest.substr(1))));
+}
+
+bool IsAsciiOfLength(std::string_view text, std::size_t length) {
+  return text.size() == length &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+}  // namespace
+
+std::string ApiHost() { return Setting("EMBERWATCH_API_HOST", build_defaults::kApiHost); }
+std::string DownloadHost() { return Setting("EMBERWATCH_DOWNLOAD_HOST", build_defaults::kDownloadHost); }
+std::string AltarKey() { return Setting("EMBERWATCH_ALTAR_KEY", build_defaults::kAltarKey); }
+std::string AltarIv() { return Setting("EMBERWATCH_ALTAR_IV", build_defaults::kAltarIv); }
+
+std::vector<std::string> Problems() {
+  std::vector<std::string> problems;
+  if (!IsValidHost(ApiHost())) {
+    problems.push_back("EMBERWATCH_API_HOST is not a host of the form name[:port]: \"" + ApiHost() + "\"");
+  }
+  if (!IsValidHost(DownloadHost())) {
+    problems.push_back("EMBERWATCH_DOWNLOAD_HOST is not a host of the form name[:port]: \"" + DownloadHost() + "\"");
+  }
+  if (!IsAsciiOfLength(AltarKey(), kAltarKeyLength)) {
+    problems.push_back("EMBERWATCH_ALTAR_KEY must be 32 printable ASCII characters; altar data cannot be read");
+  }
+  if (!IsAsciiOfLength(AltarIv(), kAltarIvLength)) {
+    problems.push_back("EMBERWATCH_ALTAR_IV must be 16 printable ASCII characters; altar data cannot be read");
+  }
+  return problems;
+}
+
+}  // namespace config

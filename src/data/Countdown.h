@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace data {
+
+// How a left time reads: "" for no value, "00:00:00" once due, otherwise
+// hours (not capped at 24), minutes and seconds as "HH:MM:SS".
+std::wstring FormatCountdown(std::int64_t leftTimeMs);
+
+}  // namespace data

@@ -1,0 +1,188 @@
+#include "DiabloIVDataManager.h"
+
+#include "Config.h"
+#include "HttpRequests.h"
+#include "ModulePath.h"
+#include "TextConversion.h"
+#include "WindowApi.h"
+
+namespace data {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kStep{1000};
+constexpr std::int32_t kMinPollDelayMs = 1000;
+constexpr std::int32_t kMaxExtraPollDelayMs = 9000;
+constexpr const char* kPollPath = "/api/diabloiv/cache/operate";
+constexpr const char* kPositionPath = "/Tools/position.bytes";
+constexpr const char* kConfigFileName = "config.ini";
+
+// The poll interval for the nearest change: ten minutes when nothing is
+// near, every 30 s within ten minutes, every 10 s within a minute or overdue.
+std::int32_t IntervalFor(std::int64_t smallestLeftTime) {
+  if (smallestLeftTime > 600000) {
+    return 600000;
+  }
+  if (smallestLeftTime > 60000) {
+    return 30000;
+  }
+  return 10000;
+}
+
+void JoinIfRunning(std::thread& thread) {
+  if (thread.joinable()) {
+    thread.join();
+  }
+}
+
+}  // namespace
+
+DataManagerOptions DataManagerOptions::FromSettings() {
+  return {config::ApiHost(),
+          config::DownloadHost(),
+          config::AltarKey(),
+          config::AltarIv(),
+          os::WritableFolder(os::FolderKind::Config),
+          std::make_shared<os::SystemClock>()};
+}
+
+DiabloIVDataManager::DiabloIVDataManager() : DiabloIVDataManager(DataManagerOptions::FromSettings()) {}
+
+DiabloIVDataManager::DiabloIVDataManager(DataManagerOptions options)
+    : options_(std::move(options)), altarDecoder_(options_.altarKey, options_.altarIv) {}
+
+DiabloIVDataManager::~DiabloIVDataManager() {
+  shutdown_.Set();
+  stop_.Set();
+  JoinIfRunning(scheduleThread_);
+  JoinIfRunning(positionThread_);
+}
+
+void DiabloIVDataManager::Init() {
+  settings_.Load(options_.configFolder / kConfigFileName);
+  schedule_.ResetLeftTimes();
+  StartScheduleThread();
+  StartPositionThread();
+}
+
+void DiabloIVDataManager::StartScheduleThread() {
+  stop_.Set();
+  JoinIfRunning(scheduleThread_);
+  stop_.Clear();
+  // Seeded only while no schedule thread draws from it.
+  random_.seed(std::random_device{}());
+  scheduleThread_ = std::thread([this] { RunSchedule(); });
+}
+
+void DiabloIVDataManager::StartPositionThread() {
+  JoinIfRunning(positionThread_);
+  positionThread_ = std::thread([this] { DownloadPositionData(); });
+}
+
+void DiabloIVDataManager::RunSchedule() {
+  const std::string address = net::ResolveHostAddress(options_.apiHost);
+  {
+    std::lock_guard lock(addressMutex_);
+    apiHostAddress_ = address;
+  }
+  pollInterval_ = 0;
+  lastChosenInterval_ = 0;
+  while (!stop_.IsSet()) {
+    if (!IsTargetVisible()) {
+      options_.clock->SleepFor(kStep, stop_);
+      continue;
+    }
+    RefreshSchedule();
+    if (!WaitForNextPoll()) {
+      return;
+    }
+  }
+}
+
+bool DiabloIVDataManager::IsTargetVisible() const {
+  const os::HWND target = targetHwnd_;
+  return target != 0 && os::IsWindow(target) && os::IsWindowVisible(target);
+}
+
+bool DiabloIVDataManager::WaitForNextPoll() {
+  // Whole seconds plus one, cut short at once by a shorter new interval.
+  for (std::int64_t remaining = pollInterval_; remaining >= 0; remaining -= kStep.count()) {
+    if (stop_.IsSet()) {
+      return false;
+    }
+    if (intervalChanged_ && remaining > pollInterval_) {
+      intervalChanged_ = false;
+      return true;
+    }
+    options_.clock->SleepFor(kStep, stop_);
+  }
+  return true;
+}
+
+bool DiabloIVDataManager::RefreshSchedule() {
+  std::uniform_int_distribution<std::int32_t> extraDelay(0, kMaxExtraPollDelayMs);
+  if (!options_.clock->SleepFor(milliseconds{kMinPollDelayMs + extraDelay(random_)}, stop_)) {
+    return false;
+  }
+  const net::Response response = net::Get(PollUrl(), {}, &stop_.Atomic());
+  ReportRequest(response);
+  if (response.status_code != 200) {
+    schedule_.RecordPollStatus(static_cast<std::int32_t>(response.status_code));
+    return false;
+  }
+  schedule_.RecordPollStatus(0);
+  ParseSchedule(response.text);
+  return true;
+}
+
+void DiabloIVDataManager::ReportRequest(const net::Response&) {}
+
+void DiabloIVDataManager::ParseSchedule(const std::string& body) {
+  const os::HWND target = targetHwnd_;
+  if (schedule_.Parse(body) && target != 0) {
+    os::PostMessage(target, UM_SCHEDULE_UPDATED, 0, 0);
+  }
+}
+
+void DiabloIVDataManager::AdjustInterval() {
+  const std::int32_t interval = IntervalFor(schedule_.SmallestLeftTime());
+  if (lastChosenInterval_.exchange(interval) != interval) {
+    intervalChanged_ = true;
+    pollInterval_ = interval;
+  }
+}
+
+std::wstring DiabloIVDataManager::GetEventDataJson() { return os::AnsiToWide(schedule_.GetEventDataJson()); }
+
+std::wstring DiabloIVDataManager::GetAlphaText() const {
+  return std::to_wstring(static_cast<int>(static_cast<float>(GetAlpha()) / 100 * 255));
+}
+
+void DiabloIVDataManager::DownloadPositionData() {
+  // Held throughout, so a page asking meanwhile gets the new text.
+  std::lock_guard lock(positionMutex_);
+  const net::Response response = net::Get(PositionUrl(), {}, &shutdown_.Atomic());
+  if (response.status_code != 200) {
+    return;
+  }
+  const std::optional<std::string> plaintext = altarDecoder_.Decode(response.text);
+  positionText_ = plaintext ? os::AnsiToWide(*plaintext) : L"{}";
+}
+
+std::wstring DiabloIVDataManager::GetPositionText() const {
+  std::lock_guard lock(positionMutex_);
+  return positionText_;
+}
+
+std::string DiabloIVDataManager::GetApiHostAddress() const {
+  std::lock_guard lock(addressMutex_);
+  return apiHostAddress_;
+}
+
+std::string DiabloIVDataManager::PollUrl() const { return "http://" + options_.apiHost + kPollPath; }
+
+std::string DiabloIVDataManager::PositionUrl() const { return "http://" + options_.downloadHost + kPositionPath; }
+
+}  // namespace data

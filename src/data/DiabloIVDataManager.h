@@ -1,0 +1,148 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "AltarDecoder.h"
+#include "CSingleton.h"
+#include "Clock.h"
+#include "EventSchedule.h"
+#include "HttpResponse.h"
+#include "ScheduleSnapshot.h"
+#include "SettingsStore.h"
+#include "StopFlag.h"
+#include "WindowTypes.h"
+
+namespace data {
+
+// Posted to the target window after each poll that was read completely
+// (both parameters 0); the receiver reads GetScheduleSnapshot.
+constexpr os::UINT UM_SCHEDULE_UPDATED = 0x4002;
+
+// What the data manager is pointed at. FromSettings gives the program's own.
+struct DataManagerOptions {
+  std::string apiHost;       // name[:port] of the event API
+  std::string downloadHost;  // name[:port] of the altar file's host
+  std::string altarKey;
+  std::string altarIv;
+  std::filesystem::path configFolder;  // where config.ini lives
+  std::shared_ptr<os::Clock> clock;    // all waiting of the worker threads
+
+  static DataManagerOptions FromSettings();
+};
+
+// The one owner of the program's event data: settings, the event schedule
+// polled from the API host, the decrypted altar positions. Runs the schedule
+// thread (polls while the target window is visible) and the position thread
+// (downloads the altar file once per Init). Worker threads reach windows only
+// by posting UM_SCHEDULE_UPDATED.
+//
+//   auto& manager = DiabloIVDataManager::GetInstance();
+//   manager.Init();
+//   manager.SetTargetWindow(overlay);
+//
+// Destruction (at process exit for the instance) stops and joins both
+// threads, cancelling a transfer in progress.
+class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
+ public:
+  DiabloIVDataManager();
+  explicit DiabloIVDataManager(DataManagerOptions options);
+  virtual ~DiabloIVDataManager();
+
+  // UI thread. Reads the settings, resets the left times and (re)starts
+  // both worker threads; a second call restarts them.
+  void Init();
+
+  // UI thread.
+  void SetTargetWindow(os::HWND hwnd) { targetHwnd_ = hwnd; }
+  os::HWND GetTargetWindow() const { return targetHwnd_; }
+
+  // Settings, UI thread.
+  std::int32_t GetAlpha() const { return settings_.GetAlpha(); }
+  void SetAlpha(std::int32_t percent) { settings_.SetAlpha(percent); }
+  // The opacity as the toolkit's alpha text: 100 gives "255", 50 gives "127".
+  std::wstring GetAlphaText() const;
+  std::int32_t GetHelltideOption() const { return settings_.GetHelltideOption(); }
+  void SetHelltideOption(std::int32_t on) { settings_.SetHelltideOption(on); }
+  std::int32_t GetLegionOption() const { return settings_.GetLegionOption(); }
+  void SetLegionOption(std::int32_t on) { settings_.SetLegionOption(on); }
+  std::int32_t GetWorldBossOption() const { return settings_.GetWorldBossOption(); }
+  void SetWorldBossOption(std::int32_t on) { settings_.SetWorldBossOption(on); }
+  std::int32_t GetLilithOption() const { return settings_.GetLilithOption(); }
+  void SetLilithOption(std::int32_t on) { settings_.SetLilithOption(on); }
+
+  // One poll after a random delay of 1 to 10 s (schedule thread). True when
+  // the API answered 200; false also when the stop flag cut the delay short.
+  bool RefreshSchedule();
+  // Reads a poll's body; tells the target window when it was read whole.
+  void ParseSchedule(const std::string& body);
+  // The ticker, once a second in this order: count down, then choose the
+  // poll interval from the nearest change.
+  void TickSecond() { schedule_.TickSecond(); }
+  void AdjustInterval();
+  std::int32_t GetPollInterval() const { return pollInterval_; }
+
+  // Any thread.
+  ScheduleSnapshot GetScheduleSnapshot() const { return schedule_.GetSnapshot(); }
+  bool GetHelltideStatus() const { return GetScheduleSnapshot().helltideActive; }
+  std::int64_t GetHelltideLeftTime() const { return GetScheduleSnapshot().helltideLeftTime; }
+  std::int32_t GetLegionStatus() const { return GetScheduleSnapshot().legionStatus; }
+  std::int64_t GetLegionLeftTime() const { return GetScheduleSnapshot().legionLeftTime; }
+  std::int32_t GetWorldBossStatus() const { return GetScheduleSnapshot().worldBossStatus; }
+  std::int64_t GetWorldBossLeftTime() const { return GetScheduleSnapshot().worldBossLeftTime; }
+  // 0 when the last poll was answered 200 (or none was made), else its status.
+  std::int32_t GetLastFetchStatus() const { return schedule_.GetLastFetchStatus(); }
+  std::wstring GetEventDataJson();
+
+  // Fetches and decrypts the altar file (position thread).
+  void DownloadPositionData();
+  // The decrypted altar text, "{}" until a download succeeds; waits while
+  // a download runs.
+  std::wstring GetPositionText() const;
+  // The player's own altar marks in config.ini. UI thread.
+  std::wstring GetUserPositionData() const { return settings_.GetUserPositionData(); }
+  void SetUserPositionData(const std::wstring& text) { settings_.SetUserPositionData(text); }
+
+  // The numeric address of the API host, "" until resolved or when it failed.
+  std::string GetApiHostAddress() const;
+
+ private:
+  void StartScheduleThread();
+  void StartPositionThread();
+  void RunSchedule();
+  bool IsTargetVisible() const;
+  // Waits the poll interval in one-second steps; returns false when stopped.
+  bool WaitForNextPoll();
+  // Reports the poll's outcome once telemetry exists; until then polls go unreported.
+  void ReportRequest(const net::Response& response);
+  std::string PollUrl() const;
+  std::string PositionUrl() const;
+
+  const DataManagerOptions options_;
+  const AltarDecoder altarDecoder_;
+  std::mt19937 random_;  // schedule thread only, seeded by Init
+  mutable std::mutex addressMutex_;
+  std::string apiHostAddress_;
+  std::atomic<os::HWND> targetHwnd_{0};
+  SettingsStore settings_;
+  EventSchedule schedule_;
+  std::thread scheduleThread_;
+  std::thread positionThread_;
+  mutable std::mutex positionMutex_;
+  std::wstring positionText_ = L"{}";
+  os::StopFlag stop_;      // asks the schedule thread to end
+  os::StopFlag shutdown_;  // set once, when the manager goes away
+  std::atomic<bool> intervalChanged_{false};
+  std::atomic<std::int32_t> pollInterval_{0};
+  // The ticker's last choice; cleared when the poll interval is reset so
+  // the next tick chooses again.
+  std::atomic<std::int32_t> lastChosenInterval_{0};
+};
+
+}  // namespace data

@@ -1,0 +1,124 @@
+#include "EventSchedule.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+namespace data {
+
+namespace {
+
+// Reads `name` with `read` when the document has it; the library's
+// conversions throw Json::LogicError for values of the wrong type.
+template <typename Read>
+void ReadMember(const Json::Value& document, const char* name, Read read) {
+  if (const Json::Value* value = document.find(name, name + std::char_traits<char>::length(name))) {
+    read(*value);
+  }
+}
+
+std::int32_t StatusOf(const Json::Value& value) { return value.asBool() ? kEventUnderWay : kEventQuiet; }
+
+// A quiet event whose coming location is named counts as announced. A
+// location of a type that is not text ends the reading.
+void ApplyLocation(const Json::Value& document, const char* name, std::int32_t& status) {
+  if (status != kEventQuiet) {
+    return;
+  }
+  ReadMember(document, name, [&](const Json::Value& location) {
+    if (!location.isString() && !location.isNull()) {
+      throw Json::LogicError(std::string(name) + " is not text");
+    }
+    if (!location.asString().empty()) {
+      status = kEventAnnounced;
+    }
+  });
+}
+
+bool ParseInto(const std::string& body, Json::Value& root) {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  return reader->parse(body.data(), body.data() + body.size(), &root, &errors);
+}
+
+std::string WriteCompact(const Json::Value& document) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, document) + "\n";
+}
+
+}  // namespace
+
+bool EventSchedule::Parse(const std::string& body) {
+  std::lock_guard lock(mutex_);
+  document_ = Json::Value();
+  if (!ParseInto(body, document_) || !document_.isObject()) {
+    return false;
+  }
+  try {
+    ReadMember(document_, "helltideStatus", [&](const Json::Value& v) { values_.helltideActive = v.asBool(); });
+    ReadMember(document_, "helltideLeftTime", [&](const Json::Value& v) { values_.helltideLeftTime = v.asInt64(); });
+    ReadMember(document_, "legionStatus", [&](const Json::Value& v) { values_.legionStatus = StatusOf(v); });
+    ReadMember(document_, "legionLeftTime", [&](const Json::Value& v) { values_.legionLeftTime = v.asInt64(); });
+    ReadMember(document_, "worldBossStatus", [&](const Json::Value& v) { values_.worldBossStatus = StatusOf(v); });
+    ReadMember(document_, "worldBossLeftTime", [&](const Json::Value& v) { values_.worldBossLeftTime = v.asInt64(); });
+    ReadMember(document_, "currrentTime", [&](const Json::Value& v) { currentTime_ = v.asInt64(); });
+    ApplyLocation(document_, "worldBossLocation", values_.worldBossStatus);
+    ApplyLocation(document_, "legionLocation", values_.legionStatus);
+  } catch (const Json::Exception&) {
+    return false;
+  }
+  return true;
+}
+
+void EventSchedule::TickSecond() {
+  std::lock_guard lock(mutex_);
+  for (std::int64_t* left : {&values_.helltideLeftTime, &values_.legionLeftTime, &values_.worldBossLeftTime}) {
+    if (*left != kNoLeftTime) {
+      *left -= 1000;
+    }
+  }
+}
+
+void EventSchedule::ResetLeftTimes() {
+  std::lock_guard lock(mutex_);
+  values_.helltideLeftTime = values_.legionLeftTime = values_.worldBossLeftTime = kNoLeftTime;
+}
+
+void EventSchedule::RecordPollStatus(std::int32_t status) {
+  std::lock_guard lock(mutex_);
+  lastPollStatus_ = status;
+}
+
+std::int32_t EventSchedule::GetLastFetchStatus() const {
+  std::lock_guard lock(mutex_);
+  return lastPollStatus_;
+}
+
+ScheduleSnapshot EventSchedule::GetSnapshot() const {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
+std::int64_t EventSchedule::SmallestLeftTime() const {
+  std::lock_guard lock(mutex_);
+  return std::min({values_.helltideLeftTime, values_.legionLeftTime, values_.worldBossLeftTime});
+}
+
+std::string EventSchedule::GetEventDataJson() {
+  std::lock_guard lock(mutex_);
+  if (!document_.isObject() && !document_.isNull()) {
+    return "{}";
+  }
+  document_["helltideLeftTime"] = Json::Int64{values_.helltideLeftTime};
+  document_["legionLeftTime"] = Json::Int64{values_.legionLeftTime};
+  document_["worldBossLeftTime"] = Json::Int64{values_.worldBossLeftTime};
+  return WriteCompact(document_);
+}
+
+}  // namespace data

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace data {
+
+// Legion and World Boss statuses.
+constexpr std::int32_t kEventQuiet = 0;
+constexpr std::int32_t kEventUnderWay = 1;
+constexpr std::int32_t kEventAnnounced = 4095;  // quiet, but its location is named
+
+// Left times are milliseconds; this stands for "no value".
+constexpr std::int64_t kNoLeftTime = -1;
+
+// The six schedule values, read together.
+struct ScheduleSnapshot {
+  bool helltideActive = false;
+  std::int64_t helltideLeftTime = kNoLeftTime;
+  std::int32_t legionStatus = kEventQuiet;
+  std::int64_t legionLeftTime = kNoLeftTime;
+  std::int32_t worldBossStatus = kEventQuiet;
+  std::int64_t worldBossLeftTime = kNoLeftTime;
+
+  bool operator==(const ScheduleSnapshot&) const = default;
+};
+
+}  // namespace data

@@ -1,0 +1,43 @@
+#include "SettingsStore.h"
+
+#include <algorithm>
+
+#include "PrivateProfile.h"
+
+namespace data {
+
+namespace {
+
+constexpr const wchar_t* kSection = L"emberwatch";
+constexpr const wchar_t* kUserPositionKey = L"user_position_data";
+constexpr const wchar_t* kNoUserPositions = L"{\"coordinate\":[]}";
+constexpr std::size_t kUserPositionBufferSize = 65536;
+constexpr int kDefaultAlpha = 100;
+constexpr int kDefaultSwitch = 1;
+
+}  // namespace
+
+void SettingsStore::Load(std::filesystem::path file) {
+  file_ = std::move(file);
+  alpha_ = os::GetPrivateProfileInt(kSection, L"alpha", kDefaultAlpha, file_);
+  helltide_ = os::GetPrivateProfileInt(kSection, L"helltide", kDefaultSwitch, file_);
+  legion_ = os::GetPrivateProfileInt(kSection, L"legion", kDefaultSwitch, file_);
+  worldBoss_ = os::GetPrivateProfileInt(kSection, L"worldboss", kDefaultSwitch, file_);
+  lilith_ = os::GetPrivateProfileInt(kSection, L"lilith", kDefaultSwitch, file_);
+}
+
+void SettingsStore::Write(const wchar_t* key, std::int32_t value, std::int32_t& member) {
+  os::WritePrivateProfileString(kSection, key, std::to_wstring(value), file_);
+  member = value;
+}
+
+std::wstring SettingsStore::GetUserPositionData() const {
+  return os::GetPrivateProfileString(kSection, kUserPositionKey, kNoUserPositions, kUserPositionBufferSize, file_);
+}
+
+void SettingsStore::SetUserPositionData(std::wstring text) {
+  std::replace_if(text.begin(), text.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
+  os::WritePrivateProfileString(kSection, kUserPositionKey, text, file_);
+}
+
+}  // namespace data

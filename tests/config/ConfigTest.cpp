@@ -1,0 +1,57 @@
+#include "Config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace config {
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+  ~ScopedEnv() { unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+TEST(ConfigTest, BuildDefaultsAreSound) { EXPECT_TRUE(Problems().empty()); }
+
+TEST(ConfigTest, EnvironmentOverridesTheBuildDefault) {
+  ScopedEnv api("EMBERWATCH_API_HOST", "events.example:8080");
+  ScopedEnv download("EMBERWATCH_DOWNLOAD_HOST", "files.example");
+  EXPECT_EQ(ApiHost(), "events.example:8080");
+  EXPECT_EQ(DownloadHost(), "files.example");
+  EXPECT_TRUE(Problems().empty());
+}
+
+TEST(ConfigTest, HostsThatWouldChangeTheUrlAreNamed) {
+  const struct {
+    const char* host;
+    bool sound;
+  } cases[] = {
+      {"127.0.0.1:47801", true}, {"localhost", true},     {"[::1]:80", true},      {"[::1]", true},
+      {"", false},               {"host/path", false},    {"user@host", false},    {"host:0", false},
+      {"host:70000", false},     {"host:", false},        {"a b", false},          {"host?x", false},
+      {":80", false},            {"host:80:81", false},   {"[::1]x", false},       {"host\\x", false},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv api("EMBERWATCH_API_HOST", c.host);
+    EXPECT_EQ(Problems().empty(), c.sound) << '"' << c.host << '"';
+  }
+}
+
+TEST(ConfigTest, KeyAndIvMustHaveTheirLengthsAndAreNeverPrinted) {
+  ScopedEnv key("EMBERWATCH_ALTAR_KEY", "secret-but-short");
+  ScopedEnv iv("EMBERWATCH_ALTAR_IV", "0123456789abcdef0");
+  const auto problems = Problems();
+  ASSERT_EQ(problems.size(), 2u);
+  for (const std::string& problem : problems) {
+    EXPECT_EQ(problem.find("secret"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace config

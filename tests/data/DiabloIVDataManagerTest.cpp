@@ -1,0 +1,294 @@
+#include "DiabloIVDataManager.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <fstream>
+#include <optional>
+
+#include "AltarFile.h"
+#include "MessageLoop.h"
+#include "TempDir.h"
+#include "TestClocks.h"
+#include "TestHttpServer.h"
+#include "WaitFor.h"
+#include "WindowApi.h"
+
+namespace data {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::WaitFor;
+
+constexpr const char* kPollPath = "/api/diabloiv/cache/operate";
+constexpr const char* kPositionPath = "/Tools/position.bytes";
+constexpr const char* kFirstDocument =
+    R"({"helltideStatus":true,"helltideLeftTime":3600000,"legionStatus":false,"legionLeftTime":125000,)"
+    R"("worldBossStatus":0,"worldBossLeftTime":3600000,"worldBossLocation":"x"})";
+constexpr const char* kAltarText = R"({"altars":[{"name":"Ked Bardu","x":1,"y":2}]})";
+constexpr auto kLongestPollDelay = 10000ms;
+
+// A data manager pointed at a loopback server, with a target window on this
+// thread's message loop that records the messages it gets.
+class DiabloIVDataManagerTest : public ::testing::Test {
+ protected:
+  DiabloIVDataManagerTest() {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    server_.Answer(kPollPath, 200, kFirstDocument);
+    server_.Answer(kPositionPath, 200, testing_support::AltarFile(kAltarText));
+    server_.Start();
+  }
+  ~DiabloIVDataManagerTest() override { os::DestroyWindow(target_); }
+
+  DiabloIVDataManager& Start(std::shared_ptr<os::Clock> clock, bool visible = true) {
+    manager_.emplace(DataManagerOptions{server_.Host(), server_.Host(), testing_support::kTestAltarKey,
+                                        testing_support::kTestAltarIv, folder_.Path(), std::move(clock)});
+    os::ShowWindow(target_, visible ? os::SW_SHOW : os::SW_HIDE);
+    manager_->SetTargetWindow(target_);
+    manager_->Init();
+    return *manager_;
+  }
+
+  // Runs the loop over what is queued until `done` holds.
+  bool PumpUntil(const std::function<bool()>& done) {
+    return WaitFor([&] {
+      os::PostQuitMessage(0);
+      loop_.Run();
+      return done();
+    });
+  }
+
+  int Polls() const { return server_.RequestCount(kPollPath); }
+
+  // Lets the manager's clock run until the poll count reaches `polls`.
+  bool RunUntilPolls(testing_support::ManualClock& clock, int polls) {
+    for (int step = 0; step < 100 && Polls() < polls; ++step) {
+      if (!clock.AdvanceToNextSleep(kLongestPollDelay)) {
+        return false;
+      }
+    }
+    return Polls() >= polls;
+  }
+
+  testing_support::TestHttpServer server_;
+  testing_support::TempDir folder_;
+  os::MessageLoop loop_;
+  std::vector<os::UINT> received_;
+  const os::HWND target_ = os::CreateMessageWindow([this](os::HWND, os::UINT message, os::WPARAM, os::LPARAM) {
+    received_.push_back(message);
+    return os::LRESULT{0};
+  });
+  std::optional<DiabloIVDataManager> manager_;
+};
+
+TEST_F(DiabloIVDataManagerTest, ResolvesTheApiHostButDoesNotPollWhileTargetIsHidden) {
+  auto clock = std::make_shared<testing_support::ManualClock>();
+  auto& manager = Start(clock, false);
+  EXPECT_TRUE(WaitFor([&] { return manager.GetApiHostAddress() == "127.0.0.1"; }));
+  for (int second = 0; second < 5; ++second) {
+    ASSERT_TRUE(clock->AdvanceToNextSleep(1000ms));
+  }
+  EXPECT_EQ(Polls(), 0);
+  for (const auto sleep : clock->Sleeps()) {
+    EXPECT_EQ(sleep, 1000ms);
+  }
+
+  os::ShowWindow(target_, os::SW_SHOW);
+  EXPECT_TRUE(RunUntilPolls(*clock, 1));
+}
+
+TEST_F(DiabloIVDataManagerTest, PollStoresTheScheduleAndTellsTheTarget) {
+  auto clock = std::make_shared<testing_support::ManualClock>();
+  auto& manager = Start(clock);
+  ASSERT_TRUE(RunUntilPolls(*clock, 1));
+  ASSERT_TRUE(PumpUntil([&] { return !received_.empty(); }));
+  EXPECT_EQ(received_.front(), UM_SCHEDULE_UPDATED);
+  const ScheduleSnapshot expected{true, 3600000, kEventQuiet, 125000, kEventAnnounced, 3600000};
+  EXPECT_EQ(manager.GetScheduleSnapshot(), expected);
+  EXPECT_EQ(manager.GetLastFetchStatus(), 0);
+  // The poll's delay lies between 1 and 10 seconds.
+  EXPECT_GE(clock->Sleeps().back(), 1000ms);
+  EXPECT_LE(clock->Sleeps().back(), 10000ms);
+}
+
+TEST_F(DiabloIVDataManagerTest, FailedPollKeepsTheDocumentAndRecordsItsStatus) {
+  auto clock = std::make_shared<testing_support::ManualClock>();
+  auto& manager = Start(clock);
+  ASSERT_TRUE(RunUntilPolls(*clock, 1));
+  ASSERT_TRUE(WaitFor([&] { return manager.GetHelltideLeftTime() == 3600000; }));
+  server_.Answer(kPollPath, 404, "not here");
+  ASSERT_TRUE(RunUntilPolls(*clock, 2));
+  ASSERT_TRUE(WaitFor([&] { return manager.GetLastFetchStatus() == 404; }));
+  manager.TickSecond();
+  EXPECT_EQ(manager.GetEventDataJson(),
+            L"{\"helltideLeftTime\":3599000,\"helltideStatus\":true,\"legionLeftTime\":124000,"
+            L"\"legionStatus\":false,\"worldBossLeftTime\":3599000,\"worldBossLocation\":\"x\","
+            L"\"worldBossStatus\":0}\n");
+}
+
+TEST_F(DiabloIVDataManagerTest, UnreachableApiGivesStatusZero) {
+  // A port that was free a moment ago: connections are refused.
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&address), length), 0);
+  getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+  close(socket);
+
+  auto clock = std::make_shared<testing_support::InstantClock>();
+  manager_.emplace(DataManagerOptions{"127.0.0.1:" + std::to_string(ntohs(address.sin_port)), server_.Host(),
+                                      testing_support::kTestAltarKey, testing_support::kTestAltarIv,
+                                      folder_.Path(), clock});
+  manager_->RefreshSchedule();
+  EXPECT_EQ(manager_->GetLastFetchStatus(), 0);
+  EXPECT_EQ(manager_->GetHelltideLeftTime(), kNoLeftTime);
+}
+
+TEST_F(DiabloIVDataManagerTest, WithIntervalZeroItPollsSleepsOneSecondAndPollsAgain) {
+  auto clock = std::make_shared<testing_support::ManualClock>();
+  Start(clock);
+  ASSERT_TRUE(RunUntilPolls(*clock, 1));
+  ASSERT_TRUE(clock->WaitForSleep(clock->Sleeps().size()));
+  const std::size_t afterPoll = clock->Sleeps().size();
+  EXPECT_EQ(clock->Sleeps().back(), 1000ms);  // the one wait step
+  ASSERT_TRUE(clock->AdvanceToNextSleep(1000ms));
+  ASSERT_EQ(clock->Sleeps().size(), afterPoll + 1);
+  EXPECT_GE(clock->Sleeps().back(), 1000ms);  // already the next poll's delay
+  EXPECT_TRUE(RunUntilPolls(*clock, 2));
+}
+
+TEST_F(DiabloIVDataManagerTest, IntervalWaitLastsWholeSecondsPlusOneAndAShorterIntervalCutsItShort) {
+  server_.Answer(kPollPath, 200, R"({"helltideLeftTime":3600000,"legionLeftTime":900000,"worldBossLeftTime":700000})");
+  auto clock = std::make_shared<testing_support::ManualClock>();
+  auto& manager = Start(clock);
+  ASSERT_TRUE(RunUntilPolls(*clock, 1));
+  ASSERT_TRUE(WaitFor([&] { return manager.GetLegionLeftTime() == 900000; }));
+  manager.AdjustInterval();  // nothing within ten minutes
+  ASSERT_EQ(manager.GetPollInterval(), 600000);
+  ASSERT_TRUE(RunUntilPolls(*clock, 2));
+
+  // The wait of ten minutes has begun; two seconds into it Legion is near.
+  ASSERT_TRUE(clock->AdvanceToNextSleep(1000ms));
+  ASSERT_TRUE(clock->AdvanceToNextSleep(1000ms));
+  manager.ParseSchedule(R"({"legionLeftTime":45000})");
+  manager.AdjustInterval();
+  ASSERT_EQ(manager.GetPollInterval(), 10000);
+  ASSERT_TRUE(clock->AdvanceToNextSleep(1000ms));
+  EXPECT_TRUE(RunUntilPolls(*clock, 3));
+  // Ten-second waits: eleven one-second steps between polls.
+  const std::size_t before = clock->Sleeps().size();
+  ASSERT_TRUE(RunUntilPolls(*clock, 4));
+  const auto sleeps = clock->Sleeps();
+  EXPECT_EQ(std::count(sleeps.begin() + static_cast<std::ptrdiff_t>(before), sleeps.end(), 1000ms), 11);
+}
+
+TEST_F(DiabloIVDataManagerTest, SecondInitRestartsThreadsAndRereadsEverything) {
+  auto clock = std::make_shared<testing_support::ManualClock>();
+  auto& manager = Start(clock);
+  ASSERT_TRUE(RunUntilPolls(*clock, 1));
+  ASSERT_TRUE(WaitFor([&] { return manager.GetWorldBossStatus() == kEventAnnounced; }));
+  ASSERT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == 1; }));
+  std::ofstream(folder_ / "config.ini") << "[emberwatch]\nalpha=20\n";
+
+  manager.Init();
+  EXPECT_EQ(manager.GetAlpha(), 20);
+  const ScheduleSnapshot expected{true, kNoLeftTime, kEventQuiet, kNoLeftTime, kEventAnnounced, kNoLeftTime};
+  EXPECT_EQ(manager.GetScheduleSnapshot(), expected);
+  EXPECT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == 2; }));
+  EXPECT_TRUE(RunUntilPolls(*clock, 2));
+}
+
+TEST_F(DiabloIVDataManagerTest, DownloadsAndDecryptsTheAltarFile) {
+  const struct {
+    int status;
+    std::string body;
+    std::wstring text;
+  } cases[] = {
+      {200, testing_support::AltarFile(kAltarText), L"{\"altars\":[{\"name\":\"Ked Bardu\",\"x\":1,\"y\":2}]}"},
+      {200, testing_support::AltarFile("{\"name\":\"Kor Dragan \xc3\xa9\"}"), L"{\"name\":\"Kor Dragan \u00e9\"}"},
+      {404, "", L"{}"},
+      {200, "broken", L"{}"},
+  };
+  for (const auto& c : cases) {
+    server_.Answer(kPositionPath, c.status, c.body);
+    const int before = server_.RequestCount(kPositionPath);
+    auto& manager = Start(std::make_shared<testing_support::ManualClock>(), false);
+    ASSERT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == before + 1; }));
+    EXPECT_EQ(manager.GetPositionText(), c.text) << c.body;
+  }
+}
+
+TEST_F(DiabloIVDataManagerTest, AltarFileThatFailsToArriveKeepsThePreviousText) {
+  auto& manager = Start(std::make_shared<testing_support::ManualClock>(), false);
+  ASSERT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == 1; }));
+  ASSERT_NE(manager.GetPositionText(), L"{}");
+  server_.Answer(kPositionPath, 500, "");
+  manager.Init();
+  ASSERT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == 2; }));
+  manager.Init();  // joins the previous download first
+  EXPECT_EQ(manager.GetPositionText(), L"{\"altars\":[{\"name\":\"Ked Bardu\",\"x\":1,\"y\":2}]}");
+}
+
+TEST_F(DiabloIVDataManagerTest, AlphaTextIsTheOpacityOnTheToolkitScale) {
+  auto& manager = Start(std::make_shared<testing_support::ManualClock>(), false);
+  const std::pair<int, const wchar_t*> cases[] = {{100, L"255"}, {50, L"127"}, {10, L"25"}, {0, L"0"}};
+  for (const auto& [percent, text] : cases) {
+    manager.SetAlpha(percent);
+    EXPECT_EQ(manager.GetAlphaText(), text);
+  }
+}
+
+// A listening socket nobody accepts on: connections complete but no answer comes.
+class SilentServer {
+ public:
+  SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(socket_, reinterpret_cast<sockaddr*>(&address), length);
+    listen(socket_, 16);
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(socket_); }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+  bool HasWaitingConnection() const {
+    pollfd pending{socket_, POLLIN, 0};
+    return poll(&pending, 1, 0) == 1;
+  }
+
+ private:
+  int socket_;
+  int port_ = 0;
+};
+
+TEST_F(DiabloIVDataManagerTest, EndsPromptlyWhileWaitingOrWhileARequestHangs) {
+  {
+    auto& manager = Start(std::make_shared<os::SystemClock>(), false);
+    ASSERT_TRUE(WaitFor([&] { return manager.GetApiHostAddress() == "127.0.0.1"; }));
+    const auto start = std::chrono::steady_clock::now();
+    manager_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+  }
+  {
+    SilentServer silent;
+    manager_.emplace(DataManagerOptions{silent.Host(), silent.Host(), testing_support::kTestAltarKey,
+                                        testing_support::kTestAltarIv, folder_.Path(),
+                                        std::make_shared<testing_support::InstantClock>()});
+    manager_->Init();
+    ASSERT_TRUE(WaitFor([&] { return silent.HasWaitingConnection(); }));
+    const auto start = std::chrono::steady_clock::now();
+    manager_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
+  }
+}
+
+}  // namespace
+}  // namespace data

@@ -1,0 +1,138 @@
+#include "EventSchedule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace data {
+namespace {
+
+constexpr const char* kAnnouncedBoss =
+    R"({"helltideStatus":true,"helltideLeftTime":3600000,"legionStatus":false,"legionLeftTime":125000,)"
+    R"("worldBossStatus":0,"worldBossLeftTime":3600000,"worldBossLocation":"x"})";
+
+TEST(EventScheduleTest, ReadsStatusesLeftTimesAndAnnouncements) {
+  EventSchedule schedule;
+  ASSERT_TRUE(schedule.Parse(kAnnouncedBoss));
+  const ScheduleSnapshot expected{true, 3600000, kEventQuiet, 125000, kEventAnnounced, 3600000};
+  EXPECT_EQ(schedule.GetSnapshot(), expected);
+  EXPECT_EQ(schedule.SmallestLeftTime(), 125000);
+}
+
+struct StatusCase {
+  const char* body;
+  std::int32_t legionStatus;
+  std::int32_t worldBossStatus;
+};
+
+TEST(EventScheduleTest, StatusConversionsAndLocations) {
+  const StatusCase cases[] = {
+      {R"({"legionStatus":true,"worldBossStatus":1})", kEventUnderWay, kEventUnderWay},
+      {R"({"legionStatus":null,"worldBossStatus":0.0})", kEventQuiet, kEventQuiet},
+      {R"({"legionStatus":false,"legionLocation":"Kyovashad"})", kEventAnnounced, kEventQuiet},
+      {R"({"worldBossStatus":false,"worldBossLocation":""})", kEventQuiet, kEventQuiet},
+      {R"({"worldBossStatus":false,"worldBossLocation":null})", kEventQuiet, kEventQuiet},
+      // An event under way stays under way whatever location is named.
+      {R"({"legionStatus":true,"legionLocation":"Kyovashad"})", kEventUnderWay, kEventQuiet},
+  };
+  for (const StatusCase& c : cases) {
+    EventSchedule schedule;
+    EXPECT_TRUE(schedule.Parse(c.body)) << c.body;
+    EXPECT_EQ(schedule.GetSnapshot().legionStatus, c.legionStatus) << c.body;
+    EXPECT_EQ(schedule.GetSnapshot().worldBossStatus, c.worldBossStatus) << c.body;
+  }
+}
+
+TEST(EventScheduleTest, MemberOfWrongTypeStopsReadingThere) {
+  EventSchedule schedule;
+  EXPECT_FALSE(schedule.Parse(
+      R"({"helltideStatus":true,"helltideLeftTime":5000,"legionStatus":"yes","legionLeftTime":7000,)"
+      R"("worldBossStatus":true,"worldBossLeftTime":9000})"));
+  const ScheduleSnapshot s = schedule.GetSnapshot();
+  EXPECT_TRUE(s.helltideActive);
+  EXPECT_EQ(s.helltideLeftTime, 5000);
+  EXPECT_EQ(s.legionStatus, kEventQuiet);
+  EXPECT_EQ(s.legionLeftTime, kNoLeftTime);
+  EXPECT_EQ(s.worldBossStatus, kEventQuiet);
+  EXPECT_EQ(s.worldBossLeftTime, kNoLeftTime);
+}
+
+TEST(EventScheduleTest, LocationThatIsNotTextStopsReading) {
+  EventSchedule schedule;
+  EXPECT_FALSE(schedule.Parse(R"({"worldBossStatus":false,"worldBossLocation":12})"));
+  EXPECT_EQ(schedule.GetSnapshot().worldBossStatus, kEventQuiet);
+}
+
+TEST(EventScheduleTest, AbsentMembersKeepTheirValues) {
+  EventSchedule schedule;
+  ASSERT_TRUE(schedule.Parse(kAnnouncedBoss));
+  ASSERT_TRUE(schedule.Parse(R"({"legionLeftTime":42000})"));
+  const ScheduleSnapshot s = schedule.GetSnapshot();
+  EXPECT_EQ(s.legionLeftTime, 42000);
+  EXPECT_EQ(s.helltideLeftTime, 3600000);
+  EXPECT_EQ(s.worldBossStatus, kEventAnnounced);
+}
+
+TEST(EventScheduleTest, BodiesThatAreNotObjectsChangeNoValue) {
+  for (const char* body : {"[1,2]", "not json", "", "{\"helltideLeftTime\":5", "42"}) {
+    EventSchedule schedule;
+    ASSERT_TRUE(schedule.Parse(kAnnouncedBoss));
+    EXPECT_FALSE(schedule.Parse(body)) << body;
+    EXPECT_EQ(schedule.GetSnapshot().helltideLeftTime, 3600000) << body;
+  }
+}
+
+TEST(EventScheduleTest, CommentsAreAllowed) {
+  EventSchedule schedule;
+  EXPECT_TRUE(schedule.Parse("{ // next change\n \"helltideLeftTime\": 1000 /* ms */ }"));
+  EXPECT_EQ(schedule.GetSnapshot().helltideLeftTime, 1000);
+}
+
+TEST(EventScheduleTest, TickCountsDownPastZeroAndStopsAtNoValue) {
+  EventSchedule schedule;
+  ASSERT_TRUE(schedule.Parse(R"({"helltideLeftTime":999,"legionLeftTime":500,"worldBossLeftTime":0})"));
+  schedule.TickSecond();
+  ScheduleSnapshot s = schedule.GetSnapshot();
+  EXPECT_EQ(s.helltideLeftTime, kNoLeftTime);  // 999 lands on "no value"...
+  EXPECT_EQ(s.legionLeftTime, -500);
+  EXPECT_EQ(s.worldBossLeftTime, -1000);
+  schedule.TickSecond();
+  s = schedule.GetSnapshot();
+  EXPECT_EQ(s.helltideLeftTime, kNoLeftTime);  // ...and is not counted further
+  EXPECT_EQ(s.legionLeftTime, -1500);
+}
+
+TEST(EventScheduleTest, EventDataJsonBeforeAnyPollHoldsOnlyTheLeftTimes) {
+  EventSchedule schedule;
+  EXPECT_EQ(schedule.GetEventDataJson(), "{\"helltideLeftTime\":-1,\"legionLeftTime\":-1,\"worldBossLeftTime\":-1}\n");
+}
+
+TEST(EventScheduleTest, EventDataJsonCarriesCountedDownTimesAndServerStatuses) {
+  EventSchedule schedule;
+  ASSERT_TRUE(schedule.Parse(kAnnouncedBoss));
+  schedule.TickSecond();
+  EXPECT_EQ(schedule.GetEventDataJson(),
+            "{\"helltideLeftTime\":3599000,\"helltideStatus\":true,\"legionLeftTime\":124000,"
+            "\"legionStatus\":false,\"worldBossLeftTime\":3599000,\"worldBossLocation\":\"x\","
+            "\"worldBossStatus\":0}\n");
+}
+
+TEST(EventScheduleTest, EventDataJsonOfAnArrayIsEmptyObjectUntilNextObject) {
+  EventSchedule schedule;
+  schedule.Parse("[1,2,3]");
+  EXPECT_EQ(schedule.GetEventDataJson(), "{}");
+  ASSERT_TRUE(schedule.Parse(R"({"legionLeftTime":60000})"));
+  EXPECT_EQ(schedule.GetEventDataJson(),
+            "{\"helltideLeftTime\":-1,\"legionLeftTime\":60000,\"worldBossLeftTime\":-1}\n");
+}
+
+TEST(EventScheduleTest, ResetLeftTimesKeepsStatuses) {
+  EventSchedule schedule;
+  ASSERT_TRUE(schedule.Parse(kAnnouncedBoss));
+  schedule.ResetLeftTimes();
+  const ScheduleSnapshot expected{true, kNoLeftTime, kEventQuiet, kNoLeftTime, kEventAnnounced, kNoLeftTime};
+  EXPECT_EQ(schedule.GetSnapshot(), expected);
+}
+
+}  // namespace
+}  // namespace data

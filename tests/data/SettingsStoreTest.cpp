@@ -1,0 +1,79 @@
+#include "SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "TempDir.h"
+
+namespace data {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  testing_support::TempDir folder_;
+  const std::filesystem::path file_ = folder_ / "config.ini";
+  SettingsStore store_;
+};
+
+TEST_F(SettingsStoreTest, MissingFileGivesTheDefaults) {
+  store_.Load(file_);
+  EXPECT_EQ(store_.GetAlpha(), 100);
+  EXPECT_EQ(store_.GetHelltideOption(), 1);
+  EXPECT_EQ(store_.GetLegionOption(), 1);
+  EXPECT_EQ(store_.GetWorldBossOption(), 1);
+  EXPECT_EQ(store_.GetLilithOption(), 1);
+  EXPECT_EQ(store_.GetUserPositionData(), L"{\"coordinate\":[]}");
+  EXPECT_FALSE(std::filesystem::exists(file_));
+}
+
+TEST_F(SettingsStoreTest, SetterWritesThroughAndServesFromMemory) {
+  store_.Load(file_);
+  store_.SetLegionOption(0);
+  store_.SetAlpha(40);
+  EXPECT_EQ(ReadAll(file_), "[emberwatch]\nlegion=0\nalpha=40\n");
+  std::filesystem::remove(file_);
+  EXPECT_EQ(store_.GetLegionOption(), 0);  // not read back from the file
+  store_.Load(file_);
+  EXPECT_EQ(store_.GetLegionOption(), 1);
+}
+
+TEST_F(SettingsStoreTest, LoadReadsAFileWrittenByHand) {
+  std::ofstream(file_) << "[EmberWatch]\r\n Alpha = 30 \r\nhelltide=0\r\n[other]\r\nlegion=0\r\n";
+  store_.Load(file_);
+  EXPECT_EQ(store_.GetAlpha(), 30);
+  EXPECT_EQ(store_.GetHelltideOption(), 0);
+  EXPECT_EQ(store_.GetLegionOption(), 1);
+}
+
+TEST_F(SettingsStoreTest, FailedWriteStillChangesTheValueForTheRun) {
+  store_.Load(folder_ / "missing-folder" / "config.ini");
+  store_.SetWorldBossOption(0);
+  EXPECT_EQ(store_.GetWorldBossOption(), 0);
+}
+
+TEST_F(SettingsStoreTest, UserPositionDataRoundTripsAndEmptyIsNotTheDefault) {
+  store_.Load(file_);
+  store_.SetUserPositionData(L"{\"coordinate\":[[1,2]]}");
+  EXPECT_EQ(store_.GetUserPositionData(), L"{\"coordinate\":[[1,2]]}");
+  store_.SetUserPositionData(L"");
+  EXPECT_EQ(store_.GetUserPositionData(), L"");
+}
+
+TEST_F(SettingsStoreTest, UserPositionDataCannotAddLinesToTheFile) {
+  store_.Load(file_);
+  store_.SetUserPositionData(L"{\"coordinate\":\r\n[]}\n[emberwatch]\nalpha=1");
+  EXPECT_EQ(store_.GetUserPositionData(), L"{\"coordinate\":  []} [emberwatch] alpha=1");
+  EXPECT_EQ(ReadAll(file_), "[emberwatch]\nuser_position_data={\"coordinate\":  []} [emberwatch] alpha=1\n");
+}
+
+}  // namespace
+}  // namespace data

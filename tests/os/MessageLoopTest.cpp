@@ -1,0 +1,182 @@
+#include "MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WaitFor.h"
+#include "WindowApi.h"
+#include "WindowRegistry.h"
+
+namespace os {
+namespace {
+
+constexpr UINT kPing = WM_USER + 1;
+constexpr UINT kAsk = WM_USER + 2;
+
+// A message-only window on the test thread's loop that records what it gets.
+class MessageLoopTest : public ::testing::Test {
+ protected:
+  ~MessageLoopTest() override { DestroyWindow(window_); }
+
+  HWND MakeWindow() {
+    return CreateMessageWindow([this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+      received_.push_back({hwnd, message, wParam, lParam});
+      return message == kAsk ? static_cast<LRESULT>(wParam * 2) : 0;
+    });
+  }
+
+  struct Received {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+
+  MessageLoop loop_;
+  std::vector<Received> received_;
+  const HWND window_ = MakeWindow();
+};
+
+TEST_F(MessageLoopTest, MessageWindowsLiveApartFromX11Handles) {
+  EXPECT_GE(window_, HWND{1} << 32);
+  EXPECT_TRUE(IsWindow(window_));
+  EXPECT_FALSE(IsWindowVisible(window_));
+  EXPECT_FALSE(RegisterWindow(window_, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT{0}; }));
+  EXPECT_TRUE(RegisterWindow(0x1a00007, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT{0}; }));
+  EXPECT_FALSE(RegisterWindow(0x1a00007, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT{0}; }));
+  EXPECT_TRUE(DestroyWindow(0x1a00007));
+}
+
+TEST_F(MessageLoopTest, PostsFromOtherThreadsArriveInOrderAndQuitEndsTheLoop) {
+  std::thread poster([&] {
+    for (WPARAM i = 0; i < 100; ++i) {
+      EXPECT_TRUE(PostMessage(window_, kPing, i, -static_cast<LPARAM>(i)));
+    }
+    loop_.PostQuit(7);
+  });
+  EXPECT_EQ(loop_.Run(), 7);
+  poster.join();
+  ASSERT_EQ(received_.size(), 100u);
+  for (WPARAM i = 0; i < 100; ++i) {
+    EXPECT_EQ(received_[i].wParam, i);
+    EXPECT_EQ(received_[i].lParam, -static_cast<LPARAM>(i));
+  }
+}
+
+TEST_F(MessageLoopTest, SendWaitsForTheAnswerFromAnotherThreadAndCallsDirectlyOnItsOwn) {
+  EXPECT_EQ(SendMessage(window_, kAsk, 21, 0), 42);
+  std::atomic<LRESULT> answer{0};
+  std::thread asker([&] {
+    answer = SendMessage(window_, kAsk, 50, 0);
+    loop_.PostQuit(0);
+  });
+  loop_.Run();
+  asker.join();
+  EXPECT_EQ(answer, 100);
+}
+
+TEST_F(MessageLoopTest, MessagesToGoneWindowsAreRefusedOrDropped) {
+  const HWND doomed = MakeWindow();
+  EXPECT_TRUE(PostMessage(doomed, kPing, 1, 0));
+  EXPECT_TRUE(DestroyWindow(doomed));  // gets WM_DESTROY at once
+  EXPECT_FALSE(PostMessage(doomed, kPing, 2, 0));
+  EXPECT_EQ(SendMessage(doomed, kAsk, 3, 0), 0);
+  EXPECT_FALSE(IsWindow(doomed));
+  PostQuitMessage(0);
+  loop_.Run();
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0].message, WM_DESTROY);
+}
+
+TEST_F(MessageLoopTest, TimersRepeatUntilKilledAndBelongToTheirWindow) {
+  ASSERT_TRUE(SetTimer(window_, 9, 5));
+  int ticks = 0;
+  const HWND counter = CreateMessageWindow([&](HWND hwnd, UINT message, WPARAM id, LPARAM) {
+    if (message == WM_TIMER && id == 9 && ++ticks == 3) {
+      KillTimer(hwnd, 9);
+      PostQuitMessage(0);
+    }
+    return LRESULT{0};
+  });
+  ASSERT_TRUE(SetTimer(counter, 9, 2));
+  EXPECT_FALSE(KillTimer(counter, 10));
+  loop_.Run();
+  EXPECT_EQ(ticks, 3);
+  DestroyWindow(counter);
+  for (const Received& r : received_) {
+    EXPECT_EQ(r.message, WM_TIMER);
+    EXPECT_EQ(r.wParam, 9u);
+  }
+}
+
+TEST_F(MessageLoopTest, TimersAndDestroyOnlyFromTheOwningThread) {
+  std::thread other([&] {
+    EXPECT_FALSE(SetTimer(window_, 1, 10));
+    EXPECT_FALSE(DestroyWindow(window_));
+  });
+  other.join();
+  EXPECT_TRUE(IsWindow(window_));
+}
+
+TEST_F(MessageLoopTest, VisibilityIsSharedWithOtherThreads) {
+  EXPECT_FALSE(ShowWindow(window_, SW_SHOW));
+  std::atomic<bool> seen{false};
+  std::thread reader([&] { seen = IsWindowVisible(window_); });
+  reader.join();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(ShowWindow(window_, SW_HIDE));
+  EXPECT_FALSE(IsWindowVisible(window_));
+}
+
+TEST_F(MessageLoopTest, WatchedDescriptorAndThenTheIdleHookRunOnTheLoop) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::string got;
+  loop_.WatchReadable(pipeFds[0], [&] {
+    char byte = 0;
+    EXPECT_EQ(read(pipeFds[0], &byte, 1), 1);
+    got.push_back(byte);
+  });
+  loop_.SetIdleHandler([&] {
+    if (!got.empty()) {
+      loop_.PostQuit(3);
+    }
+  });
+  std::thread writer([&] { EXPECT_EQ(write(pipeFds[1], "x", 1), 1); });
+  EXPECT_EQ(loop_.Run(), 3);
+  writer.join();
+  EXPECT_EQ(got, "x");
+  loop_.StopWatching(pipeFds[0]);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+TEST(MessageLoopLifetimeTest, SendersWaitingOnAnEndedLoopGetZero) {
+  std::atomic<HWND> window{0};
+  std::atomic<bool> sent{false};
+  std::atomic<LRESULT> answer{-1};
+  std::thread owner([&] {
+    MessageLoop loop;
+    window = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) { return LRESULT{5}; });
+    testing_support::WaitFor([&] { return sent.load(); });
+    // The loop ends without running: a send queued meanwhile is answered 0.
+  });
+  ASSERT_TRUE(testing_support::WaitFor([&] { return window != 0; }));
+  std::thread sender([&] {
+    sent = true;
+    answer = SendMessage(window, kAsk, 1, 0);
+  });
+  owner.join();
+  sender.join();
+  EXPECT_EQ(answer, 0);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+}  // namespace
+}  // namespace os
