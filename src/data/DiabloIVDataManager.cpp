@@ -82,7 +82,7 @@ void DiabloIVDataManager::StartPositionThread() {
 }
 
 void DiabloIVDataManager::RunSchedule() {
-  const std::string address = net::ResolveHostAddress(options_.apiHost);
+  const std::string address = net::ResolveHostAddress(options_.apiHost, {}, &stop_.Atomic());
   {
     std::lock_guard lock(addressMutex_);
     apiHostAddress_ = address;

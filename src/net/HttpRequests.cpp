@@ -38,9 +38,10 @@ Response GetWithProgress(const std::string& url, const ProgressCallback& progres
   return CurlTransfer(url, limits, nullptr, progress).Perform();
 }
 
-std::string ResolveHostAddress(const std::string& host, const TransferLimits& limits) {
+std::string ResolveHostAddress(const std::string& host, const TransferLimits& limits,
+                               const CancelFlag* cancel) {
   // The body is of no interest, but it still counts against the limits.
-  CurlTransfer transfer(host, limits);
+  CurlTransfer transfer(host, limits, cancel);
   return transfer.Perform().error.code == CURLE_OK ? transfer.PrimaryIp() : std::string{};
 }
 

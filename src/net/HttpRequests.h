@@ -38,7 +38,9 @@ Response GetWithProgress(const std::string& url, const ProgressCallback& progres
                          const TransferLimits& limits = TransferLimits::ForDownloads());
 
 // Requests the root of `host` ("name[:port]", no scheme) over plain HTTP and
-// returns the numeric address libcurl connected to, or "" on any failure.
-std::string ResolveHostAddress(const std::string& host, const TransferLimits& limits = {});
+// returns the numeric address libcurl connected to, or "" on any failure
+// (cancelled included).
+std::string ResolveHostAddress(const std::string& host, const TransferLimits& limits = {},
+                               const CancelFlag* cancel = nullptr);
 
 }  // namespace net

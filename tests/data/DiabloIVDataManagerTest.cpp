@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "AltarFile.h"
 #include "MessageLoop.h"
+#include "SilentListener.h"
 #include "TempDir.h"
 #include "TestClocks.h"
 #include "TestHttpServer.h"
@@ -244,31 +244,6 @@ TEST_F(DiabloIVDataManagerTest, AlphaTextIsTheOpacityOnTheToolkitScale) {
   }
 }
 
-// A listening socket nobody accepts on: connections complete but no answer comes.
-class SilentServer {
- public:
-  SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(socket_, reinterpret_cast<sockaddr*>(&address), length);
-    listen(socket_, 16);
-    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() { close(socket_); }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-  bool HasWaitingConnection() const {
-    pollfd pending{socket_, POLLIN, 0};
-    return poll(&pending, 1, 0) == 1;
-  }
-
- private:
-  int socket_;
-  int port_ = 0;
-};
-
 TEST_F(DiabloIVDataManagerTest, EndsPromptlyWhileWaitingOrWhileARequestHangs) {
   {
     auto& manager = Start(std::make_shared<os::SystemClock>(), false);
@@ -278,12 +253,12 @@ TEST_F(DiabloIVDataManagerTest, EndsPromptlyWhileWaitingOrWhileARequestHangs) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
   }
   {
-    SilentServer silent;
+    testing_support::SilentListener silent;
     manager_.emplace(DataManagerOptions{silent.Host(), silent.Host(), testing_support::kTestAltarKey,
                                         testing_support::kTestAltarIv, folder_.Path(),
                                         std::make_shared<testing_support::InstantClock>()});
     manager_->Init();
-    ASSERT_TRUE(WaitFor([&] { return silent.HasWaitingConnection(); }));
+    ASSERT_TRUE(WaitFor([&] { return silent.HasPendingConnection(); }));
     const auto start = std::chrono::steady_clock::now();
     manager_.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);

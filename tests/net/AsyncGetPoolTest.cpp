@@ -14,7 +14,7 @@ namespace net {
 namespace {
 
 using namespace std::chrono_literals;
-using net_test::SilentListener;
+using testing_support::SilentListener;
 using testing_support::WaitFor;
 
 // Long enough that only cancellation can end the transfer within the test.

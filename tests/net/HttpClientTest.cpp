@@ -20,8 +20,8 @@ namespace net {
 namespace {
 
 using namespace std::chrono_literals;
-using net_test::ServerThread;
-using net_test::SilentListener;
+using testing_support::ServerThread;
+using testing_support::SilentListener;
 using testing_support::TestCertificate;
 
 constexpr std::size_t kMaxResponseBytes = 8u << 20;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "SilentListener.h"
+#include "UnresolvableHost.h"
 #include "TestHttpServer.h"
 #include "WaitFor.h"
 
@@ -25,7 +26,7 @@ namespace net {
 namespace {
 
 using namespace std::chrono_literals;
-using net_test::SilentListener;
+using testing_support::SilentListener;
 using testing_support::WaitFor;
 
 // Generous enough for loopback, small enough that a failing case ends fast.
@@ -124,7 +125,7 @@ TEST_F(HttpRequestsTest, FailedTransfersGiveStatusZeroWithTheLibcurlError) {
   };
   const std::vector<Case> cases = {
       {"never answers", silent.Url(), CURLE_OPERATION_TIMEDOUT},
-      {"unresolvable host", "http://emberwatch-test.invalid/", CURLE_COULDNT_RESOLVE_HOST},
+      {"unresolvable host", "http://" + testing_support::kUnresolvableHost + "/", CURLE_COULDNT_RESOLVE_HOST},
       {"redirect to a file", Url("/to-file"), CURLE_UNSUPPORTED_PROTOCOL},
       {"redirect to FTP", Url("/to-ftp"), CURLE_UNSUPPORTED_PROTOCOL},
       {"file URL", "file:///etc/hostname", CURLE_UNSUPPORTED_PROTOCOL},
@@ -260,7 +261,7 @@ TEST_F(HttpRequestsTest, GetWithProgressAbortsWhenTheCallbackSaysSo) {
 
 TEST_F(HttpRequestsTest, ResolveHostAddressGivesTheAddressConnectedTo) {
   EXPECT_EQ(ResolveHostAddress(server_.Host(), QuickLimits()), "127.0.0.1");
-  EXPECT_EQ(ResolveHostAddress("emberwatch-test.invalid", QuickLimits()), "");
+  EXPECT_EQ(ResolveHostAddress(testing_support::kUnresolvableHost, QuickLimits()), "");
 }
 
 }  // namespace

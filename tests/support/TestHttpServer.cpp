@@ -1,20 +1,8 @@
 #include "TestHttpServer.h"
 
-#include "WaitFor.h"
-
-#include <stdexcept>
 #include <utility>
 
 namespace testing_support {
-
-TestHttpServer::TestHttpServer() = default;
-
-TestHttpServer::~TestHttpServer() {
-  server_.stop();
-  if (thread_.joinable()) {
-    thread_.join();
-  }
-}
 
 void TestHttpServer::Answer(const std::string& path, int status, std::string body) {
   bool known = false;
@@ -33,20 +21,6 @@ void TestHttpServer::Answer(const std::string& path, int status, std::string bod
     });
   }
 }
-
-void TestHttpServer::Start() {
-  port_ = server_.bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) {
-    throw std::runtime_error("test server could not bind");
-  }
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-  // stop() only works on a running server, so the destructor needs this.
-  if (!WaitFor([this] { return server_.is_running(); })) {
-    throw std::runtime_error("test server did not start");
-  }
-}
-
-std::string TestHttpServer::Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
 int TestHttpServer::RequestCount(const std::string& path) const {
   std::lock_guard lock(mutex_);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace net_test {
+namespace testing_support {
 
 // A TCP socket on 127.0.0.1 that listens but never accepts: the kernel
 // completes the connection, the request is never answered. Throws
@@ -14,6 +14,8 @@ class SilentListener {
   SilentListener(const SilentListener&) = delete;
   SilentListener& operator=(const SilentListener&) = delete;
 
+  // "127.0.0.1:<port>"
+  std::string Host() const;
   // "http://127.0.0.1:<port>/"
   std::string Url() const;
   // Whether a client has connected (and waits for an answer).
@@ -24,4 +26,4 @@ class SilentListener {
   int port_ = 0;
 };
 
-}  // namespace net_test
+}  // namespace testing_support

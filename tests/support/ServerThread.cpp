@@ -4,7 +4,7 @@
 
 #include "WaitFor.h"
 
-namespace net_test {
+namespace testing_support {
 
 ServerThread::ServerThread(httplib::Server& server)
     : server_(server), port_(server.bind_to_any_port("127.0.0.1")) {
@@ -13,7 +13,7 @@ ServerThread::ServerThread(httplib::Server& server)
   }
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   // stop() only reaches a server that is already running.
-  if (!testing_support::WaitFor([this] { return server_.is_running(); })) {
+  if (!WaitFor([this] { return server_.is_running(); })) {
     thread_.detach();
     throw std::runtime_error("the loopback server did not start");
   }
@@ -24,8 +24,10 @@ ServerThread::~ServerThread() {
   thread_.join();
 }
 
+std::string ServerThread::Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
 std::string ServerThread::Url(const std::string& scheme, const std::string& path) const {
-  return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+  return scheme + "://" + Host() + path;
 }
 
-}  // namespace net_test
+}  // namespace testing_support

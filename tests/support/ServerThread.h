@@ -5,7 +5,7 @@
 
 #include <httplib.h>
 
-namespace net_test {
+namespace testing_support {
 
 // Serves a server the test owns (an httplib::SSLServer, say) on 127.0.0.1 at
 // a free port on its own thread; stops and joins it when destroyed. Register
@@ -18,6 +18,8 @@ class ServerThread {
   ServerThread(const ServerThread&) = delete;
   ServerThread& operator=(const ServerThread&) = delete;
 
+  // "127.0.0.1:<port>"
+  std::string Host() const;
   // "<scheme>://127.0.0.1:<port><path>"
   std::string Url(const std::string& scheme, const std::string& path) const;
 
@@ -27,4 +29,4 @@ class ServerThread {
   std::thread thread_;
 };
 
-}  // namespace net_test
+}  // namespace testing_support

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace net_test {
+namespace testing_support {
 namespace {
 
 constexpr int kBacklog = 16;
@@ -33,11 +33,13 @@ SilentListener::SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_
 
 SilentListener::~SilentListener() { ::close(socket_); }
 
-std::string SilentListener::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string SilentListener::Host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+std::string SilentListener::Url() const { return "http://" + Host() + "/"; }
 
 bool SilentListener::HasPendingConnection() const {
   pollfd entry{socket_, POLLIN, 0};
   return ::poll(&entry, 1, 0) == 1;
 }
 
-}  // namespace net_test
+}  // namespace testing_support
