@@ -3,6 +3,10 @@
 
 set(EMBERWATCH_API_HOST "127.0.0.1:47801" CACHE STRING "Event API host (name[:port])")
 set(EMBERWATCH_DOWNLOAD_HOST "127.0.0.1:47802" CACHE STRING "Download host (name[:port])")
+set(EMBERWATCH_TRACKING_ADDR "127.0.0.1" CACHE STRING "Tracking server host name or IPv4 address; empty sends no telemetry")
+set(EMBERWATCH_TRACKING_HTTPS_PORT "29900" CACHE STRING "Tracking server HTTPS port")
+set(EMBERWATCH_TRACKING_UDP_PORT "39600" CACHE STRING "Tracking server datagram port")
+set(EMBERWATCH_CA_FILE "" CACHE STRING "PEM file of trusted certificate authorities; empty uses the system store")
 
 # The altar key and IV are shared with whoever makes the altar file. A build
 # that is given none draws its own once, so no key is ever written in the sources.

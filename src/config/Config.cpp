@@ -51,6 +51,16 @@ bool IsValidHost(std::string_view host) {
   return nameEnd > 0 && (rest.empty() || (rest.front() == ':' && IsValidPort(rest.substr(1))));
 }
 
+// The port in `variable` when it is one, else the build's.
+int PortSetting(const char* variable, const char* buildDefault) {
+  const std::string value = Setting(variable, buildDefault);
+  return std::atoi((IsValidPort(value) ? value : std::string(buildDefault)).c_str());
+}
+
+bool IsPortSettingSound(const char* variable, const char* buildDefault) {
+  return IsValidPort(Setting(variable, buildDefault));
+}
+
 bool IsAsciiOfLength(std::string_view text, std::size_t length) {
   return text.size() == length &&
          std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f; });
@@ -63,6 +73,11 @@ std::string DownloadHost() { return Setting("EMBERWATCH_DOWNLOAD_HOST", build_de
 std::string AltarKey() { return Setting("EMBERWATCH_ALTAR_KEY", build_defaults::kAltarKey); }
 std::string AltarIv() { return Setting("EMBERWATCH_ALTAR_IV", build_defaults::kAltarIv); }
 
+std::string TrackingAddress() { return Setting("EMBERWATCH_TRACKING_ADDR", build_defaults::kTrackingAddress); }
+int TrackingHttpsPort() { return PortSetting("EMBERWATCH_TRACKING_HTTPS_PORT", build_defaults::kTrackingHttpsPort); }
+int TrackingDatagramPort() { return PortSetting("EMBERWATCH_TRACKING_UDP_PORT", build_defaults::kTrackingDatagramPort); }
+std::string CaFile() { return Setting("EMBERWATCH_CA_FILE", build_defaults::kCaFile); }
+
 std::vector<std::string> Problems() {
   std::vector<std::string> problems;
   if (!IsValidHost(ApiHost())) {
@@ -70,6 +85,16 @@ std::vector<std::string> Problems() {
   }
   if (!IsValidHost(DownloadHost())) {
     problems.push_back("EMBERWATCH_DOWNLOAD_HOST is not a host of the form name[:port]: \"" + DownloadHost() + "\"");
+  }
+  const std::string tracking = TrackingAddress();
+  if (!tracking.empty() && (!IsValidHost(tracking) || tracking.find(':') != std::string::npos)) {
+    problems.push_back("EMBERWATCH_TRACKING_ADDR is not a host name or IPv4 address: \"" + tracking + "\"");
+  }
+  if (!IsPortSettingSound("EMBERWATCH_TRACKING_HTTPS_PORT", build_defaults::kTrackingHttpsPort)) {
+    problems.push_back("EMBERWATCH_TRACKING_HTTPS_PORT is not a port; using " + std::to_string(TrackingHttpsPort()));
+  }
+  if (!IsPortSettingSound("EMBERWATCH_TRACKING_UDP_PORT", build_defaults::kTrackingDatagramPort)) {
+    problems.push_back("EMBERWATCH_TRACKING_UDP_PORT is not a port; using " + std::to_string(TrackingDatagramPort()));
   }
   if (!IsAsciiOfLength(AltarKey(), kAltarKeyLength)) {
     problems.push_back("EMBERWATCH_ALTAR_KEY must be 32 printable ASCII characters; altar data cannot be read");

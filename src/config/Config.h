@@ -12,6 +12,14 @@ std::string ApiHost();       // EMBERWATCH_API_HOST: event API
 std::string DownloadHost();  // EMBERWATCH_DOWNLOAD_HOST: altar file, updates
 std::string AltarKey();      // EMBERWATCH_ALTAR_KEY: 32 ASCII characters
 std::string AltarIv();       // EMBERWATCH_ALTAR_IV: 16 ASCII characters
+// EMBERWATCH_TRACKING_ADDR: the tracking server's host name or IPv4 address
+// (no port); empty means no telemetry leaves the machine.
+std::string TrackingAddress();
+int TrackingHttpsPort();     // EMBERWATCH_TRACKING_HTTPS_PORT: 1..65535, else 29900
+int TrackingDatagramPort();  // EMBERWATCH_TRACKING_UDP_PORT: 1..65535, else 39600
+// EMBERWATCH_CA_FILE: PEM file of the authorities trusted for HTTPS; empty
+// means the system's trust store.
+std::string CaFile();
 
 // One line for every setting in force that cannot work as given (naming the
 // setting, never printing a key's value); empty when all are sound.

@@ -53,5 +53,22 @@ TEST(ConfigTest, KeyAndIvMustHaveTheirLengthsAndAreNeverPrinted) {
   }
 }
 
+TEST(ConfigTest, TrackingPortsFallBackToTheBuildDefaultAndAreNamed) {
+  ScopedEnv https("EMBERWATCH_TRACKING_HTTPS_PORT", "443");
+  ScopedEnv udp("EMBERWATCH_TRACKING_UDP_PORT", "not-a-port");
+  EXPECT_EQ(TrackingHttpsPort(), 443);
+  EXPECT_EQ(TrackingDatagramPort(), 39600);
+  ASSERT_EQ(Problems().size(), 1u);
+  EXPECT_NE(Problems()[0].find("EMBERWATCH_TRACKING_UDP_PORT"), std::string::npos);
+}
+
+TEST(ConfigTest, TrackingAddressIsAHostWithoutPortOrEmpty) {
+  for (const auto& [address, sound] : {std::pair{"", true}, {"127.0.0.1", true}, {"track.example", true},
+                                       {"127.0.0.1:39600", false}, {"a/b", false}}) {
+    ScopedEnv tracking("EMBERWATCH_TRACKING_ADDR", address);
+    EXPECT_EQ(Problems().empty(), sound) << address;
+  }
+}
+
 }  // namespace
 }  // namespace config
