@@ -1,8 +1,12 @@
 #include "DiabloIVDataManager.h"
 
+#include "Channels.h"
 #include "Config.h"
 #include "HttpRequests.h"
+#include "LocalTime.h"
 #include "ModulePath.h"
+#include "PageEvent.h"
+#include "ServerTime.h"
 #include "TextConversion.h"
 #include "WindowApi.h"
 
@@ -17,6 +21,8 @@ constexpr std::int32_t kMinPollDelayMs = 1000;
 constexpr std::int32_t kMaxExtraPollDelayMs = 9000;
 constexpr const char* kPollPath = "/api/diabloiv/cache/operate";
 constexpr const char* kPositionPath = "/Tools/position.bytes";
+constexpr const char* kServerTimePath = "/api/diabloiv/base/get-time";
+constexpr const char* kGameName = "DiabloIV";
 constexpr const char* kConfigFileName = "config.ini";
 
 // The poll interval for the nearest change: ten minutes when nothing is
@@ -51,9 +57,13 @@ DataManagerOptions DataManagerOptions::FromSettings() {
 DiabloIVDataManager::DiabloIVDataManager() : DiabloIVDataManager(DataManagerOptions::FromSettings()) {}
 
 DiabloIVDataManager::DiabloIVDataManager(DataManagerOptions options)
-    : options_(std::move(options)), altarDecoder_(options_.altarKey, options_.altarIv) {}
+    : options_(std::move(options)),
+      configFile_(options_.configFolder / kConfigFileName),
+      altarDecoder_(options_.altarKey, options_.altarIv),
+      reportLog_(configFile_) {}
 
 DiabloIVDataManager::~DiabloIVDataManager() {
+  reportsGuard_.Invalidate();
   shutdown_.Set();
   stop_.Set();
   JoinIfRunning(scheduleThread_);
@@ -61,7 +71,10 @@ DiabloIVDataManager::~DiabloIVDataManager() {
 }
 
 void DiabloIVDataManager::Init() {
-  settings_.Load(options_.configFolder / kConfigFileName);
+  telemetry::Analytics* analytics = telemetry::Analytics::GetInstance();
+  analytics->Init();
+  analytics_ = analytics;
+  settings_.Load(configFile_);
   schedule_.ResetLeftTimes();
   StartScheduleThread();
   StartPositionThread();
@@ -137,7 +150,59 @@ bool DiabloIVDataManager::RefreshSchedule() {
   return true;
 }
 
-void DiabloIVDataManager::ReportRequest(const net::Response&) {}
+void DiabloIVDataManager::ReportRequest(const net::Response& response) {
+  WithReportTime([this, status = response.status_code, error = response.error](std::int64_t time) {
+    telemetry::DefaultProperties bag;
+    bag.SetString("local_time", FormatLocalTime(time));
+    bag.SetString("target_ip", GetApiHostAddress());
+    bag.SetString("target_url", PollUrl());
+    bag.SetInt("remaining_time", pollInterval_);
+    bag.SetInt("http_status_code", static_cast<std::int32_t>(status));
+    bag.SetInt("request_err_code", error.code);
+    bag.SetString("request_err_message", error.message);
+    bag.SetString("game_name", kGameName);
+    Track(telemetry::kRequestChannel, "gearloft_request", bag);
+  });
+}
+
+void DiabloIVDataManager::ReportDaily(const std::string& eventName, const std::string& dayKey,
+                                      ReportFiller filler) {
+  if (!ReportLog::IsUsableKey(dayKey)) {
+    return;
+  }
+  WithReportTime([this, eventName, dayKey, filler = std::move(filler)](std::int64_t time) {
+    const std::int64_t last = reportLog_.LastReportTime(dayKey);
+    if (last != 0 && LocalDayOf(time).Contains(last)) {
+      return;  // already reported today
+    }
+    telemetry::DefaultProperties bag;
+    bag.SetString("local_time", FormatLocalTime(time));
+    if (filler) {
+      filler(&bag);
+    }
+    Track(telemetry::kEventChannel, eventName, bag);
+    reportLog_.RecordReport(dayKey, time);
+  });
+}
+
+void DiabloIVDataManager::ReportPageEvent(const std::string& text) {
+  if (const std::optional<std::string> eventId = PageEventId(text)) {
+    ReportDaily(*eventId, *eventId);
+  }
+}
+
+void DiabloIVDataManager::WithReportTime(std::function<void(std::int64_t)> report) {
+  net::GetAsync(ServerTimeUrl(), reportsGuard_.Wrap([this, report = std::move(report)](net::Response reply) {
+    report(ParseServerTime(reply).value_or(options_.clock->NowMs()));
+  }));
+}
+
+void DiabloIVDataManager::Track(std::int32_t channel, const std::string& eventName,
+                                telemetry::DefaultProperties& bag) const {
+  if (telemetry::Analytics* analytics = analytics_) {
+    analytics->Track(channel, telemetry::kDatagramTransport, eventName, &bag);
+  }
+}
 
 void DiabloIVDataManager::ParseSchedule(const std::string& body) {
   const os::HWND target = targetHwnd_;
@@ -182,6 +247,8 @@ std::string DiabloIVDataManager::GetApiHostAddress() const {
 }
 
 std::string DiabloIVDataManager::PollUrl() const { return "http://" + options_.apiHost + kPollPath; }
+
+std::string DiabloIVDataManager::ServerTimeUrl() const { return "http://" + options_.apiHost + kServerTimePath; }
 
 std::string DiabloIVDataManager::PositionUrl() const { return "http://" + options_.downloadHost + kPositionPath; }
 

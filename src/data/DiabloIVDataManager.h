@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -10,10 +11,14 @@
 #include <thread>
 
 #include "AltarDecoder.h"
+#include "Analytics.h"
+#include "DefaultProperties.h"
 #include "CSingleton.h"
 #include "Clock.h"
 #include "EventSchedule.h"
 #include "HttpResponse.h"
+#include "LifetimeGuard.h"
+#include "ReportLog.h"
 #include "ScheduleSnapshot.h"
 #include "SettingsStore.h"
 #include "StopFlag.h"
@@ -24,6 +29,10 @@ namespace data {
 // Posted to the target window after each poll that was read completely
 // (both parameters 0); the receiver reads GetScheduleSnapshot.
 constexpr os::UINT UM_SCHEDULE_UPDATED = 0x4002;
+
+// Adds a report's own properties to its bag; runs on an HTTP worker thread,
+// so it must own (capture by value) whatever it reads.
+using ReportFiller = std::function<void(telemetry::PropertiesBase*)>;
 
 // What the data manager is pointed at. FromSettings gives the program's own.
 struct DataManagerOptions {
@@ -112,6 +121,16 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   // The numeric address of the API host, "" until resolved or when it failed.
   std::string GetApiHostAddress() const;
 
+  // Usage reports, stamped with the API host's clock when it answers and
+  // the local clock otherwise. Each returns at once and finishes on an HTTP
+  // worker thread. A daily report goes out at most once per local calendar
+  // day per day key (kept in section "report" of config.ini); a day key that
+  // could change other lines of that file is neither kept nor sent. UI thread.
+  void ReportDaily(const std::string& eventName, const std::string& dayKey, ReportFiller filler = {});
+  // A page's report request: a JSON object whose text member "x_event_id"
+  // names the event and the day key; any other text is ignored.
+  void ReportPageEvent(const std::string& text);
+
  private:
   void StartScheduleThread();
   void StartPositionThread();
@@ -119,13 +138,21 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   bool IsTargetVisible() const;
   // Waits the poll interval in one-second steps; returns false when stopped.
   bool WaitForNextPoll();
-  // Reports the poll's outcome once telemetry exists; until then polls go unreported.
+  // Reports the outcome of every poll, successful or not.
   void ReportRequest(const net::Response& response);
+  // Asks the API host for its clock and hands the report time to `report`
+  // on an HTTP worker thread, unless the manager is gone by then.
+  void WithReportTime(std::function<void(std::int64_t)> report);
+  void Track(std::int32_t channel, const std::string& eventName, telemetry::DefaultProperties& bag) const;
   std::string PollUrl() const;
+  std::string ServerTimeUrl() const;
   std::string PositionUrl() const;
 
   const DataManagerOptions options_;
+  const std::filesystem::path configFile_;
   const AltarDecoder altarDecoder_;
+  const ReportLog reportLog_;
+  std::atomic<telemetry::Analytics*> analytics_{nullptr};
   std::mt19937 random_;  // schedule thread only, seeded by Init
   mutable std::mutex addressMutex_;
   std::string apiHostAddress_;
@@ -143,6 +170,7 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   // The ticker's last choice; cleared when the poll interval is reset so
   // the next tick chooses again.
   std::atomic<std::int32_t> lastChosenInterval_{0};
+  os::LifetimeGuard reportsGuard_;  // report completions still to come
 };
 
 }  // namespace data

@@ -38,7 +38,9 @@ void AsyncGetPool::Stop() {
   }
   wakeUp_.notify_all();
   for (std::thread& worker : workers_) {
-    worker.join();
+    if (worker.joinable()) {
+      worker.join();
+    }
   }
 }
 

@@ -30,6 +30,11 @@ class AsyncGetPool {
   // shutting down or maxPending requests are already waiting.
   bool Submit(std::string url, ResponseCallback callback, const TransferLimits& limits);
 
+  // Refuses new work, drops what is queued, cancels the transfers in flight
+  // and joins the workers; a callback already running finishes first. Safe
+  // to call more than once, from any thread but a worker's.
+  void Stop();
+
  private:
   struct Request {
     std::string url;
@@ -37,7 +42,6 @@ class AsyncGetPool {
     TransferLimits limits;
   };
 
-  void Stop();
   void RunWorker();
   std::optional<Request> NextRequest();
 

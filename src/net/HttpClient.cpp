@@ -79,6 +79,11 @@ bool HttpClient::Prepare(const std::string& url, const std::string& body, BodyBu
       .Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()))
       .Set(CURLOPT_COPYPOSTFIELDS, body.c_str());
   response.AttachTo(options);
+  if (cancel_ != nullptr) {
+    options.Set(CURLOPT_XFERINFOFUNCTION, &HttpClient::OnProgress)
+        .Set(CURLOPT_XFERINFODATA, this)
+        .Set(CURLOPT_NOPROGRESS, 0L);
+  }
   lastResult_ = options.Result();
   return lastResult_ == CURLE_OK;
 }
@@ -94,6 +99,11 @@ bool HttpClient::RebuildHeaderList() {
     headerList_ = grown;
   }
   return true;
+}
+
+int HttpClient::OnProgress(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  // Any nonzero value makes libcurl abort with CURLE_ABORTED_BY_CALLBACK.
+  return static_cast<const HttpClient*>(client)->cancel_->load() ? 1 : 0;
 }
 
 TransferLimits HttpClient::Limits() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ class HttpClient {
   // PEM file of the certificate authorities to trust; empty means the TLS
   // backend's default trust store.
   void SetCaFile(std::string path);
+  // Polled while a Post runs: once it reads true the Post ends within about a
+  // second and fails (CURLE_ABORTED_BY_CALLBACK). The flag must outlive every
+  // Post; null (the default) means none.
+  void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
 
   // POSTs `body` (backslashes in the URL become forward slashes) and returns
   // the response body when the status is 200; "" in every other case.
@@ -49,6 +54,7 @@ class HttpClient {
   bool Prepare(const std::string& url, const std::string& body, BodyBuffer& response);
   bool RebuildHeaderList();
   TransferLimits Limits() const;
+  static int OnProgress(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   CURL* handle_;
   int lastResult_ = CURLE_OK;
@@ -60,6 +66,7 @@ class HttpClient {
   int totalTimeoutMs_ = 0;
   std::vector<std::string> headerLines_;
   std::string caFile_;
+  const std::atomic<bool>* cancel_ = nullptr;
 };
 
 }  // namespace net

@@ -1,5 +1,6 @@
 #include "HttpRequests.h"
 
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -12,11 +13,18 @@ namespace {
 constexpr std::size_t kAsyncWorkers = 2;
 constexpr std::size_t kMaxPendingAsync = 1024;
 
-// Created on first use; destroyed at process exit, which abandons whatever
-// is still queued or in flight.
+// Created on first use and never destroyed, so a late GetAsync (from a
+// worker thread another static's destructor is still joining) finds a pool
+// that refuses it instead of a destroyed one. At exit it is stopped before
+// anything constructed earlier is torn down: whatever is queued or in
+// flight is abandoned, a callback already running finishes first.
 AsyncGetPool& SharedPool() {
-  static AsyncGetPool pool(kAsyncWorkers, kMaxPendingAsync);
-  return pool;
+  static AsyncGetPool* const pool = [] {
+    auto* created = new AsyncGetPool(kAsyncWorkers, kMaxPendingAsync);
+    std::atexit([] { SharedPool().Stop(); });
+    return created;
+  }();
+  return *pool;
 }
 
 }  // namespace

@@ -1,22 +1,12 @@
-#include "DiabloIVDataManager.h"
-
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <fstream>
 #include <optional>
 
 #include "AltarFile.h"
-#include "MessageLoop.h"
+#include "DataManagerHarness.h"
 #include "SilentListener.h"
-#include "TempDir.h"
-#include "TestClocks.h"
-#include "TestHttpServer.h"
-#include "WaitFor.h"
-#include "WindowApi.h"
 
 namespace data {
 namespace {
@@ -24,65 +14,24 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::WaitFor;
 
-constexpr const char* kPollPath = "/api/diabloiv/cache/operate";
-constexpr const char* kPositionPath = "/Tools/position.bytes";
 constexpr const char* kFirstDocument =
     R"({"helltideStatus":true,"helltideLeftTime":3600000,"legionStatus":false,"legionLeftTime":125000,)"
     R"("worldBossStatus":0,"worldBossLeftTime":3600000,"worldBossLocation":"x"})";
 constexpr const char* kAltarText = R"({"altars":[{"name":"Ked Bardu","x":1,"y":2}]})";
-constexpr auto kLongestPollDelay = 10000ms;
 
-// A data manager pointed at a loopback server, with a target window on this
-// thread's message loop that records the messages it gets.
-class DiabloIVDataManagerTest : public ::testing::Test {
+class DiabloIVDataManagerTest : public DataManagerHarness {
  protected:
   DiabloIVDataManagerTest() {
     std::setlocale(LC_ALL, "C.UTF-8");
     server_.Answer(kPollPath, 200, kFirstDocument);
     server_.Answer(kPositionPath, 200, testing_support::AltarFile(kAltarText));
-    server_.Start();
+    StartServer();
   }
-  ~DiabloIVDataManagerTest() override { os::DestroyWindow(target_); }
 
   DiabloIVDataManager& Start(std::shared_ptr<os::Clock> clock, bool visible = true) {
-    manager_.emplace(DataManagerOptions{server_.Host(), server_.Host(), testing_support::kTestAltarKey,
-                                        testing_support::kTestAltarIv, folder_.Path(), std::move(clock)});
-    os::ShowWindow(target_, visible ? os::SW_SHOW : os::SW_HIDE);
-    manager_->SetTargetWindow(target_);
-    manager_->Init();
-    return *manager_;
+    return DataManagerHarness::Start(std::move(clock), visible, testing_support::kTestAltarKey,
+                                     testing_support::kTestAltarIv);
   }
-
-  // Runs the loop over what is queued until `done` holds.
-  bool PumpUntil(const std::function<bool()>& done) {
-    return WaitFor([&] {
-      os::PostQuitMessage(0);
-      loop_.Run();
-      return done();
-    });
-  }
-
-  int Polls() const { return server_.RequestCount(kPollPath); }
-
-  // Lets the manager's clock run until the poll count reaches `polls`.
-  bool RunUntilPolls(testing_support::ManualClock& clock, int polls) {
-    for (int step = 0; step < 100 && Polls() < polls; ++step) {
-      if (!clock.AdvanceToNextSleep(kLongestPollDelay)) {
-        return false;
-      }
-    }
-    return Polls() >= polls;
-  }
-
-  testing_support::TestHttpServer server_;
-  testing_support::TempDir folder_;
-  os::MessageLoop loop_;
-  std::vector<os::UINT> received_;
-  const os::HWND target_ = os::CreateMessageWindow([this](os::HWND, os::UINT message, os::WPARAM, os::LPARAM) {
-    received_.push_back(message);
-    return os::LRESULT{0};
-  });
-  std::optional<DiabloIVDataManager> manager_;
 };
 
 TEST_F(DiabloIVDataManagerTest, ResolvesTheApiHostButDoesNotPollWhileTargetIsHidden) {
@@ -131,21 +80,9 @@ TEST_F(DiabloIVDataManagerTest, FailedPollKeepsTheDocumentAndRecordsItsStatus) {
 }
 
 TEST_F(DiabloIVDataManagerTest, UnreachableApiGivesStatusZero) {
-  // A port that was free a moment ago: connections are refused.
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&address), length), 0);
-  getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-  close(socket);
-
-  auto clock = std::make_shared<testing_support::InstantClock>();
-  manager_.emplace(DataManagerOptions{"127.0.0.1:" + std::to_string(ntohs(address.sin_port)), server_.Host(),
-                                      testing_support::kTestAltarKey, testing_support::kTestAltarIv,
-                                      folder_.Path(), clock});
-  manager_->RefreshSchedule();
+  manager_.emplace(DataManagerOptions{"127.0.0.1:1", server_.Host(), "", "", folder_.Path(),
+                                      std::make_shared<testing_support::InstantClock>()});
+  EXPECT_FALSE(manager_->RefreshSchedule());
   EXPECT_EQ(manager_->GetLastFetchStatus(), 0);
   EXPECT_EQ(manager_->GetHelltideLeftTime(), kNoLeftTime);
 }
@@ -254,8 +191,7 @@ TEST_F(DiabloIVDataManagerTest, EndsPromptlyWhileWaitingOrWhileARequestHangs) {
   }
   {
     testing_support::SilentListener silent;
-    manager_.emplace(DataManagerOptions{silent.Host(), silent.Host(), testing_support::kTestAltarKey,
-                                        testing_support::kTestAltarIv, folder_.Path(),
+    manager_.emplace(DataManagerOptions{silent.Host(), silent.Host(), "", "", folder_.Path(),
                                         std::make_shared<testing_support::InstantClock>()});
     manager_->Init();
     ASSERT_TRUE(WaitFor([&] { return silent.HasPendingConnection(); }));

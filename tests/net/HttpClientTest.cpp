@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "TempDir.h"
 #include "TestCertificate.h"
 #include "TestHttpServer.h"
+#include "WaitFor.h"
 
 namespace net {
 namespace {
@@ -149,6 +152,37 @@ TEST(HttpClientTimeoutTest, TotalTimeoutEndsAPostThatIsNeverAnswered) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_EQ(client.GetLastResult(), CURLE_OPERATION_TIMEDOUT);
   EXPECT_NE(client.GetLastError(), "");
+}
+
+TEST_F(HttpClientTest, ACancelFlagFailsThePostOnlyWhileSet) {
+  std::atomic<bool> cancel{true};
+  client_.SetCancelFlag(&cancel);
+
+  EXPECT_EQ(client_.Post(Url("/echo"), "x"), "");
+  EXPECT_EQ(client_.GetLastResult(), CURLE_ABORTED_BY_CALLBACK);
+
+  cancel = false;
+  EXPECT_EQ(client_.Post(Url("/echo"), "x"), "x");
+  EXPECT_EQ(client_.GetLastResult(), CURLE_OK);
+}
+
+TEST(HttpClientCancelTest, SettingTheCancelFlagEndsAPostInProgress) {
+  SilentListener silent;
+  std::atomic<bool> cancel{false};
+  HttpClient client;
+  client.SetTimeouts(1000, 0);  // no total limit: only the flag can end the wait
+  client.SetCancelFlag(&cancel);
+  std::thread canceller([&] {
+    testing_support::WaitFor([&] { return silent.HasPendingConnection(); });
+    cancel = true;
+  });
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client.Post(silent.Url(), "x"), "");
+  canceller.join();
+
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(client.GetLastResult(), CURLE_ABORTED_BY_CALLBACK);
 }
 
 // HTTPS servers with certificates from a test authority.

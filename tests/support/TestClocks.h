@@ -76,6 +76,20 @@ class ManualClock final : public os::Clock {
     });
   }
 
+  // Sets the time (for code that only reads it); a sleeper's deadline is
+  // measured against it too.
+  void SetNowMs(std::int64_t nowMs) {
+    os::StopFlag* sleeper = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      nowMs_ = nowMs;
+      sleeper = sleeper_;
+    }
+    if (sleeper != nullptr) {
+      sleeper->Wake();
+    }
+  }
+
   // Moves the clock on and wakes the sleeper; then waits until the worker
   // has gone to sleep again. False when it did not within the deadline.
   bool AdvanceToNextSleep(std::chrono::milliseconds duration) {
