@@ -1,10 +1,8 @@
 #include "EventSchedule.h"
 
 #include <algorithm>
-#include <memory>
 
-#include <json/reader.h>
-#include <json/writer.h>
+#include "JsonText.h"
 
 namespace data {
 
@@ -37,27 +35,12 @@ void ApplyLocation(const Json::Value& document, const char* name, std::int32_t& 
   });
 }
 
-bool ParseInto(const std::string& body, Json::Value& root) {
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(body.data(), body.data() + body.size(), &root, &errors);
-}
-
-std::string WriteCompact(const Json::Value& document) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, document) + "\n";
-}
-
 }  // namespace
 
 bool EventSchedule::Parse(const std::string& body) {
   std::lock_guard lock(mutex_);
   document_ = Json::Value();
-  if (!ParseInto(body, document_) || !document_.isObject()) {
+  if (!jsontext::ParseJsonInto(body, document_) || !document_.isObject()) {
     return false;
   }
   try {
@@ -118,7 +101,7 @@ std::string EventSchedule::GetEventDataJson() {
   document_["helltideLeftTime"] = Json::Int64{values_.helltideLeftTime};
   document_["legionLeftTime"] = Json::Int64{values_.legionLeftTime};
   document_["worldBossLeftTime"] = Json::Int64{values_.worldBossLeftTime};
-  return WriteCompact(document_);
+  return jsontext::CompactJsonText(document_) + "\n";
 }
 
 }  // namespace data

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Guid.h"
-#include "EventJson.h"
+#include "JsonText.h"
 
 namespace telemetry {
 namespace {
@@ -86,7 +86,7 @@ void DefaultDater::ReplaceLayer(DefaultProperties& layer, std::mutex& lock, Prop
   if (bag == nullptr) {
     return;
   }
-  std::optional<Json::Value> copy = ParseJsonText(bag->ToJsonText());
+  std::optional<Json::Value> copy = jsontext::ParseJsonText(bag->ToJsonText());
   if (!copy) {
     return;
   }
@@ -97,7 +97,7 @@ void DefaultDater::ReplaceLayer(DefaultProperties& layer, std::mutex& lock, Prop
 void DefaultDater::CopyLayer(const DefaultProperties& layer, std::mutex& lock,
                              PropertiesBase& eventBag) {
   std::lock_guard guard(lock);
-  const std::optional<Json::Value> members = ParseJsonText(layer.ToJsonText());
+  const std::optional<Json::Value> members = jsontext::ParseJsonText(layer.ToJsonText());
   if (!members || !members->isObject()) {
     return;
   }

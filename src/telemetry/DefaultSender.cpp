@@ -8,7 +8,7 @@
 #include "Channels.h"
 #include "DatagramSocket.h"
 #include "HttpClient.h"
-#include "EventJson.h"
+#include "JsonText.h"
 
 namespace telemetry {
 namespace {
@@ -36,7 +36,7 @@ bool IsTransport(std::int32_t transport) {
   return transport == kHttpsTransport || transport == kDatagramTransport;
 }
 
-std::string BodyText(const Json::Value& body) { return CompactJsonText(body) + "\n"; }
+std::string BodyText(const Json::Value& body) { return jsontext::CompactJsonText(body) + "\n"; }
 
 // The zlib stream (default level) of `text`; "" when compression fails.
 std::string Compress(const std::string& text) {
@@ -53,7 +53,7 @@ std::string Compress(const std::string& text) {
 
 // A reply that is JSON with a "code" that is the whole number 0.
 bool IsAccepted(const std::string& reply) {
-  const std::optional<Json::Value> value = ParseJsonText(reply);
+  const std::optional<Json::Value> value = jsontext::ParseJsonText(reply);
   if (!value || !value->isObject()) {
     return false;
   }
@@ -89,7 +89,7 @@ bool DefaultSender::Send(std::int32_t channel, std::int32_t transport, const std
       bag == nullptr) {
     return false;
   }
-  std::optional<Json::Value> body = ParseJsonText(bag->ToJsonText());
+  std::optional<Json::Value> body = jsontext::ParseJsonText(bag->ToJsonText());
   if (!body || !(body->isObject() || body->isNull())) {
     return false;
   }

@@ -82,6 +82,12 @@ TEST(EventScheduleTest, BodiesThatAreNotObjectsChangeNoValue) {
   }
 }
 
+TEST(EventScheduleTest, NestingDeeperThanTheReaderAllowsIsRefusedNotThrown) {
+  EventSchedule schedule;
+  EXPECT_FALSE(schedule.Parse("{\"helltideLeftTime\":" + std::string(5000, '[')));
+  EXPECT_EQ(schedule.GetSnapshot().helltideLeftTime, kNoLeftTime);
+}
+
 TEST(EventScheduleTest, CommentsAreAllowed) {
   EventSchedule schedule;
   EXPECT_TRUE(schedule.Parse("{ // next change\n \"helltideLeftTime\": 1000 /* ms */ }"));

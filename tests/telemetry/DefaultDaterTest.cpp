@@ -7,19 +7,19 @@
 #include <thread>
 #include <vector>
 
-#include "EventJson.h"
+#include "JsonText.h"
 
 namespace telemetry {
 namespace {
 
 DefaultProperties Bag(const std::string& jsonText) {
-  const std::optional<Json::Value> value = ParseJsonText(jsonText);
+  const std::optional<Json::Value> value = jsontext::ParseJsonText(jsonText);
   EXPECT_TRUE(value) << jsonText;
   return DefaultProperties(value.value_or(Json::Value()));
 }
 
 Json::Value ValueOf(const PropertiesBase& bag) {
-  return ParseJsonText(bag.ToJsonText()).value_or(Json::Value());
+  return jsontext::ParseJsonText(bag.ToJsonText()).value_or(Json::Value());
 }
 
 // "XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX": upper-case hexadecimal digits, the
@@ -85,7 +85,7 @@ TEST(DefaultDaterTest, CommonBeatsBaseBeatsCallerAndTheCookieIdBeatsAll) {
 
   dater.FillEvent(&event);
 
-  Json::Value expected = *ParseJsonText(
+  Json::Value expected = *jsontext::ParseJsonText(
       R"({"shared":"common","onlyBase":1,"onlyCommon":2,"mine":3})");
   expected["cookie_id"] = dater.CookieId();
   EXPECT_EQ(ValueOf(event), expected);
@@ -125,7 +125,7 @@ TEST(DefaultDaterTest, LayerMembersAreCopiedByTypeRules) {
       EXPECT_FALSE(event.isMember("member"));
       continue;
     }
-    const Json::Value expected = *ParseJsonText(c.eventValue);
+    const Json::Value expected = *jsontext::ParseJsonText(c.eventValue);
     EXPECT_EQ(event["member"], expected);
     EXPECT_EQ(event["member"].type(), expected.type());
   }

@@ -13,7 +13,7 @@
 
 #include "Channels.h"
 #include "DefaultProperties.h"
-#include "EventJson.h"
+#include "JsonText.h"
 #include "ServerThread.h"
 #include "SilentListener.h"
 #include "TempDir.h"
@@ -31,7 +31,7 @@ using testing_support::WaitFor;
 constexpr std::int32_t kTrackId = 123456789;
 
 DefaultProperties Bag(const std::string& jsonText) {
-  const std::optional<Json::Value> value = ParseJsonText(jsonText);
+  const std::optional<Json::Value> value = jsontext::ParseJsonText(jsonText);
   EXPECT_TRUE(value) << jsonText;
   return DefaultProperties(value.value_or(Json::Value()));
 }
@@ -112,8 +112,8 @@ TEST_F(DefaultSenderTest, EventsArriveInQueueOrderWithTheirOwnTrackIds) {
   ASSERT_TRUE(sender.Send(kEventChannel, kDatagramTransport, "first", &bag, 111222333));
   ASSERT_TRUE(sender.Send(kRequestChannel, kDatagramTransport, "second", &bag, 444555666));
 
-  const std::optional<Json::Value> first = ParseJsonText(receiver_.ReceiveInflated().value_or(""));
-  const std::optional<Json::Value> second = ParseJsonText(receiver_.ReceiveInflated().value_or(""));
+  const std::optional<Json::Value> first = jsontext::ParseJsonText(receiver_.ReceiveInflated().value_or(""));
+  const std::optional<Json::Value> second = jsontext::ParseJsonText(receiver_.ReceiveInflated().value_or(""));
 
   ASSERT_TRUE(first && second);
   EXPECT_EQ((*first)["x_event_id"], "first");
@@ -152,7 +152,7 @@ TEST_F(DefaultSenderTest, OnlyDatagramsThatFitAreSent) {
   ASSERT_TRUE(sender.Send(kEventChannel, kDatagramTransport, "too large", &tooLarge, kTrackId));
   ASSERT_TRUE(sender.Send(kEventChannel, kDatagramTransport, "fits", &fits, kTrackId));
 
-  const std::optional<Json::Value> body = ParseJsonText(receiver_.ReceiveInflated().value_or(""));
+  const std::optional<Json::Value> body = jsontext::ParseJsonText(receiver_.ReceiveInflated().value_or(""));
   ASSERT_TRUE(body);
   EXPECT_EQ((*body)["x_event_id"], "fits");
   EXPECT_EQ((*body)["blob"].asString().size(), 60000u);

@@ -1,13 +1,13 @@
-#include "EventJson.h"
+#include "JsonText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace telemetry {
+namespace jsontext {
 namespace {
 
-TEST(EventJsonTest, CompactTextHasNoSpacesSortedKeysAndRawUtf8) {
+TEST(JsonTextTest, CompactTextHasNoSpacesSortedKeysAndRawUtf8) {
   const std::optional<Json::Value> value =
       ParseJsonText(R"({ "b" : [1, 2, {"y": 1, "x": 2}], "a": "caf\u00e9 \"q\"", "B": 2.5, "_": null })");
   ASSERT_TRUE(value);
@@ -16,7 +16,7 @@ TEST(EventJsonTest, CompactTextHasNoSpacesSortedKeysAndRawUtf8) {
             "{\"B\":2.5,\"_\":null,\"a\":\"caf\xc3\xa9 \\\"q\\\"\",\"b\":[1,2,{\"x\":2,\"y\":1}]}");
 }
 
-TEST(EventJsonTest, ParseAcceptsOnlyOneWholeValue) {
+TEST(JsonTextTest, ParseAcceptsOnlyOneWholeValue) {
   struct Case {
     const char* text;
     bool parses;
@@ -37,11 +37,11 @@ TEST(EventJsonTest, ParseAcceptsOnlyOneWholeValue) {
   }
 }
 
-TEST(EventJsonTest, NestingBeyondTheReadersLimitFailsWithoutThrowing) {
+TEST(JsonTextTest, NestingBeyondTheReadersLimitFailsWithoutThrowing) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
 
   EXPECT_FALSE(ParseJsonText(deep).has_value());
 }
 
 }  // namespace
-}  // namespace telemetry
+}  // namespace jsontext
