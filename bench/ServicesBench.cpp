@@ -1,0 +1,190 @@
+// How fast the tracking server takes datagrams on loopback: a burst sent as
+// fast as one socket can, and a steady rate, each until every datagram is a
+// row (or arrivals stop: the rest were lost). "lost" counts the datagrams
+// per iteration that never became rows; "rows/s" is what was stored.
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EventStore.h"
+#include "TempDir.h"
+#include "TrackingServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Arrivals that stall this long mean the rest were lost.
+constexpr auto kStall = 500ms;
+
+// A body as the program's sender makes it: common data plus the event's.
+const char* const kBody =
+    R"({"_x":"gearloft_event_track","cookie_id":"5f0c6a4e-3d0b-4f7e-9d59-2b1c8e7a1f33","helltide":1,)"
+    R"("pinned":true,"position":[120,340],"shown_ms":1765771200000,"track_id":123456789,"type":"track",)"
+    R"("window":"event_overlay","x_event_id":"web_diablo4_icon_click"})"
+    "\n";
+
+std::string Compress(const std::string& text) {
+  uLongf size = compressBound(text.size());
+  std::string compressed(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+            text.size(), Z_DEFAULT_COMPRESSION);
+  compressed.resize(size);
+  return compressed;
+}
+
+// A UDP socket connected to 127.0.0.1:port.
+class Sender {
+ public:
+  explicit Sender(int port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+      throw std::runtime_error("cannot connect a UDP socket");
+    }
+  }
+  ~Sender() { ::close(fd_); }
+  Sender(const Sender&) = delete;
+  Sender& operator=(const Sender&) = delete;
+
+  void Send(const std::string& bytes) const { ::send(fd_, bytes.data(), bytes.size(), 0); }
+
+ private:
+  int fd_;
+};
+
+// A tracking server on loopback with its store in a temporary folder.
+class Bench {
+ public:
+  Bench() {
+    std::string error;
+    store_ = services::EventStore::Open(dir_ / services::EventStore::kFileName, error);
+    tracking_ = store_ ? std::make_unique<services::TrackingServer>(*store_) : nullptr;
+    if (!tracking_ || !tracking_->StartDatagrams("127.0.0.1", 0, error)) {
+      throw std::runtime_error(error);
+    }
+    sender_ = std::make_unique<Sender>(tracking_->DatagramPort());
+  }
+
+  const Sender& Client() const { return *sender_; }
+
+  std::int64_t Rows() const {
+    const std::vector<services::StoredEvent> newest = store_->Latest(1);
+    return newest.empty() ? 0 : newest[0].id;
+  }
+
+  // Waits until `rows` rows exist or arrivals stall; how many are missing.
+  std::int64_t WaitForRows(std::int64_t rows) const {
+    std::int64_t seen = Rows();
+    auto lastArrival = Clock::now();
+    while (seen < rows && Clock::now() - lastArrival < kStall) {
+      std::this_thread::sleep_for(1ms);
+      const std::int64_t now = Rows();
+      if (now != seen) {
+        seen = now;
+        lastArrival = Clock::now();
+      }
+    }
+    return rows - seen;
+  }
+
+ private:
+  testing_support::TempDir dir_;
+  std::unique_ptr<services::EventStore> store_;
+  std::unique_ptr<services::TrackingServer> tracking_;
+  std::unique_ptr<Sender> sender_;
+};
+
+void Report(benchmark::State& state, std::int64_t sent, std::int64_t lost) {
+  state.SetItemsProcessed(sent - lost);
+  state.counters["lost"] = benchmark::Counter(static_cast<double>(lost), benchmark::Counter::kAvgIterations);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(sent - lost), benchmark::Counter::kIsRate);
+}
+
+// `range(0)` datagrams sent back to back.
+void BM_DatagramBurst(benchmark::State& state) {
+  const std::string datagram = Compress(kBody);
+  const std::int64_t burst = state.range(0);
+  Bench bench;
+  std::int64_t sent = 0;
+  std::int64_t lost = 0;
+  for (auto _ : state) {
+    const std::int64_t start = bench.Rows();
+    for (std::int64_t i = 0; i < burst; ++i) {
+      bench.Client().Send(datagram);
+    }
+    sent += burst;
+    lost += bench.WaitForRows(start + burst);
+  }
+  Report(state, sent, lost);
+}
+BENCHMARK(BM_DatagramBurst)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Two seconds of datagrams at `range(0)` per second: long enough for a rate
+// above what the server takes to fill the socket's buffer.
+void BM_DatagramSteady(benchmark::State& state) {
+  const std::string datagram = Compress(kBody);
+  const std::int64_t rate = state.range(0);
+  const std::int64_t count = rate * 2;
+  Bench bench;
+  std::int64_t sent = 0;
+  std::int64_t lost = 0;
+  for (auto _ : state) {
+    const std::int64_t start = bench.Rows();
+    const auto begin = Clock::now();
+    for (std::int64_t i = 0; i < count;) {
+      const auto elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+      for (const auto due = std::min(count, static_cast<std::int64_t>(elapsed * static_cast<double>(rate)) + 1);
+           i < due; ++i) {
+        bench.Client().Send(datagram);
+      }
+      std::this_thread::sleep_for(100us);
+    }
+    sent += count;
+    lost += bench.WaitForRows(start + count);
+  }
+  Report(state, sent, lost);
+}
+BENCHMARK(BM_DatagramSteady)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(24000)
+    ->Arg(32000)
+    ->Arg(64000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Storing alone, without the socket, inflation and parsing.
+void BM_StoreAdd(benchmark::State& state) {
+  testing_support::TempDir dir;
+  std::string error;
+  const auto store = services::EventStore::Open(dir / services::EventStore::kFileName, error);
+  for (auto _ : state) {
+    store->Add(1765771200000, "udp", "gearloft_event_track", kBody);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StoreAdd);
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "ServiceOptions.h"
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include "ServiceDefaults.h"
+
+namespace services {
+
+namespace {
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
+    return std::filesystem::path(state) / "emberwatch-services";
+  }
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr && *home != '\0' ? home : "/tmp") / ".local/state/emberwatch-services";
+}
+
+bool ParseNumber(const std::string& text, int low, int high, int& number) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < low || value > high) {
+    return false;
+  }
+  number = static_cast<int>(value);
+  return true;
+}
+
+using Setter = std::function<bool(ServiceOptions&, const std::string&)>;
+
+Setter Port(int ServiceOptions::*member) {
+  return [member](ServiceOptions& options, const std::string& value) {
+    return ParseNumber(value, 1, 65535, options.*member);
+  };
+}
+
+Setter Path(std::filesystem::path ServiceOptions::*member) {
+  return [member](ServiceOptions& options, const std::string& value) {
+    options.*member = value;
+    return !value.empty();
+  };
+}
+
+const std::map<std::string, Setter>& Flags() {
+  static const std::map<std::string, Setter> flags = {
+      {"--bind", [](ServiceOptions& o, const std::string& v) { o.bindAddress = v; return !v.empty(); }},
+      {"--data-dir", Path(&ServiceOptions::dataDir)},
+      {"--api-port", Port(&ServiceOptions::apiPort)},
+      {"--download-port", Port(&ServiceOptions::downloadPort)},
+      {"--home-port", Port(&ServiceOptions::homePort)},
+      {"--event-page-port", Port(&ServiceOptions::eventPagePort)},
+      {"--altar-page-port", Port(&ServiceOptions::altarPagePort)},
+      {"--tracking-udp-port", Port(&ServiceOptions::trackingDatagramPort)},
+      {"--tracking-https-port", Port(&ServiceOptions::trackingHttpsPort)},
+      {"--schedule", Path(&ServiceOptions::scheduleFile)},
+      {"--altars", Path(&ServiceOptions::altarFile)},
+      {"--update", [](ServiceOptions& o, const std::string& v) { o.updateFile = v; return !v.empty(); }},
+      {"--version", [](ServiceOptions& o, const std::string& v) { o.version = v; return !v.empty(); }},
+      {"--web", Path(&ServiceOptions::webRoot)},
+      {"--limit", [](ServiceOptions& o, const std::string& v) { return ParseNumber(v, 1, 100000, o.eventLimit); }},
+  };
+  return flags;
+}
+
+}  // namespace
+
+std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>& arguments, std::string& error) {
+  ServiceOptions options;
+  options.dataDir = DefaultDataDir();
+  options.scheduleFile = std::filesystem::path(kDataFolder) / "schedule.json";
+  options.altarFile = std::filesystem::path(kDataFolder) / "altars.json";
+  options.webRoot = kWebFolder;
+  std::size_t next = 0;
+  if (!arguments.empty() && arguments.front() == "events") {
+    options.listEvents = true;
+    next = 1;
+  }
+  for (; next < arguments.size(); next += 2) {
+    const auto flag = Flags().find(arguments[next]);
+    if (flag == Flags().end()) {
+      error = "unknown argument: " + arguments[next];
+      return std::nullopt;
+    }
+    if (next + 1 >= arguments.size() || !flag->second(options, arguments[next + 1])) {
+      error = "missing or bad value for " + arguments[next];
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+std::string ServiceUsage() {
+  return "usage: emberwatch-services [events] [--data-dir DIR] [--bind ADDRESS]\n"
+         "         [--api-port N] [--download-port N] [--home-port N] [--event-page-port N]\n"
+         "         [--altar-page-port N] [--tracking-udp-port N] [--tracking-https-port N]\n"
+         "         [--schedule FILE] [--altars FILE] [--update FILE] [--version TEXT] [--web DIR]\n"
+         "         [--limit N]   (with events: how many of the latest to list)\n";
+}
+
+}  // namespace services
