@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh emberwatch emberwatch-services
 
 data_dir="${EMBERWATCH_SERVICES_DIR:-${XDG_STATE_HOME:-$HOME/.local/state}/emberwatch-services}"
 mkdir -p "$data_dir"

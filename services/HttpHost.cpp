@@ -4,7 +4,11 @@
 
 namespace services {
 
-HttpHost::HttpHost(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {}
+HttpHost::HttpHost(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {
+  // Replies go out as headers and body in separate writes; without this the
+  // body waits for the client's delayed acknowledgement.
+  server_->set_tcp_nodelay(true);
+}
 
 HttpHost::~HttpHost() {
   if (thread_.joinable()) {

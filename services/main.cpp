@@ -47,9 +47,13 @@ sigset_t TerminationSignals() {
 }
 
 int ListEvents(const services::ServiceOptions& options) {
+  const std::filesystem::path file = options.dataDir / services::EventStore::kFileName;
+  if (!std::filesystem::exists(file)) {
+    std::printf("no events received yet (no %s)\n", file.c_str());
+    return 0;
+  }
   std::string error;
-  const std::unique_ptr<services::EventStore> store =
-      services::EventStore::Open(options.dataDir / services::EventStore::kFileName, error);
+  const std::unique_ptr<services::EventStore> store = services::EventStore::Open(file, error);
   if (!store) {
     return Fail(error);
   }
