@@ -20,6 +20,7 @@
 #include "SilentListener.h"
 #include "UdpReceiver.h"
 #include "WaitFor.h"
+#include "RecordingSink.h"
 
 namespace telemetry {
 namespace {
@@ -38,22 +39,6 @@ void SetTrackingSettings(int httpsPort, int datagramPort) {
   setenv(kHttpsPortSetting, std::to_string(httpsPort).c_str(), 1);
   setenv(kDatagramPortSetting, std::to_string(datagramPort).c_str(), 1);
 }
-
-class RecordingSink final : public SendLogSink {
- public:
-  void Write(const std::string& text) override {
-    std::lock_guard lock(mutex_);
-    texts_.push_back(text);
-  }
-  std::vector<std::string> Texts() const {
-    std::lock_guard lock(mutex_);
-    return texts_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> texts_;
-};
 
 // Reports on standard error each attempt's end, so a child process shows
 // that its sender was stopped rather than cut off.

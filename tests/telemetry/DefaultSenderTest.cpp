@@ -20,6 +20,7 @@
 #include "TestCertificate.h"
 #include "UdpReceiver.h"
 #include "WaitFor.h"
+#include "RecordingSink.h"
 
 namespace telemetry {
 namespace {
@@ -49,23 +50,6 @@ std::string Incompressible(std::size_t length) {
   }
   return text;
 }
-
-// The texts a sender writes to its log sink, in order.
-class RecordingSink final : public SendLogSink {
- public:
-  void Write(const std::string& text) override {
-    std::lock_guard lock(mutex_);
-    texts_.push_back(text);
-  }
-  std::vector<std::string> Texts() const {
-    std::lock_guard lock(mutex_);
-    return texts_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> texts_;
-};
 
 class DefaultSenderTest : public testing::Test {
  protected:
