@@ -12,9 +12,9 @@
 
 #include "AltarDecoder.h"
 #include "Analytics.h"
-#include "DefaultProperties.h"
 #include "CSingleton.h"
 #include "Clock.h"
+#include "DefaultProperties.h"
 #include "EventSchedule.h"
 #include "HttpResponse.h"
 #include "LifetimeGuard.h"
