@@ -12,6 +12,7 @@
 #include "AltarDecoder.h"
 #include "HttpHost.h"
 #include "TempDir.h"
+#include "ServiceDefaults.h"
 
 namespace services {
 namespace {
@@ -22,7 +23,7 @@ constexpr const char* kKey = "Xr4tL9qW2mZ7vB1nC8kD3sF6hJ0pG5yA";
 constexpr const char* kIv = "e2R7uI9oP1aS4dF6";
 
 const std::filesystem::path kRepositoryAltars =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "services/data/altars.json";
+    std::filesystem::path(kDataFolder) / "altars.json";
 
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);

@@ -25,6 +25,7 @@
 #include "TestClocks.h"
 #include "WaitFor.h"
 #include "WindowApi.h"
+#include "ServiceDefaults.h"
 
 extern char** environ;
 
@@ -136,7 +137,7 @@ TEST(EndToEndTest, DataManagerPollsDecryptsAndReportsToTheRealServices) {
     EXPECT_GT(manager.GetHelltideLeftTime(), 0);
 
     const auto served = jsontext::ParseJsonText(os::WideToAnsi(manager.GetPositionText()));
-    const auto shipped = jsontext::ParseJsonText(ReadAll(std::filesystem::path(EMBERWATCH_SERVICES_DATA) / "altars.json"));
+    const auto shipped = jsontext::ParseJsonText(ReadAll(std::filesystem::path(kDataFolder) / "altars.json"));
     ASSERT_TRUE(served && shipped);
     EXPECT_EQ(*served, *shipped);
 

@@ -10,6 +10,7 @@
 
 #include "HttpHost.h"
 #include "TempDir.h"
+#include "ServiceDefaults.h"
 
 namespace services {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using testing_support::TempDir;
 
 const std::filesystem::path kRepositoryWeb =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "web";
+    std::filesystem::path(kWebFolder);
 
 void WriteText(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());

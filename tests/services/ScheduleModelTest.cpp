@@ -10,6 +10,7 @@
 
 #include "JsonText.h"
 #include "TempDir.h"
+#include "ServiceDefaults.h"
 
 namespace services {
 namespace {
@@ -193,7 +194,7 @@ TEST_F(ScheduleModelTest, DocumentHoldsEveryMemberAndLocationsOnlyWhenNamed) {
 
 TEST_F(ScheduleModelTest, ShippedScheduleHasTodaysCadence) {
   const std::filesystem::path shipped =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "services/data/schedule.json";
+      std::filesystem::path(kDataFolder) / "schedule.json";
   std::string error;
   const std::optional<ScheduleModel> model = ScheduleModel::Load(shipped, error);
   ASSERT_TRUE(model.has_value()) << error;
