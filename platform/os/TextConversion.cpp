@@ -1,13 +1,29 @@
 #include "TextConversion.h"
 
+#include <locale.h>
+
 #include <climits>
 #include <cwchar>
 
 namespace os {
 
 namespace {
+
 constexpr wchar_t kReplacementCharacter = L'\uFFFD';
+
+// Runs `convert` with the calling thread's character set switched to UTF-8.
+template <typename Convert>
+auto InUtf8(Convert convert) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  const locale_t previous = utf8 != locale_t{} ? uselocale(utf8) : locale_t{};
+  auto converted = convert();
+  if (previous != locale_t{}) {
+    uselocale(previous);
+  }
+  return converted;
 }
+
+}  // namespace
 
 std::wstring AnsiToWide(std::string_view text) {
   std::wstring wide;
@@ -48,6 +64,14 @@ std::string WideToAnsi(std::wstring_view text) {
     }
   }
   return bytes;
+}
+
+std::wstring Utf8ToWide(std::string_view text) {
+  return InUtf8([text] { return AnsiToWide(text); });
+}
+
+std::string WideToUtf8(std::wstring_view text) {
+  return InUtf8([text] { return WideToAnsi(text); });
 }
 
 }  // namespace os

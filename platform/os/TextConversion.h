@@ -13,4 +13,8 @@ namespace os {
 std::wstring AnsiToWide(std::string_view text);
 std::string WideToAnsi(std::wstring_view text);
 
+// The same for texts that are UTF-8 whatever the locale (X11's UTF8_STRING).
+std::wstring Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::wstring_view text);
+
 }  // namespace os

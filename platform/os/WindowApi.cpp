@@ -2,6 +2,8 @@
 
 #include "MessageLoop.h"
 #include "WindowRegistry.h"
+#include "X11Display.h"
+#include "X11Window.h"
 
 namespace os {
 
@@ -48,7 +50,13 @@ bool IsWindowVisible(HWND hwnd) {
 
 bool ShowWindow(HWND hwnd, int command) {
   const bool wasVisible = IsWindowVisible(hwnd);
-  WindowRegistry::Instance().SetVisible(hwnd, command != SW_HIDE);
+  X11Display* display = X11Display::Current();
+  if (X11Window* window = display != nullptr ? display->Find(hwnd) : nullptr) {
+    // Visibility follows once the server reports the window mapped or unmapped.
+    window->Show(command);
+  } else {
+    WindowRegistry::Instance().SetVisible(hwnd, command != SW_HIDE);
+  }
   return wasVisible;
 }
 

@@ -22,7 +22,10 @@ bool DestroyWindow(HWND hwnd);
 // Any thread.
 bool IsWindow(HWND hwnd);
 bool IsWindowVisible(HWND hwnd);
-// SW_SHOW or SW_HIDE; returns whether the window was visible before.
+// SW_SHOW, SW_SHOWNOACTIVATE, SW_HIDE, SW_MINIMIZE or SW_RESTORE; our X11
+// windows are mapped, withdrawn or iconified (visibility then follows the
+// server), message-only windows only change their flag. Returns whether the
+// window was visible before.
 bool ShowWindow(HWND hwnd, int command);
 
 // Any thread, never blocks; false when there is no such window.

@@ -1,0 +1,385 @@
+#include "DesktopWindows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <iterator>
+#include <mutex>
+
+#include "TextConversion.h"
+#include "X11ErrorTrap.h"
+
+namespace os {
+
+namespace {
+
+// Bounds for what foreign clients put in properties.
+constexpr long kMaxPropertyLongs = 65536;
+constexpr unsigned long kMaxFrameExtent = 4096;
+constexpr long kActiveWindowSourcePager = 2;
+constexpr unsigned long kIconicState = 3;  // ICCCM WM_STATE
+constexpr unsigned kDoubleClickTimeMs = 500;
+constexpr int kDoubleClickSizePx = 4;
+
+struct XFreeDeleter {
+  void operator()(unsigned char* data) const { XFree(data); }
+};
+
+std::optional<::Window> ToX11Id(HWND hwnd) {
+  if (hwnd == 0 || hwnd > UINT32_MAX) {
+    return std::nullopt;
+  }
+  return static_cast<::Window>(hwnd);
+}
+
+// STRING (and WM_CLASS) is Latin-1: each byte is its own code point.
+std::wstring FromLatin1(const std::string& bytes) {
+  std::wstring wide;
+  for (const char byte : bytes) {
+    wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
+  }
+  return wide;
+}
+
+struct PropertyValue {
+  Atom type = None;  // None when the window or the property is missing
+  int format = 0;
+  unsigned long count = 0;
+  std::unique_ptr<unsigned char, XFreeDeleter> data;
+};
+
+// At most kMaxPropertyLongs of the property, when it has type `type` (or any
+// type for AnyPropertyType).
+PropertyValue ReadProperty(::Display* display, ::Window window, Atom property, Atom type) {
+  X11ErrorTrap trap(display);
+  PropertyValue value;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, window, property, 0, kMaxPropertyLongs, False, type, &value.type,
+                                        &value.format, &value.count, &remaining, &data);
+  value.data.reset(data);
+  if (status != Success) {
+    value.type = None;
+  }
+  return value;
+}
+
+RECT Intersection(const RECT& a, const RECT& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
+
+// Squared distance from `point` to the nearest point of `rect` (0 inside).
+long long DistanceSquared(const RECT& rect, const POINT& point) {
+  const long long dx = point.x < rect.left ? rect.left - point.x : point.x >= rect.right ? point.x - rect.right + 1 : 0;
+  const long long dy = point.y < rect.top ? rect.top - point.y : point.y >= rect.bottom ? point.y - rect.bottom + 1 : 0;
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+struct DesktopWindows::Atoms {
+  Atom clientList;
+  Atom clientListStacking;
+  Atom wmName;
+  Atom utf8String;
+  Atom wmState;
+  Atom netWmState;
+  Atom netWmStateHidden;
+  Atom frameExtents;
+  Atom activeWindow;
+  Atom workArea;
+  Atom currentDesktop;
+};
+
+std::unique_ptr<DesktopWindows> DesktopWindows::Open() {
+  ::Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    return nullptr;
+  }
+  const char* names[] = {"_NET_CLIENT_LIST",     "_NET_CLIENT_LIST_STACKING", "_NET_WM_NAME",
+                         "UTF8_STRING",          "WM_STATE",                  "_NET_WM_STATE",
+                         "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS",        "_NET_ACTIVE_WINDOW",
+                         "_NET_WORKAREA",        "_NET_CURRENT_DESKTOP"};
+  static_assert(std::size(names) * sizeof(Atom) == sizeof(Atoms), "one name per member, in order");
+  Atom values[std::size(names)];
+  XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, values);
+  auto atoms = std::make_unique<Atoms>(Atoms{values[0], values[1], values[2], values[3], values[4], values[5],
+                                             values[6], values[7], values[8], values[9], values[10]});
+  return std::unique_ptr<DesktopWindows>(new DesktopWindows(display, std::move(atoms)));
+}
+
+DesktopWindows::DesktopWindows(::Display* display, std::unique_ptr<Atoms> atoms)
+    : display_(display), root_(DefaultRootWindow(display)), atoms_(std::move(atoms)) {}
+
+DesktopWindows::~DesktopWindows() { XCloseDisplay(display_); }
+
+std::optional<std::vector<unsigned long>> DesktopWindows::ReadLongs(::Window window, Atom property, Atom type) {
+  const PropertyValue value = ReadProperty(display_, window, property, type);
+  if (value.type != type || value.format != 32) {
+    return std::nullopt;
+  }
+  // Format 32 items arrive as longs, whatever the size of long.
+  const auto* items = reinterpret_cast<const unsigned long*>(value.data.get());
+  return std::vector<unsigned long>(items, items + value.count);
+}
+
+std::optional<std::string> DesktopWindows::ReadBytes(::Window window, Atom property, Atom type, Atom* actualType) {
+  const PropertyValue value = ReadProperty(display_, window, property, type);
+  if (value.type == None || value.format != 8) {
+    return std::nullopt;
+  }
+  if (actualType != nullptr) {
+    *actualType = value.type;
+  }
+  return std::string(reinterpret_cast<const char*>(value.data.get()), value.count);
+}
+
+std::vector<HWND> DesktopWindows::EnumTopLevelWindows() {
+  auto clients = ReadLongs(root_, atoms_->clientListStacking, XA_WINDOW);
+  if (!clients) {
+    clients = ReadLongs(root_, atoms_->clientList, XA_WINDOW);
+  }
+  if (!clients) {
+    X11ErrorTrap trap(display_);
+    ::Window rootReturn = None;
+    ::Window parent = None;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, root_, &rootReturn, &parent, &children, &count) == 0) {
+      return {};
+    }
+    clients.emplace(children, children + count);
+    XFree(children);
+  }
+  // Both lists and the tree run bottom to top.
+  return std::vector<HWND>(clients->rbegin(), clients->rend());
+}
+
+std::wstring DesktopWindows::GetClassName(HWND hwnd) {
+  const auto window = ToX11Id(hwnd);
+  const auto wmClass = window ? ReadBytes(*window, XA_WM_CLASS, XA_STRING) : std::nullopt;
+  if (!wmClass) {
+    return {};
+  }
+  // "instance\0class\0"
+  const std::size_t instanceEnd = wmClass->find('\0');
+  if (instanceEnd == std::string::npos) {
+    return {};
+  }
+  const std::string className = wmClass->substr(instanceEnd + 1);
+  return FromLatin1(className.substr(0, className.find('\0')));
+}
+
+std::wstring DesktopWindows::GetWindowText(HWND hwnd) {
+  const auto window = ToX11Id(hwnd);
+  if (!window) {
+    return {};
+  }
+  if (const auto name = ReadBytes(*window, atoms_->wmName, atoms_->utf8String)) {
+    return Utf8ToWide(*name);
+  }
+  Atom type = None;
+  const auto name = ReadBytes(*window, XA_WM_NAME, AnyPropertyType, &type);
+  if (!name) {
+    return {};
+  }
+  return type == atoms_->utf8String ? Utf8ToWide(*name) : FromLatin1(*name);
+}
+
+bool DesktopWindows::IsWindow(HWND hwnd) {
+  const auto window = ToX11Id(hwnd);
+  X11ErrorTrap trap(display_);
+  XWindowAttributes attributes;
+  return window && XGetWindowAttributes(display_, *window, &attributes) != 0;
+}
+
+bool DesktopWindows::HasState(::Window window, Atom state) {
+  const auto states = ReadLongs(window, atoms_->netWmState, XA_ATOM);
+  return states && std::find(states->begin(), states->end(), state) != states->end();
+}
+
+bool DesktopWindows::IsWindowVisible(HWND hwnd) {
+  const auto window = ToX11Id(hwnd);
+  if (!window) {
+    return false;
+  }
+  X11ErrorTrap trap(display_);
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display_, *window, &attributes) != 0 && attributes.map_state == IsViewable &&
+         !HasState(*window, atoms_->netWmStateHidden);
+}
+
+bool DesktopWindows::IsIconic(HWND hwnd) {
+  const auto window = ToX11Id(hwnd);
+  if (!window) {
+    return false;
+  }
+  if (HasState(*window, atoms_->netWmStateHidden)) {
+    return true;
+  }
+  const auto wmState = ReadLongs(*window, atoms_->wmState, atoms_->wmState);
+  return wmState && !wmState->empty() && wmState->front() == kIconicState;
+}
+
+// The client area in root coordinates, and the window's border width.
+bool DesktopWindows::ReadClientArea(::Window window, RECT& rect, int& borderWidth) {
+  X11ErrorTrap trap(display_);
+  XWindowAttributes attributes;
+  int x = 0;
+  int y = 0;
+  ::Window child = None;
+  if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+      XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child) == 0) {
+    return false;
+  }
+  rect = {x, y, x + attributes.width, y + attributes.height};
+  borderWidth = attributes.border_width;
+  return true;
+}
+
+bool DesktopWindows::GetWindowRect(HWND hwnd, RECT& rect) {
+  const auto window = ToX11Id(hwnd);
+  int border = 0;
+  RECT client;
+  if (!window || !ReadClientArea(*window, client, border)) {
+    return false;
+  }
+  // left, right, top, bottom
+  auto extents = ReadLongs(*window, atoms_->frameExtents, XA_CARDINAL).value_or(std::vector<unsigned long>{});
+  extents.resize(4, 0);
+  const auto extent = [&extents, border](std::size_t side) {
+    return border + static_cast<int>(std::min(extents[side], kMaxFrameExtent));
+  };
+  rect = {client.left - extent(0), client.top - extent(2), client.right + extent(1), client.bottom + extent(3)};
+  return true;
+}
+
+bool DesktopWindows::GetClientRect(HWND hwnd, RECT& rect) {
+  const auto window = ToX11Id(hwnd);
+  int border = 0;
+  RECT client;
+  if (!window || !ReadClientArea(*window, client, border)) {
+    return false;
+  }
+  rect = {0, 0, client.Width(), client.Height()};
+  return true;
+}
+
+bool DesktopWindows::ClientToScreen(HWND hwnd, POINT& point) {
+  const auto window = ToX11Id(hwnd);
+  int border = 0;
+  RECT client;
+  if (!window || !ReadClientArea(*window, client, border)) {
+    return false;
+  }
+  point = {point.x + client.left, point.y + client.top};
+  return true;
+}
+
+HWND DesktopWindows::GetForegroundWindow() {
+  const auto active = ReadLongs(root_, atoms_->activeWindow, XA_WINDOW);
+  return active && !active->empty() ? active->front() : 0;
+}
+
+bool DesktopWindows::SetForegroundWindow(HWND hwnd) {
+  const auto window = ToX11Id(hwnd);
+  if (!window || !IsWindow(hwnd)) {
+    return false;
+  }
+  X11ErrorTrap trap(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = *window;
+  event.xclient.message_type = atoms_->activeWindow;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = kActiveWindowSourcePager;
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XRaiseWindow(display_, *window);
+  return !trap.HasFailed();
+}
+
+bool DesktopWindows::QueryPointer(POINT& point, unsigned int& buttons) {
+  ::Window rootReturn = None;
+  ::Window child = None;
+  int windowX = 0;
+  int windowY = 0;
+  return XQueryPointer(display_, root_, &rootReturn, &child, &point.x, &point.y, &windowX, &windowY, &buttons) != 0;
+}
+
+bool DesktopWindows::GetCursorPos(POINT& point) {
+  unsigned int buttons = 0;
+  return QueryPointer(point, buttons);
+}
+
+bool DesktopWindows::IsLeftButtonDown() {
+  POINT point;
+  unsigned int buttons = 0;
+  return QueryPointer(point, buttons) && (buttons & Button1Mask) != 0;
+}
+
+std::vector<RECT> DesktopWindows::Monitors() {
+  std::vector<RECT> monitors;
+  int count = 0;
+  XRRMonitorInfo* infos = XRRGetMonitors(display_, root_, True, &count);
+  for (int i = 0; i < count; ++i) {
+    monitors.push_back({infos[i].x, infos[i].y, infos[i].x + infos[i].width, infos[i].y + infos[i].height});
+  }
+  if (infos != nullptr) {
+    XRRFreeMonitors(infos);
+  }
+  return monitors;
+}
+
+bool DesktopWindows::GetWorkArea(HWND nearWindow, RECT& rect) {
+  const int screen = DefaultScreen(display_);
+  rect = {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+  const std::vector<RECT> monitors = Monitors();
+  if (!monitors.empty()) {
+    RECT window;
+    const POINT centre = GetWindowRect(nearWindow, window)
+                             ? POINT{window.left + window.Width() / 2, window.top + window.Height() / 2}
+                             : POINT{monitors.front().left, monitors.front().top};
+    rect = *std::min_element(monitors.begin(), monitors.end(), [&centre](const RECT& a, const RECT& b) {
+      return DistanceSquared(a, centre) < DistanceSquared(b, centre);
+    });
+  }
+  // x, y, width, height for each desktop
+  const auto workAreas = ReadLongs(root_, atoms_->workArea, XA_CARDINAL);
+  const auto desktop = ReadLongs(root_, atoms_->currentDesktop, XA_CARDINAL);
+  const std::size_t first = 4 * (desktop && !desktop->empty() ? desktop->front() : 0);
+  if (workAreas && first + 4 <= workAreas->size()) {
+    const auto value = [&workAreas, first](std::size_t index) {
+      return static_cast<int>(std::min((*workAreas)[first + index], static_cast<unsigned long>(INT_MAX / 2)));
+    };
+    const RECT workArea = Intersection(rect, {value(0), value(1), value(0) + value(2), value(1) + value(3)});
+    if (!IsEmpty(workArea)) {
+      rect = workArea;
+    }
+  }
+  return true;
+}
+
+HWND DesktopWindows::FindWindow(const std::wstring& className, const std::wstring& title) {
+  for (const HWND hwnd : EnumTopLevelWindows()) {
+    if ((className.empty() || GetClassName(hwnd) == className) && (title.empty() || GetWindowText(hwnd) == title)) {
+      return hwnd;
+    }
+  }
+  return 0;
+}
+
+unsigned GetDoubleClickTime() { return kDoubleClickTimeMs; }
+
+int GetSystemMetrics(int index) {
+  return index == SM_CXDOUBLECLK || index == SM_CYDOUBLECLK ? kDoubleClickSizePx : 0;
+}
+
+
+}  // namespace os

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Geometry.h"
+#include "WindowTypes.h"
+
+struct _XDisplay;  // Xlib's Display; its header's macros stay out of ours
+
+namespace os {
+
+// The desktop as the program sees it through the Windows API, for windows of
+// any client (the game's above all): top-level windows, their class names,
+// titles, state and rectangles in root coordinates, the foreground window,
+// the pointer and the work area. Handles are X11 ids; handles that are not
+// (0, message-only windows) are never windows here.
+//
+//   auto desktop = DesktopWindows::Open();  // nullptr without a display
+//   for (HWND hwnd : desktop->EnumTopLevelWindows()) { ... }
+//
+// The object owns its own X connection: create and use it on one thread
+// (the overlay's window-tracking thread). Every query survives the window
+// vanishing under it and then answers as for no window (false, empty, 0).
+class DesktopWindows {
+ public:
+  // Connects to $DISPLAY; nullptr when no server is reachable.
+  static std::unique_ptr<DesktopWindows> Open();
+
+  ~DesktopWindows();
+  DesktopWindows(const DesktopWindows&) = delete;
+  DesktopWindows& operator=(const DesktopWindows&) = delete;
+
+  // Client windows, topmost first, as the window manager lists them
+  // (_NET_CLIENT_LIST_STACKING, else _NET_CLIENT_LIST); without a manager
+  // that speaks EWMH, every child of the root window.
+  std::vector<HWND> EnumTopLevelWindows();
+  // The class part of WM_CLASS (Latin-1); empty when unset or no window.
+  std::wstring GetClassName(HWND hwnd);
+  // _NET_WM_NAME (UTF-8), else WM_NAME (Latin-1, or UTF-8 when so typed).
+  std::wstring GetWindowText(HWND hwnd);
+  // Whether a window with that id exists.
+  bool IsWindow(HWND hwnd);
+  // Mapped (with all its ancestors) and not hidden by the window manager.
+  bool IsWindowVisible(HWND hwnd);
+  // Minimised: _NET_WM_STATE_HIDDEN or an iconic WM_STATE.
+  bool IsIconic(HWND hwnd);
+  // The window's frame in root coordinates: the client area grown by its
+  // border and by the window manager's _NET_FRAME_EXTENTS.
+  bool GetWindowRect(HWND hwnd, RECT& rect);
+  // {0, 0, width, height} of the client area.
+  bool GetClientRect(HWND hwnd, RECT& rect);
+  // Turns `point` from client-area into root coordinates.
+  bool ClientToScreen(HWND hwnd, POINT& point);
+  // _NET_ACTIVE_WINDOW; 0 when none or no EWMH window manager.
+  HWND GetForegroundWindow();
+  // Asks the window manager to activate the window (as a pager would, which
+  // managers honour even against focus-stealing rules) and raises it. Returns
+  // whether the requests reached an existing window; the activation itself
+  // follows asynchronously.
+  bool SetForegroundWindow(HWND hwnd);
+  // The pointer in root coordinates.
+  bool GetCursorPos(POINT& point);
+  bool IsLeftButtonDown();
+  // The RandR monitor nearest the centre of `nearWindow` (the first monitor
+  // when it is no window), within _NET_WORKAREA when the manager sets one;
+  // the whole screen when the server knows no monitors.
+  bool GetWorkArea(HWND nearWindow, RECT& rect);
+  // The first top-level window whose class name and title equal the ones
+  // given (case-sensitive); an empty text matches any. 0 when none.
+  HWND FindWindow(const std::wstring& className, const std::wstring& title);
+
+ private:
+  // Xlib's Window and Atom.
+  using XId = unsigned long;
+  struct Atoms;
+  DesktopWindows(_XDisplay* display, std::unique_ptr<Atoms> atoms);
+
+  std::optional<std::vector<unsigned long>> ReadLongs(XId window, XId property, XId type);
+  std::optional<std::string> ReadBytes(XId window, XId property, XId type, XId* actualType = nullptr);
+  bool HasState(XId window, XId state);
+  bool ReadClientArea(XId window, RECT& rect, int& borderWidth);
+  // The pointer in root coordinates and the state of buttons and modifiers.
+  bool QueryPointer(POINT& point, unsigned int& buttons);
+  std::vector<RECT> Monitors();
+
+  _XDisplay* display_;
+  XId root_;
+  std::unique_ptr<Atoms> atoms_;
+};
+
+// The longest time between the clicks of a double click, in milliseconds.
+// X has no such setting of its own (desktops keep theirs in XSETTINGS, which
+// is not read here): the common 500 of Windows and most toolkits.
+unsigned GetDoubleClickTime();
+
+// The size of the rectangle the second click of a double click must fall
+// into: 4 x 4 pixels, the common default. Other metrics answer 0.
+constexpr int SM_CXDOUBLECLK = 36;
+constexpr int SM_CYDOUBLECLK = 37;
+int GetSystemMetrics(int index);
+
+}  // namespace os

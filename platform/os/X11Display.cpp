@@ -1,0 +1,174 @@
+#include "X11Display.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cassert>
+
+#include "MessageLoop.h"
+#include "WindowApi.h"
+#include "X11ErrorTrap.h"
+#include "X11Window.h"
+
+namespace os {
+
+namespace {
+
+thread_local X11Display* currentDisplay = nullptr;
+
+constexpr UINT kDrain = WM_USER;
+constexpr unsigned int kCaptureEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+}  // namespace
+
+std::unique_ptr<X11Display> X11Display::Open(MessageLoop& loop) {
+  assert(loop.IsLoopThread() && currentDisplay == nullptr);
+  ::Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    return nullptr;
+  }
+  // A request on a window that has just gone (an owner, say) must not end
+  // the program as Xlib's default handler would: the trap installs the
+  // process's handler, which ignores errors outside a trap.
+  X11ErrorTrap{display};
+  return std::unique_ptr<X11Display>(new X11Display(loop, display));
+}
+
+X11Display* X11Display::Current() { return currentDisplay; }
+
+X11Display::X11Display(MessageLoop& loop, _XDisplay* display) : loop_(loop), display_(display) {
+  currentDisplay = this;
+  FindArgbVisual();
+  OpenInputMethod();
+  drainWindow_ = CreateMessageWindow([this](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == kDrain) {
+      isDrainPosted_ = false;
+      Drain();
+    }
+    return 0;
+  });
+  loop_.WatchReadable(ConnectionNumber(display_), [this] { Drain(); });
+}
+
+X11Display::~X11Display() {
+  assert(windows_.empty() && "windows must go before their display");
+  loop_.StopWatching(ConnectionNumber(display_));
+  DestroyWindow(drainWindow_);
+  if (inputMethod_ != nullptr) {
+    XCloseIM(inputMethod_);
+  }
+  if (argbColormap_ != None) {
+    XFreeColormap(display_, argbColormap_);
+  }
+  XCloseDisplay(display_);
+  currentDisplay = nullptr;
+}
+
+void X11Display::FindArgbVisual() {
+  XVisualInfo info{};
+  if (XMatchVisualInfo(display_, DefaultScreen(display_), 32, TrueColor, &info) != 0) {
+    argbVisual_ = info.visual;
+    argbColormap_ = XCreateColormap(display_, Root(), info.visual, AllocNone);
+  }
+}
+
+XWindowId X11Display::Root() const { return DefaultRootWindow(display_); }
+
+XWindowId X11Display::CreateTopLevel(const RECT& rect, bool isTranslucent, long eventMask) {
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = eventMask;
+  unsigned long mask = CWEventMask | CWBackPixel | CWBorderPixel;
+  int depth = CopyFromParent;
+  Visual* visual = nullptr;  // CopyFromParent
+  if (isTranslucent && argbVisual_ != nullptr) {
+    depth = 32;
+    visual = static_cast<Visual*>(argbVisual_);
+    attributes.colormap = argbColormap_;
+    mask |= CWColormap;
+  }
+  return XCreateWindow(display_, Root(), rect.left, rect.top, static_cast<unsigned int>(rect.Width()),
+                       static_cast<unsigned int>(rect.Height()), 0, depth, InputOutput, visual, mask, &attributes);
+}
+
+void X11Display::OpenInputMethod() {
+  // The built-in method composes characters without an input-method server.
+  XSetLocaleModifiers("@im=none");
+  inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+}
+
+XAtom X11Display::AtomOf(const std::string& name) {
+  const auto [found, isNew] = atoms_.try_emplace(name, None);
+  if (isNew) {
+    found->second = XInternAtom(display_, name.c_str(), False);
+  }
+  return found->second;
+}
+
+void X11Display::Add(X11Window& window) { windows_[window.Handle()] = &window; }
+
+void X11Display::Remove(const X11Window& window) {
+  if (capture_ == window.Handle()) {
+    ReleaseCapture();
+  }
+  windows_.erase(window.Handle());
+}
+
+X11Window* X11Display::Find(HWND hwnd) const {
+  const auto found = windows_.find(hwnd);
+  return found == windows_.end() ? nullptr : found->second;
+}
+
+HWND X11Display::SetCapture(HWND hwnd) {
+  const HWND previous = capture_;
+  if (Find(hwnd) != nullptr &&
+      XGrabPointer(display_, static_cast<::Window>(hwnd), True, kCaptureEvents, GrabModeAsync, GrabModeAsync, None,
+                   None, CurrentTime) == GrabSuccess) {
+    ChangeCapture(hwnd);
+  }
+  Flush();
+  return previous;
+}
+
+bool X11Display::ReleaseCapture() {
+  if (capture_ == 0) {
+    return false;
+  }
+  XUngrabPointer(display_, CurrentTime);
+  Flush();
+  ChangeCapture(0);
+  return true;
+}
+
+void X11Display::ChangeCapture(HWND hwnd) {
+  const HWND previous = capture_;
+  capture_ = hwnd;
+  if (previous != 0 && previous != hwnd) {
+    MessageLoop::Deliver(previous, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
+  }
+}
+
+void X11Display::Flush() {
+  XFlush(display_);
+  // Replies to round trips may have carried events along; poll() cannot see
+  // those, as they already sit in Xlib's queue.
+  if (!isDrainPosted_ && XEventsQueued(display_, QueuedAlready) > 0) {
+    isDrainPosted_ = PostMessage(drainWindow_, kDrain, 0, 0);
+  }
+}
+
+void X11Display::Drain() {
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (XFilterEvent(&event, None) != 0) {
+      continue;  // consumed by the input method
+    }
+    // Looked up per event: a handler may have destroyed a window.
+    if (X11Window* window = Find(event.xany.window)) {
+      window->HandleEvent(event);
+    }
+  }
+  XFlush(display_);
+}
+
+}  // namespace os

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "Geometry.h"
+#include "WindowTypes.h"
+
+// Xlib's types, declared rather than included: Xlib's macros (None, Bool,
+// Status...) would otherwise leak into every file that includes this one.
+struct _XDisplay;
+struct _XIM;
+struct _XIC;
+union _XEvent;
+
+namespace os {
+
+// Xlib's Window and Atom.
+using XWindowId = unsigned long;
+using XAtom = unsigned long;
+
+class MessageLoop;
+class X11Window;
+
+// The UI thread's connection to the X server. It is watched by the thread's
+// message loop: whenever the connection is readable every pending event is
+// drained and handed to the window of ours it belongs to.
+//
+//   MessageLoop loop;
+//   auto display = X11Display::Open(loop);  // nullptr without a display
+//   auto window = X11Window::Create(*display, ...);
+//   loop.Run();
+//
+// Loop thread only. Xlib connections must not be shared between threads:
+// code running elsewhere opens its own. Must outlive its windows and be
+// destroyed before the loop.
+class X11Display {
+ public:
+  // Connects to $DISPLAY; nullptr when no server is reachable. At most one
+  // per thread; `loop` must be the calling thread's.
+  static std::unique_ptr<X11Display> Open(MessageLoop& loop);
+  // The calling thread's display, or nullptr.
+  static X11Display* Current();
+
+  ~X11Display();
+  X11Display(const X11Display&) = delete;
+  X11Display& operator=(const X11Display&) = delete;
+
+  _XDisplay* Connection() const { return display_; }
+  XWindowId Root() const;
+  // Interned once, then served from a cache.
+  XAtom AtomOf(const std::string& name);
+  // Whether the server has a 32-bit TrueColor visual with alpha.
+  bool HasArgbVisual() const { return argbVisual_ != nullptr; }
+  // An unmapped top-level window at `rect` (root coordinates, not empty) that reports
+  // `eventMask`; with the ARGB visual when `isTranslucent` and the server
+  // has one. Its background is black, or transparent with the ARGB visual.
+  XWindowId CreateTopLevel(const RECT& rect, bool isTranslucent, long eventMask);
+  // The built-in input method (no input-method server); nullptr when the
+  // locale has none, in which case key presses bring no WM_CHAR.
+  _XIM* InputMethod() const { return inputMethod_; }
+
+  // Called by X11Window as it is made and destroyed.
+  void Add(X11Window& window);
+  void Remove(const X11Window& window);
+  // Our window with that handle, or nullptr.
+  X11Window* Find(HWND hwnd) const;
+
+  // Mouse capture: every pointer event goes to `hwnd` (one of ours) until
+  // released or captured by another window; the window losing it gets
+  // WM_CAPTURECHANGED. SetCapture returns the previous capture (0 if none).
+  HWND SetCapture(HWND hwnd);
+  bool ReleaseCapture();
+  HWND GetCapture() const { return capture_; }
+
+  // Sends buffered requests to the server and makes sure events Xlib has
+  // already read are handled on the next turn. Windows call it after their
+  // requests, so the loop never sleeps on unsent requests or unseen events.
+  void Flush();
+
+ private:
+  X11Display(MessageLoop& loop, _XDisplay* display);
+  void FindArgbVisual();
+  void OpenInputMethod();
+  // Handles every pending event.
+  void Drain();
+  void ChangeCapture(HWND hwnd);
+
+  MessageLoop& loop_;
+  _XDisplay* display_;
+  void* argbVisual_ = nullptr;  // Xlib's Visual, which cannot be declared here
+  unsigned long argbColormap_ = 0;
+  _XIM* inputMethod_ = nullptr;
+  std::unordered_map<std::string, XAtom> atoms_;
+  std::unordered_map<HWND, X11Window*> windows_;
+  HWND capture_ = 0;
+  // Receives the drain requests Flush posts.
+  HWND drainWindow_ = 0;
+  bool isDrainPosted_ = false;
+};
+
+}  // namespace os

@@ -1,0 +1,426 @@
+#include "X11Window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "MessageLoop.h"
+#include "TextConversion.h"
+#include "WindowApi.h"
+#include "WindowRegistry.h"
+#include "X11Display.h"
+
+namespace os {
+
+namespace {
+
+constexpr long kEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                         ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | FocusChangeMask;
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr long kMotifDecorationsFlag = 2;
+constexpr int kMotifHintCount = 5;
+
+struct MouseButton {
+  unsigned int button;
+  unsigned int mask;
+  UINT down;
+  UINT up;
+};
+constexpr MouseButton kMouseButtons[] = {
+    {Button1, Button1Mask, WM_LBUTTONDOWN, WM_LBUTTONUP},
+    {Button2, Button2Mask, WM_MBUTTONDOWN, WM_MBUTTONUP},
+    {Button3, Button3Mask, WM_RBUTTONDOWN, WM_RBUTTONUP},
+};
+
+struct KeyStateBit {
+  unsigned int mask;
+  WPARAM key;
+};
+constexpr KeyStateBit kKeyStateBits[] = {
+    {Button1Mask, MK_LBUTTON}, {Button2Mask, MK_MBUTTON}, {Button3Mask, MK_RBUTTON},
+    {ShiftMask, MK_SHIFT},     {ControlMask, MK_CONTROL},
+};
+
+struct VirtualKeyOf {
+  KeySym keysym;
+  WPARAM key;
+};
+// Keys other than letters and digits the program looks at.
+constexpr VirtualKeyOf kVirtualKeys[] = {
+    {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB},     {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN},
+    {XK_Escape, VK_ESCAPE},  {XK_space, VK_SPACE}, {XK_Left, VK_LEFT},     {XK_Up, VK_UP},
+    {XK_Right, VK_RIGHT},    {XK_Down, VK_DOWN},   {XK_F5, VK_F5},
+};
+
+// MK_* bits for an X modifier and button state.
+WPARAM KeyState(unsigned int state) {
+  WPARAM keys = 0;
+  for (const KeyStateBit& bit : kKeyStateBits) {
+    if ((state & bit.mask) != 0) {
+      keys |= bit.key;
+    }
+  }
+  return keys;
+}
+
+// The virtual-key code of an unshifted keysym; 0 for keys without one.
+WPARAM VirtualKey(KeySym keysym) {
+  if (keysym >= XK_a && keysym <= XK_z) {
+    return 'A' + (keysym - XK_a);
+  }
+  if (keysym >= XK_0 && keysym <= XK_9) {
+    return '0' + (keysym - XK_0);
+  }
+  const auto* found = std::find_if(std::begin(kVirtualKeys), std::end(kVirtualKeys),
+                                   [keysym](const VirtualKeyOf& entry) { return entry.keysym == keysym; });
+  return found == std::end(kVirtualKeys) ? 0 : found->key;
+}
+
+// X refuses empty windows.
+RECT NonEmpty(const RECT& rect) {
+  return {rect.left, rect.top, std::max(rect.right, rect.left + 1), std::max(rect.bottom, rect.top + 1)};
+}
+
+}  // namespace
+
+std::unique_ptr<X11Window> X11Window::Create(X11Display& display, const RECT& rect, const WindowStyle& style,
+                                             std::string_view title, WindowProc proc, std::string_view className) {
+  const XWindowId window = display.CreateTopLevel(NonEmpty(rect), style.translucent, kEvents);
+  std::unique_ptr<X11Window> created(new X11Window(display, window, rect));
+  X11Window* self = created.get();
+  // The procedure lives in the registry, not in the window, so a procedure
+  // destroying its own window keeps running safely.
+  const bool isRegistered =
+      RegisterWindow(self->hwnd_, [self, proc = std::move(proc)](HWND hwnd, UINT message, WPARAM wParam,
+                                                                  LPARAM lParam) {
+        if (message == WM_PAINT) {
+          self->isPaintPosted_ = false;
+        }
+        return proc(hwnd, message, wParam, lParam);
+      });
+  if (!isRegistered) {
+    return nullptr;
+  }
+  display.Add(*self);
+  self->SetStyleProperties(style);
+  self->SetClass(className);
+  self->SetTitle(title);
+  self->CreateInputContext();
+  return created;
+}
+
+X11Window::X11Window(X11Display& display, XWindowId window, const RECT& rect)
+    : display_(display),
+      connection_(display.Connection()),
+      window_(window),
+      hwnd_(window),
+      rect_(rect),
+      requestedPosition_{rect.left, rect.top} {}
+
+X11Window::~X11Window() {
+  display_.Remove(*this);
+  DestroyWindow(hwnd_);
+  if (inputContext_ != nullptr) {
+    XDestroyIC(inputContext_);
+  }
+  XDestroyWindow(connection_, window_);
+  display_.Flush();
+}
+
+void X11Window::SetStyleProperties(const WindowStyle& style) {
+  Atom deleteWindow = display_.AtomOf("WM_DELETE_WINDOW");
+  XSetWMProtocols(connection_, window_, &deleteWindow, 1);
+
+  // Asks the window manager to keep the position we chose.
+  XSizeHints sizeHints{};
+  sizeHints.flags = USPosition | USSize;
+  XSetWMNormalHints(connection_, window_, &sizeHints);
+
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = style.noActivate ? False : True;
+  hints.initial_state = NormalState;
+  XSetWMHints(connection_, window_, &hints);
+
+  if (style.popup) {
+    const long motifHints[kMotifHintCount] = {kMotifDecorationsFlag, 0, 0, 0, 0};
+    const Atom motif = display_.AtomOf("_MOTIF_WM_HINTS");
+    XChangeProperty(connection_, window_, motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motifHints), kMotifHintCount);
+  }
+  // A utility window rather than a dock: docks are pinned to every desktop
+  // and may be placed by the window manager, while ours move where we say.
+  SetAtoms("_NET_WM_WINDOW_TYPE",
+           {display_.AtomOf(style.toolWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL")});
+  std::vector<Atom> states;
+  if (style.toolWindow) {
+    states.push_back(display_.AtomOf("_NET_WM_STATE_SKIP_TASKBAR"));
+    states.push_back(display_.AtomOf("_NET_WM_STATE_SKIP_PAGER"));
+  }
+  if (style.topMost) {
+    states.push_back(display_.AtomOf("_NET_WM_STATE_ABOVE"));
+  }
+  SetAtoms("_NET_WM_STATE", states);
+  if (style.owner != 0) {
+    XSetTransientForHint(connection_, window_, static_cast<::Window>(style.owner));
+  }
+  if (style.noActivate) {
+    // A user time of 0 tells the window manager not to focus the window on map.
+    const long userTime = 0;
+    XChangeProperty(connection_, window_, display_.AtomOf("_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&userTime), 1);
+  }
+}
+
+void X11Window::SetAtoms(const char* property, const std::vector<XAtom>& values) {
+  XChangeProperty(connection_, window_, display_.AtomOf(property), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
+}
+
+void X11Window::SetClass(std::string_view className) {
+  std::string name(className);
+  XClassHint hint{name.data(), name.data()};
+  XSetClassHint(connection_, window_, &hint);
+}
+
+void X11Window::CreateInputContext() {
+  if (display_.InputMethod() != nullptr) {
+    inputContext_ = XCreateIC(display_.InputMethod(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                              XNClientWindow, window_, XNFocusWindow, window_, nullptr);
+  }
+}
+
+void X11Window::Show(int command) {
+  switch (command) {
+    case SW_HIDE:
+      XWithdrawWindow(connection_, window_, DefaultScreen(connection_));
+      break;
+    case SW_MINIMIZE:
+      XIconifyWindow(connection_, window_, DefaultScreen(connection_));
+      break;
+    default:
+      XMapWindow(connection_, window_);
+      break;
+  }
+  display_.Flush();
+}
+
+void X11Window::Move(const RECT& rect) {
+  requestedPosition_ = {rect.left, rect.top};
+  const RECT size = NonEmpty(rect);
+  XMoveResizeWindow(connection_, window_, size.left, size.top, static_cast<unsigned int>(size.Width()),
+                    static_cast<unsigned int>(size.Height()));
+  display_.Flush();
+}
+
+void X11Window::SetTitle(std::string_view title) {
+  std::string text(title);
+  XChangeProperty(connection_, window_, display_.AtomOf("_NET_WM_NAME"), display_.AtomOf("UTF8_STRING"), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
+  // The legacy name, for clients that do not read the one above.
+  char* list[] = {text.data()};
+  XTextProperty property{};
+  if (Xutf8TextListToTextProperty(connection_, list, 1, XStdICCTextStyle, &property) >= Success) {
+    XSetWMName(connection_, window_, &property);
+    XFree(property.value);
+  }
+  display_.Flush();
+}
+
+RECT X11Window::WindowRect() const {
+  ::Window root = None;
+  ::Window child = None;
+  int x = 0;
+  int y = 0;
+  unsigned int width = 0;
+  unsigned int height = 0;
+  unsigned int border = 0;
+  unsigned int depth = 0;
+  const bool isKnown = XGetGeometry(connection_, window_, &root, &x, &y, &width, &height, &border, &depth) != 0 &&
+                       XTranslateCoordinates(connection_, window_, root, 0, 0, &x, &y, &child) != 0;
+  display_.Flush();
+  if (!isKnown) {
+    return {};
+  }
+  return {x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+}
+
+RECT X11Window::ClientRect() const {
+  const RECT rect = WindowRect();
+  return {0, 0, rect.Width(), rect.Height()};
+}
+
+void X11Window::HandleEvent(const _XEvent& event) {
+  switch (event.type) {
+    case MotionNotify:
+      OnMotion(event);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      OnButton(event, event.type == ButtonPress);
+      break;
+    case LeaveNotify:
+      OnLeave(event);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      OnKey(event, event.type == KeyPress);
+      break;
+    case FocusIn:
+    case FocusOut:
+      OnFocus(event, event.type == FocusIn);
+      break;
+    case ConfigureNotify:
+      OnConfigure();
+      break;
+    case MapNotify:
+    case UnmapNotify:
+      OnMapped(event.type == MapNotify);
+      break;
+    case ClientMessage:
+      OnClientMessage(event);
+      break;
+    case Expose:
+      OnExpose();
+      break;
+    default:
+      break;
+  }
+}
+
+void X11Window::OnMotion(const _XEvent& event) {
+  const XMotionEvent& motion = event.xmotion;
+  Send(WM_MOUSEMOVE, KeyState(motion.state), MAKELPARAM(motion.x, motion.y));
+}
+
+void X11Window::OnButton(const _XEvent& buttonEvent, bool isPress) {
+  const XButtonEvent& event = buttonEvent.xbutton;
+  if (event.button == Button4 || event.button == Button5) {
+    if (isPress) {
+      const int delta = event.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA;
+      const WPARAM wParam = KeyState(event.state) | (static_cast<WPARAM>(static_cast<std::uint16_t>(delta)) << 16);
+      // As on Windows, the wheel reports the pointer in root coordinates.
+      Send(WM_MOUSEWHEEL, wParam, MAKELPARAM(event.x_root, event.y_root));
+    }
+    return;
+  }
+  for (const MouseButton& button : kMouseButtons) {
+    if (button.button == event.button) {
+      // The state X reports is the one before the event; messages carry the one after.
+      const unsigned int state = isPress ? event.state | button.mask : event.state & ~button.mask;
+      Send(isPress ? button.down : button.up, KeyState(state), MAKELPARAM(event.x, event.y));
+      return;
+    }
+  }
+}
+
+void X11Window::OnLeave(const _XEvent& event) {
+  if (event.xcrossing.mode == NotifyNormal) {
+    Send(WM_MOUSELEAVE, 0, 0);
+  }
+}
+
+void X11Window::OnKey(const _XEvent& event, bool isPress) {
+  XKeyEvent key = event.xkey;
+  const WPARAM virtualKey = VirtualKey(XLookupKeysym(&key, 0));
+  if (!isPress) {
+    if (virtualKey != 0) {
+      Send(WM_KEYUP, virtualKey, 0);
+    }
+    return;
+  }
+  const std::wstring typed = TypedText(event);
+  if (virtualKey != 0 && !Send(WM_KEYDOWN, virtualKey, 0)) {
+    return;
+  }
+  for (const wchar_t character : typed) {
+    if (!Send(WM_CHAR, static_cast<WPARAM>(character), 0)) {
+      return;
+    }
+  }
+}
+
+std::wstring X11Window::TypedText(const _XEvent& event) const {
+  if (inputContext_ == nullptr) {
+    return {};
+  }
+  char buffer[64];
+  KeySym keysym = NoSymbol;
+  Status status = 0;
+  XKeyEvent key = event.xkey;
+  const int length = XmbLookupString(inputContext_, &key, buffer, sizeof buffer, &keysym, &status);
+  if (status != XLookupChars && status != XLookupBoth) {
+    return {};
+  }
+  return AnsiToWide(std::string_view(buffer, static_cast<std::size_t>(length)));
+}
+
+void X11Window::OnFocus(const _XEvent& focusEvent, bool isIn) {
+  const XFocusChangeEvent& event = focusEvent.xfocus;
+  // Keyboard grabs and focus that merely follows the pointer are not focus changes.
+  if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer) {
+    return;
+  }
+  if (inputContext_ != nullptr) {
+    (isIn ? XSetICFocus : XUnsetICFocus)(inputContext_);
+  }
+  Send(isIn ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+}
+
+void X11Window::OnConfigure() {
+  // Asked rather than read from the event: once the window manager has
+  // framed the window, the event's position is relative to the frame.
+  const RECT previous = rect_;
+  rect_ = WindowRect();
+  if ((rect_.Width() != previous.Width() || rect_.Height() != previous.Height()) &&
+      !Send(WM_SIZE, 0, MAKELPARAM(rect_.Width(), rect_.Height()))) {
+    return;
+  }
+  if (rect_.left == previous.left && rect_.top == previous.top) {
+    return;
+  }
+  const POINT position{rect_.left, rect_.top};
+  if (position != requestedPosition_) {
+    // Moved by someone else: the user dragging it through the window manager.
+    RECT moving = rect_;
+    if (!Send(WM_MOVING, 0, reinterpret_cast<LPARAM>(&moving))) {
+      return;
+    }
+  }
+  Send(WM_MOVE, 0, MAKELPARAM(position.x, position.y));
+}
+
+void X11Window::OnMapped(bool isMapped) {
+  WindowRegistry::Instance().SetVisible(hwnd_, isMapped);
+  Send(WM_SHOWWINDOW, isMapped ? 1 : 0, 0);
+}
+
+void X11Window::OnClientMessage(const _XEvent& clientEvent) {
+  const XClientMessageEvent& event = clientEvent.xclient;
+  if (event.message_type == display_.AtomOf("WM_PROTOCOLS") && event.format == 32 &&
+      static_cast<XAtom>(event.data.l[0]) == display_.AtomOf("WM_DELETE_WINDOW")) {
+    Send(WM_CLOSE, 0, 0);
+  }
+}
+
+void X11Window::OnExpose() {
+  // One WM_PAINT for all the exposures of a turn, handled after them.
+  if (!isPaintPosted_) {
+    isPaintPosted_ = PostMessage(hwnd_, WM_PAINT, 0, 0);
+  }
+}
+
+bool X11Window::Send(UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND hwnd = hwnd_;
+  X11Display& display = display_;
+  MessageLoop::Deliver(hwnd, message, wParam, lParam);
+  return display.Find(hwnd) != nullptr;
+}
+
+}  // namespace os

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Geometry.h"
+#include "WindowTypes.h"
+#include "X11Display.h"
+
+namespace os {
+
+// How a top-level window presents itself to the window manager.
+struct WindowStyle {
+  bool popup = false;        // no window-manager decorations
+  bool toolWindow = false;   // no taskbar or pager entry; typed as a utility window
+  bool topMost = false;      // kept above other windows
+  bool noActivate = false;   // never takes the keyboard focus
+  HWND owner = 0;            // stays on top of and minimises with its owner
+  bool translucent = false;  // 32-bit ARGB visual, when the server has one
+};
+
+// A top-level X11 window of ours, known to the message loop under its X11 id:
+// X events on it reach its window procedure as the program's messages, and
+// PostMessage / SendMessage / SetTimer work on its handle.
+//
+//   auto window = X11Window::Create(*display, {0, 0, 300, 40}, {.popup = true}, "Bar", proc);
+//   ShowWindow(window->Handle(), SW_SHOW);  // IsWindowVisible once the server mapped it
+//
+// Messages: WM_MOUSEMOVE and WM_[LMR]BUTTON{DOWN,UP} with MK_* state and
+// client coordinates (MAKELPARAM); WM_MOUSEWHEEL (±WHEEL_DELTA, root
+// coordinates); WM_MOUSELEAVE; WM_KEYDOWN/UP with the VK_* codes of
+// WindowTypes.h (other keys bring none) and WM_CHAR with each typed character
+// as a whole code point; WM_SETFOCUS/KILLFOCUS; WM_SIZE, WM_MOVE (root
+// position of the client area) and, before it, WM_MOVING (lParam a RECT*,
+// read only) for moves we did not ask for; WM_SHOWWINDOW; WM_CLOSE for the
+// window manager's close request; WM_PAINT once per turn for any exposure.
+//
+// Loop thread only (the thread of its display). The caller owns the window;
+// destroying it sends WM_DESTROY and removes it from the screen. A window
+// procedure may destroy its own window.
+class X11Window {
+ public:
+  static constexpr std::string_view kHostClassName = "SOUIHOST";
+
+  // `rect` in root coordinates; `title` and `className` in UTF-8 (the class
+  // name is both parts of WM_CLASS). nullptr when the calling thread's loop
+  // cannot take the window. The server reports its own errors later, to no one.
+  static std::unique_ptr<X11Window> Create(X11Display& display, const RECT& rect, const WindowStyle& style,
+                                           std::string_view title, WindowProc proc,
+                                           std::string_view className = kHostClassName);
+  ~X11Window();
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+
+  // SW_HIDE withdraws the window, SW_MINIMIZE iconifies it, anything else
+  // maps it. IsWindowVisible follows once the server reports the change.
+  void Show(int command);
+  // Moves and resizes; for decorated windows the frame's corner goes to
+  // rect's top left.
+  void Move(const RECT& rect);
+  void SetTitle(std::string_view title);
+  // The window's area in root coordinates (without window-manager frame),
+  // and the same area relative to itself; empty when the server cannot say.
+  RECT WindowRect() const;
+  RECT ClientRect() const;
+
+  // Called by X11Display for every event on this window.
+  void HandleEvent(const _XEvent& event);
+
+ private:
+  X11Window(X11Display& display, XWindowId window, const RECT& rect);
+  void SetStyleProperties(const WindowStyle& style);
+  void SetAtoms(const char* property, const std::vector<XAtom>& values);
+  void SetClass(std::string_view className);
+  void CreateInputContext();
+  // The characters a key press types, in the process locale.
+  std::wstring TypedText(const _XEvent& event) const;
+
+  void OnButton(const _XEvent& event, bool isPress);
+  void OnMotion(const _XEvent& event);
+  void OnLeave(const _XEvent& event);
+  void OnKey(const _XEvent& event, bool isPress);
+  void OnFocus(const _XEvent& event, bool isIn);
+  void OnConfigure();
+  void OnMapped(bool isMapped);
+  void OnClientMessage(const _XEvent& event);
+  void OnExpose();
+  // Delivers to the window procedure; false when the procedure destroyed
+  // this window, after which no member may be touched.
+  bool Send(UINT message, WPARAM wParam, LPARAM lParam);
+
+  X11Display& display_;
+  _XDisplay* connection_;
+  XWindowId window_;
+  HWND hwnd_;
+  _XIC* inputContext_ = nullptr;
+  // Where the window is, to tell moves and resizes apart, and where we last
+  // asked it to be, to tell the user's moves from ours.
+  RECT rect_;
+  POINT requestedPosition_;
+  bool isPaintPosted_ = false;
+};
+
+}  // namespace os

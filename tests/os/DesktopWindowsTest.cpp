@@ -1,0 +1,305 @@
+#include "DesktopWindows.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) break its headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "WaitFor.h"
+#include "XvfbServer.h"
+
+namespace {
+
+using os::POINT;
+using os::RECT;
+using testing_support::WaitFor;
+using testing_support::XvfbServer;
+
+constexpr char kGameClass[] = "Diablo IV Main Window Class";
+constexpr wchar_t kGameClassWide[] = L"Diablo IV Main Window Class";
+constexpr char kGameTitleUtf8[] = "Diablo IV \xE2\x80\x94 S\xC3\xA4ison";  // "Diablo IV — Säison"
+constexpr wchar_t kGameTitleWide[] = L"Diablo IV \u2014 S\u00E4ison";
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+
+// A window of another client, made over the test's own connection.
+class ForeignWindow {
+ public:
+  ForeignWindow(const RECT& placement, const char* className, const char* titleUtf8)
+      : display_(XOpenDisplay(nullptr)) {
+    const ::Window root = DefaultRootWindow(display_);
+    window_ = XCreateSimpleWindow(display_, root, placement.left, placement.top, placement.Width(),
+                                  placement.Height(), 0, 0, 0);
+    XClassHint hint{const_cast<char*>("diablo iv.exe"), const_cast<char*>(className)};
+    XSetClassHint(display_, window_, &hint);
+    XStoreName(display_, window_, "Latin-1 name");
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False),
+                    XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(titleUtf8), static_cast<int>(std::string(titleUtf8).size()));
+    // The position is the program's own, so the window manager keeps it.
+    XSizeHints hints{};
+    hints.flags = PPosition | PSize;
+    hints.x = placement.left;
+    hints.y = placement.top;
+    hints.width = placement.Width();
+    hints.height = placement.Height();
+    XSetWMNormalHints(display_, window_, &hints);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  ~ForeignWindow() { XCloseDisplay(display_); }
+  ForeignWindow(const ForeignWindow&) = delete;
+  ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+  os::HWND Handle() const { return window_; }
+  void Iconify() {
+    XIconifyWindow(display_, window_, DefaultScreen(display_));
+    XSync(display_, False);
+  }
+  void Restore() {
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  void Destroy() {
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+  }
+  // The outermost window holding ours (the manager's frame), border included.
+  RECT OuterFrame() const {
+    ::Window current = window_;
+    ::Window root = None;
+    ::Window parent = None;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    while (XQueryTree(display_, current, &root, &parent, &children, &count) != 0 && parent != root) {
+      XFree(children);
+      current = parent;
+    }
+    XFree(children);
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    XGetGeometry(display_, current, &root, &x, &y, &width, &height, &border, &depth);
+    return {x, y, x + static_cast<int>(width + 2 * border), y + static_cast<int>(height + 2 * border)};
+  }
+  // Reserves `height` pixels at the top of the screen, as a panel does.
+  void ReserveTop(long height) {
+    const long strut[4] = {0, 0, height, 0};
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+    XSync(display_, False);
+  }
+
+ private:
+  ::Display* display_;
+  ::Window window_ = None;
+};
+
+bool Contains(const std::vector<os::HWND>& windows, os::HWND hwnd) {
+  return std::find(windows.begin(), windows.end(), hwnd) != windows.end();
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom && inner.Width() > 0 && inner.Height() > 0;
+}
+
+int RunCommand(const std::string& command) { return std::system(command.c_str()); }
+
+class DesktopWindowsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new XvfbServer(XvfbServer::WindowManager::kOpenbox);
+    // Openbox drops map requests that come while it is still starting up;
+    // once it has framed a window it is past that point.
+    if (server_->IsRunning()) {
+      const RECT placement{0, 0, 10, 10};
+      ForeignWindow probe(placement, "Probe", "Probe");
+      WaitFor([&] {
+        probe.Restore();
+        return !(probe.OuterFrame() == placement);
+      });
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server_->IsRunning());
+    desktop_ = os::DesktopWindows::Open();
+    ASSERT_NE(desktop_, nullptr);
+  }
+
+  // Waits until the window manager has framed and shown `window`.
+  bool WaitManaged(const ForeignWindow& window) {
+    return WaitFor([&] {
+      return Contains(desktop_->EnumTopLevelWindows(), window.Handle()) && desktop_->IsWindowVisible(window.Handle());
+    });
+  }
+
+  static XvfbServer* server_;
+  std::unique_ptr<os::DesktopWindows> desktop_;
+};
+
+XvfbServer* DesktopWindowsTest::server_ = nullptr;
+
+TEST_F(DesktopWindowsTest, ReadsAForeignWindowThroughTheWindowManager) {
+  const RECT placement{100, 120, 500, 420};
+  ForeignWindow game(placement, kGameClass, kGameTitleUtf8);
+  ASSERT_TRUE(WaitManaged(game));
+
+  EXPECT_EQ(desktop_->GetClassName(game.Handle()), kGameClassWide);
+  EXPECT_EQ(desktop_->GetWindowText(game.Handle()), kGameTitleWide);
+  EXPECT_TRUE(desktop_->IsWindow(game.Handle()));
+  EXPECT_FALSE(desktop_->IsIconic(game.Handle()));
+
+  RECT client;
+  ASSERT_TRUE(desktop_->GetClientRect(game.Handle(), client));
+  EXPECT_EQ(client, (RECT{0, 0, placement.Width(), placement.Height()}));
+
+  RECT window;
+  ASSERT_TRUE(WaitFor([&] { return desktop_->GetWindowRect(game.Handle(), window) && window == game.OuterFrame(); }))
+      << window.left << "," << window.top << "," << window.right << "," << window.bottom;
+  EXPECT_GT(window.Width(), placement.Width());
+  EXPECT_GT(window.Height(), placement.Height());
+
+  POINT origin{0, 0};
+  ASSERT_TRUE(desktop_->ClientToScreen(game.Handle(), origin));
+  EXPECT_TRUE(Inside({origin.x, origin.y, origin.x + client.Width(), origin.y + client.Height()}, window));
+  EXPECT_GT(origin.y, window.top);  // the title bar lies above the client area
+  EXPECT_EQ(window.left, placement.left);
+  EXPECT_EQ(window.top, placement.top);
+}
+
+TEST_F(DesktopWindowsTest, FollowsMinimiseAndRestore) {
+  ForeignWindow game({50, 50, 350, 250}, kGameClass, kGameTitleUtf8);
+  ASSERT_TRUE(WaitManaged(game));
+
+  game.Iconify();
+  EXPECT_TRUE(WaitFor([&] { return desktop_->IsIconic(game.Handle()) && !desktop_->IsWindowVisible(game.Handle()); }));
+
+  game.Restore();
+  EXPECT_TRUE(WaitFor([&] { return !desktop_->IsIconic(game.Handle()) && desktop_->IsWindowVisible(game.Handle()); }));
+}
+
+TEST_F(DesktopWindowsTest, AnswersAsForNoWindowOnceItIsGone) {
+  ForeignWindow game({50, 50, 350, 250}, kGameClass, kGameTitleUtf8);
+  ASSERT_TRUE(WaitManaged(game));
+  game.Destroy();
+
+  for (const os::HWND hwnd : {game.Handle(), os::HWND{0}, os::HWND{0x1fffff0}, os::HWND{1} << 32}) {
+    RECT rect;
+    POINT point;
+    EXPECT_FALSE(desktop_->IsWindow(hwnd));
+    EXPECT_FALSE(desktop_->IsWindowVisible(hwnd));
+    EXPECT_FALSE(desktop_->IsIconic(hwnd));
+    EXPECT_EQ(desktop_->GetClassName(hwnd), L"");
+    EXPECT_EQ(desktop_->GetWindowText(hwnd), L"");
+    EXPECT_FALSE(desktop_->GetWindowRect(hwnd, rect));
+    EXPECT_FALSE(desktop_->GetClientRect(hwnd, rect));
+    EXPECT_FALSE(desktop_->ClientToScreen(hwnd, point));
+    EXPECT_FALSE(desktop_->SetForegroundWindow(hwnd));
+  }
+  EXPECT_TRUE(WaitFor([&] { return !Contains(desktop_->EnumTopLevelWindows(), game.Handle()); }));
+}
+
+TEST_F(DesktopWindowsTest, FindsAWindowByClassAndTitle) {
+  ForeignWindow other({0, 0, 200, 100}, "Other Class", "Other");
+  ForeignWindow game({50, 50, 350, 250}, kGameClass, kGameTitleUtf8);
+  ASSERT_TRUE(WaitManaged(other));
+  ASSERT_TRUE(WaitManaged(game));
+
+  EXPECT_EQ(desktop_->FindWindow(kGameClassWide, L""), game.Handle());
+  EXPECT_EQ(desktop_->FindWindow(kGameClassWide, kGameTitleWide), game.Handle());
+  EXPECT_EQ(desktop_->FindWindow(L"", L"Other"), other.Handle());
+  EXPECT_EQ(desktop_->FindWindow(kGameClassWide, L"Other"), 0u);
+  EXPECT_EQ(desktop_->FindWindow(L"diablo iv main window class", L""), 0u);
+}
+
+TEST_F(DesktopWindowsTest, BringsAWindowToTheForeground) {
+  ForeignWindow first({0, 0, 200, 100}, "First", "First");
+  ForeignWindow second({50, 50, 350, 250}, kGameClass, kGameTitleUtf8);
+  ASSERT_TRUE(WaitManaged(first));
+  ASSERT_TRUE(WaitManaged(second));
+
+  ASSERT_TRUE(desktop_->SetForegroundWindow(first.Handle()));
+  EXPECT_TRUE(WaitFor([&] { return desktop_->GetForegroundWindow() == first.Handle(); }));
+  ASSERT_TRUE(desktop_->SetForegroundWindow(second.Handle()));
+  EXPECT_TRUE(WaitFor([&] { return desktop_->GetForegroundWindow() == second.Handle(); }));
+  EXPECT_TRUE(WaitFor([&] { return desktop_->EnumTopLevelWindows().front() == second.Handle(); }));  // topmost first
+}
+
+TEST_F(DesktopWindowsTest, ReadsThePointer) {
+  ASSERT_EQ(RunCommand("xdotool mousemove 321 234"), 0);
+  POINT point;
+  EXPECT_TRUE(WaitFor([&] { return desktop_->GetCursorPos(point) && point == POINT{321, 234}; }));
+
+  ASSERT_EQ(RunCommand("xdotool mousedown 1"), 0);
+  EXPECT_TRUE(WaitFor([&] { return desktop_->IsLeftButtonDown(); }));
+  ASSERT_EQ(RunCommand("xdotool mouseup 1"), 0);
+  EXPECT_TRUE(WaitFor([&] { return !desktop_->IsLeftButtonDown(); }));
+}
+
+TEST_F(DesktopWindowsTest, WorkAreaLeavesOutWhatPanelsReserve) {
+  const RECT screen{0, 0, kScreenWidth, kScreenHeight};
+  ForeignWindow game({50, 50, 350, 250}, kGameClass, kGameTitleUtf8);
+  ASSERT_TRUE(WaitManaged(game));
+  RECT area;
+  ASSERT_TRUE(desktop_->GetWorkArea(game.Handle(), area));
+  EXPECT_EQ(area, screen);
+
+  ForeignWindow panel({0, 0, kScreenWidth, 40}, "Panel", "Panel");
+  ASSERT_TRUE(WaitManaged(panel));
+  panel.ReserveTop(40);
+  EXPECT_TRUE(WaitFor([&] { return desktop_->GetWorkArea(game.Handle(), area) && area == RECT{0, 40, kScreenWidth, kScreenHeight}; }));
+  EXPECT_TRUE(desktop_->GetWorkArea(0, area));
+  EXPECT_TRUE(Inside(area, screen));
+}
+
+TEST(DesktopWindowsWithoutManagerTest, ListsTheRootWindowsChildren) {
+  XvfbServer server;
+  ASSERT_TRUE(server.IsRunning());
+  const auto desktop = os::DesktopWindows::Open();
+  ASSERT_NE(desktop, nullptr);
+  ForeignWindow game({100, 120, 500, 420}, kGameClass, kGameTitleUtf8);
+
+  EXPECT_TRUE(Contains(desktop->EnumTopLevelWindows(), game.Handle()));
+  EXPECT_EQ(desktop->FindWindow(kGameClassWide, kGameTitleWide), game.Handle());
+  RECT window;
+  ASSERT_TRUE(desktop->GetWindowRect(game.Handle(), window));
+  EXPECT_EQ(window, (RECT{100, 120, 500, 420}));
+  EXPECT_EQ(desktop->GetForegroundWindow(), 0u);
+  RECT area;
+  ASSERT_TRUE(desktop->GetWorkArea(game.Handle(), area));
+  EXPECT_EQ(area, (RECT{0, 0, kScreenWidth, kScreenHeight}));
+}
+
+TEST(DesktopWindowsWithoutServerTest, OpenFailsWithoutADisplay) {
+  const char* previous = std::getenv("DISPLAY");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("DISPLAY", ":4095", 1);
+  EXPECT_EQ(os::DesktopWindows::Open(), nullptr);
+  if (previous != nullptr) {
+    setenv("DISPLAY", saved.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+}
+
+TEST(DoubleClickTest, HasTheCommonDefaults) {
+  EXPECT_EQ(os::GetDoubleClickTime(), 500u);
+  EXPECT_EQ(os::GetSystemMetrics(os::SM_CXDOUBLECLK), 4);
+  EXPECT_EQ(os::GetSystemMetrics(os::SM_CYDOUBLECLK), 4);
+}
+
+}  // namespace

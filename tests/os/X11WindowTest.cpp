@@ -1,0 +1,324 @@
+#include "X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MessageLoop.h"
+#include "WaitFor.h"
+#include "WindowApi.h"
+#include "X11Display.h"
+#include "XvfbServer.h"
+
+namespace os {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr UINT kPing = WM_USER + 1;
+
+struct Received {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// One private X server with openbox for the suite; per test a loop, its
+// display and a window that records the messages it gets.
+class X11WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new testing_support::XvfbServer(testing_support::XvfbServer::WindowManager::kOpenbox);
+    // openbox claims the screen before it is ready to manage windows; it
+    // publishes the work area once it is.
+    Display* display = XOpenDisplay(server_->Display().c_str());
+    if (display != nullptr) {
+      const Atom workArea = XInternAtom(display, "_NET_WORKAREA", False);
+      testing_support::WaitFor([&] {
+        int count = 0;
+        Atom* properties = XListProperties(display, DefaultRootWindow(display), &count);
+        const bool found = std::find(properties, properties + count, workArea) != properties + count;
+        XFree(properties);
+        return found;
+      });
+      XCloseDisplay(display);
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(server_->IsRunning());
+    display_ = X11Display::Open(loop_);
+    ASSERT_NE(display_, nullptr);
+    probe_ = XOpenDisplay(server_->Display().c_str());
+    ASSERT_NE(probe_, nullptr);
+  }
+
+  void TearDown() override {
+    window_.reset();
+    display_.reset();
+    if (probe_ != nullptr) {
+      XCloseDisplay(probe_);
+    }
+  }
+
+  X11Window& MakeWindow(const RECT& rect, const WindowStyle& style, const std::string& className = "SOUIHOST") {
+    window_ = X11Window::Create(*display_, rect, style, "Emberwatch test", [this](HWND, UINT message, WPARAM wParam,
+                                                                                 LPARAM lParam) -> LRESULT {
+      received_.push_back({message, wParam, lParam});
+      if (react_) {
+        react_(message, wParam);
+      }
+      return 0;
+    }, className);
+    EXPECT_NE(window_, nullptr);
+    return *window_;
+  }
+
+  X11Window& MakeShownWindow(const RECT& rect, const WindowStyle& style) {
+    X11Window& window = MakeWindow(rect, style);
+    ShowWindow(window.Handle(), SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(window.Handle()); }));
+    return window;
+  }
+
+  // Runs the loop until `condition` holds or the deadline passes.
+  bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    const HWND ticker = CreateMessageWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+      if (message == WM_TIMER && (condition() || std::chrono::steady_clock::now() >= end)) {
+        PostQuitMessage(0);
+      }
+      return 0;
+    });
+    SetTimer(ticker, 1, 5);
+    loop_.Run();
+    DestroyWindow(ticker);
+    return condition();
+  }
+
+  bool HasReceived(UINT message) const { return Count(message) > 0; }
+  std::size_t Count(UINT message) const {
+    return std::count_if(received_.begin(), received_.end(), [&](const Received& r) { return r.message == message; });
+  }
+  std::vector<Received> Only(const std::vector<UINT>& messages) const {
+    std::vector<Received> kept;
+    std::copy_if(received_.begin(), received_.end(), std::back_inserter(kept), [&](const Received& r) {
+      return std::find(messages.begin(), messages.end(), r.message) != messages.end();
+    });
+    return kept;
+  }
+
+  static void Run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+  std::string Id() const { return std::to_string(window_->Handle()); }
+
+  static testing_support::XvfbServer* server_;
+  MessageLoop loop_;
+  std::unique_ptr<X11Display> display_;
+  Display* probe_ = nullptr;  // a second client, as another program would see us
+  std::unique_ptr<X11Window> window_;
+  std::vector<Received> received_;
+  std::function<void(UINT, WPARAM)> react_;  // what the window procedure does besides recording
+};
+
+testing_support::XvfbServer* X11WindowTest::server_ = nullptr;
+
+TEST_F(X11WindowTest, ShowMoveAndHideFollowTheServer) {
+  X11Window& window = MakeWindow({10, 10, 110, 60}, {.popup = true});
+  EXPECT_TRUE(display_->HasArgbVisual());
+  EXPECT_FALSE(IsWindowVisible(window.Handle()));
+
+  EXPECT_FALSE(ShowWindow(window.Handle(), SW_SHOW));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(window.Handle()); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_PAINT); }));
+  EXPECT_EQ(Only({WM_SHOWWINDOW}).front().wParam, 1u);
+
+  window.Move({200, 150, 340, 190});
+  ASSERT_TRUE(PumpUntil([&] { return window.WindowRect() == RECT{200, 150, 340, 190}; }));
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_MOVE) && HasReceived(WM_SIZE); }));
+  const Received moved = Only({WM_MOVE}).back();
+  EXPECT_EQ(GET_X_LPARAM(moved.lParam), 200);
+  EXPECT_EQ(GET_Y_LPARAM(moved.lParam), 150);
+  const Received sized = Only({WM_SIZE}).back();
+  EXPECT_EQ(GET_X_LPARAM(sized.lParam), 140);
+  EXPECT_EQ(GET_Y_LPARAM(sized.lParam), 40);
+  EXPECT_EQ(window.ClientRect(), (RECT{0, 0, 140, 40}));
+  EXPECT_FALSE(HasReceived(WM_MOVING));
+
+  EXPECT_TRUE(ShowWindow(window.Handle(), SW_HIDE));
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(window.Handle()); }));
+  EXPECT_EQ(Only({WM_SHOWWINDOW}).back().wParam, 0u);
+}
+
+TEST_F(X11WindowTest, MinimiseAndRestore) {
+  X11Window& window = MakeShownWindow({50, 50, 150, 100}, {});
+  ShowWindow(window.Handle(), SW_MINIMIZE);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(window.Handle()); }));
+  ShowWindow(window.Handle(), SW_RESTORE);
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(window.Handle()); }));
+}
+
+TEST_F(X11WindowTest, OtherClientsSeeClassTitleAndStyle) {
+  X11Window& window = MakeWindow({0, 0, 50, 50}, {.toolWindow = true, .topMost = true, .noActivate = true},
+                                 "EmberwatchBar");
+  const auto id = static_cast<Window>(window.Handle());
+
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(probe_, id, &hint), 0);
+  EXPECT_STREQ(hint.res_name, "EmberwatchBar");
+  EXPECT_STREQ(hint.res_class, "EmberwatchBar");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+
+  window.SetTitle("Über bar");
+  // Our requests may reach the server after the probe's; _NET_WM_NAME is set first.
+  EXPECT_TRUE(testing_support::WaitFor([&] {
+    char* name = nullptr;
+    const bool isSet = XFetchName(probe_, id, &name) != 0 && std::string(name) == "\xDC" "ber bar";  // Latin-1
+    XFree(name);
+    return isSet;
+  }));
+
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(probe_, id, XInternAtom(probe_, "_NET_WM_NAME", False), 0, 64, False, AnyPropertyType,
+                               &type, &format, &count, &remaining, &data),
+            Success);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), "Über bar");
+  XFree(data);
+
+  XWMHints* hints = XGetWMHints(probe_, id);
+  ASSERT_NE(hints, nullptr);
+  EXPECT_EQ(hints->input, False);
+  XFree(hints);
+}
+
+TEST_F(X11WindowTest, ClicksAndWheelReachTheWindowAtClientCoordinates) {
+  MakeShownWindow({300, 200, 400, 280}, {.popup = true});
+  ASSERT_TRUE(PumpUntil([&] { return window_->WindowRect().left == 300; }));
+
+  Run("xdotool mousemove 330 240 click 1 click 3 click 4 click 5");
+  const std::vector<UINT> buttons{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEWHEEL};
+  ASSERT_TRUE(PumpUntil([&] { return Only(buttons).size() == 6; }));
+
+  const std::vector<Received> got = Only(buttons);
+  const std::vector<std::pair<UINT, WPARAM>> expected{{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0},
+                                                      {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(got[i].message, expected[i].first) << i;
+    EXPECT_EQ(got[i].wParam, expected[i].second) << i;
+    EXPECT_EQ(GET_X_LPARAM(got[i].lParam), 30) << i;
+    EXPECT_EQ(GET_Y_LPARAM(got[i].lParam), 40) << i;
+  }
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(got[4].wParam), WHEEL_DELTA);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(got[5].wParam), -WHEEL_DELTA);
+  EXPECT_EQ(GET_X_LPARAM(got[4].lParam), 330);  // root coordinates, as on Windows
+  EXPECT_TRUE(HasReceived(WM_MOUSEMOVE));
+
+  Run("xdotool mousemove 10 10");
+  EXPECT_TRUE(PumpUntil([&] { return HasReceived(WM_MOUSELEAVE); }));
+}
+
+TEST_F(X11WindowTest, CaptureBringsClicksOutsideTheWindowUntilReleased) {
+  const HWND hwnd = MakeShownWindow({300, 200, 400, 280}, {.popup = true}).Handle();
+  ASSERT_TRUE(PumpUntil([&] { return window_->WindowRect().left == 300; }));
+  EXPECT_EQ(display_->SetCapture(hwnd), 0u);
+  EXPECT_EQ(display_->GetCapture(), hwnd);
+
+  Run("xdotool mousemove 250 190 click 1");
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_LBUTTONUP); }));
+  const Received down = Only({WM_LBUTTONDOWN}).front();
+  EXPECT_EQ(GET_X_LPARAM(down.lParam), -50);
+  EXPECT_EQ(GET_Y_LPARAM(down.lParam), -10);
+
+  EXPECT_TRUE(display_->ReleaseCapture());
+  EXPECT_EQ(Count(WM_CAPTURECHANGED), 1u);
+  EXPECT_FALSE(display_->ReleaseCapture());
+}
+
+TEST_F(X11WindowTest, TypedKeysBecomeVirtualKeysAndCharacters) {
+  MakeShownWindow({100, 100, 300, 200}, {});
+  Run("xdotool windowfocus " + Id());
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_SETFOCUS); }));
+
+  Run("xdotool key a 7 Return Escape Tab BackSpace Left F5");
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_KEYUP) == 8; }));
+  std::vector<WPARAM> keys;
+  for (const Received& r : Only({WM_KEYDOWN})) {
+    keys.push_back(r.wParam);
+  }
+  EXPECT_EQ(keys, (std::vector<WPARAM>{'A', '7', VK_RETURN, VK_ESCAPE, VK_TAB, VK_BACK, VK_LEFT, VK_F5}));
+  std::wstring typed;
+  for (const Received& r : Only({WM_CHAR})) {
+    typed.push_back(static_cast<wchar_t>(r.wParam));
+  }
+  EXPECT_EQ(typed, L"a7\r\x1b\t\b");
+  const std::vector<Received> first = Only({WM_KEYDOWN, WM_CHAR, WM_KEYUP});
+  EXPECT_EQ(first[0].message, WM_KEYDOWN);
+  EXPECT_EQ(first[1].message, WM_CHAR);
+  EXPECT_EQ(first[2].message, WM_KEYUP);
+}
+
+TEST_F(X11WindowTest, DeleteRequestBecomesCloseAndTheProcedureMayDestroyItsWindow) {
+  const HWND hwnd = MakeShownWindow({0, 0, 80, 80}, {}).Handle();
+  const auto id = static_cast<Window>(hwnd);
+  react_ = [this](UINT message, WPARAM) {
+    if (message == WM_CLOSE) {
+      window_.reset();
+    }
+  };
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(probe_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(probe_, "WM_DELETE_WINDOW", False));
+  XSendEvent(probe_, id, False, NoEventMask, &event);
+  XFlush(probe_);
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_DESTROY); }));
+  EXPECT_EQ(Only({WM_CLOSE, WM_DESTROY}).front().message, WM_CLOSE);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(display_->Find(hwnd), nullptr);
+}
+
+TEST_F(X11WindowTest, PostsFromAnotherThreadKeepTheirOrderWhileXEventsFlow) {
+  X11Window& window = MakeShownWindow({0, 0, 80, 80}, {.popup = true});
+  constexpr WPARAM kPosts = 300;
+  // Every ping moves the window, so configure events come in between.
+  react_ = [&](UINT message, WPARAM wParam) {
+    if (message == kPing) {
+      window.Move({static_cast<int>(wParam % 50), 0, 80, 80});
+    }
+  };
+  std::thread poster([hwnd = window.Handle()] {
+    for (WPARAM i = 0; i < kPosts; ++i) {
+      PostMessage(hwnd, kPing, i, 0);
+    }
+  });
+  const bool allArrived = PumpUntil([&] { return Count(kPing) == kPosts && HasReceived(WM_MOVE); });
+  poster.join();
+  ASSERT_TRUE(allArrived);
+  const std::vector<Received> pings = Only({kPing});
+  for (WPARAM i = 0; i < kPosts; ++i) {
+    ASSERT_EQ(pings[i].wParam, i);
+  }
+}
+
+}  // namespace
+}  // namespace os

@@ -1,0 +1,152 @@
+#include "XvfbServer.h"
+
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "WaitFor.h"
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 10000;
+
+pid_t Spawn(std::vector<std::string> arguments, posix_spawn_file_actions_t* actions = nullptr) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+void Stop(pid_t& pid) {
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+}
+
+// Xvfb writes the display number it chose, then a line feed, to `fd`.
+std::string ReadDisplayNumber(int fd) {
+  std::string number;
+  pollfd ready{fd, POLLIN, 0};
+  char ch = 0;
+  while (poll(&ready, 1, kStartTimeoutMs) == 1 && read(fd, &ch, 1) == 1 && ch != '\n') {
+    number.push_back(ch);
+  }
+  return number;
+}
+
+// Whether a window manager has claimed the screen (EWMH: a supporting window).
+bool HasWindowManager(const std::string& display) {
+  ::Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) {
+    return false;
+  }
+  const Atom supporting = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", True);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  const bool found = supporting != None &&
+                     XGetWindowProperty(connection, DefaultRootWindow(connection), supporting, 0, 1, False,
+                                        AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
+                     count == 1;
+  if (data != nullptr) {
+    XFree(data);
+  }
+  XCloseDisplay(connection);
+  return found;
+}
+
+// Whether the window manager frames new windows yet: openbox claims the
+// screen a moment before it starts managing windows, and windows mapped in
+// that moment are never framed. A probe window is mapped until it is.
+bool FramesNewWindows(const std::string& display) {
+  ::Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) {
+    return false;
+  }
+  const Window root = DefaultRootWindow(connection);
+  const Window probe = XCreateSimpleWindow(connection, root, 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(connection, probe);
+  XSync(connection, False);
+  const bool framed = WaitFor(
+      [&] {
+        Window parentRoot = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(connection, probe, &parentRoot, &parent, &children, &count);
+        if (children != nullptr) {
+          XFree(children);
+        }
+        return parent != root;
+      },
+      std::chrono::milliseconds{200});
+  XDestroyWindow(connection, probe);
+  XCloseDisplay(connection);
+  return framed;
+}
+
+}  // namespace
+
+XvfbServer::XvfbServer(WindowManager manager, const std::string& screen) {
+  if (const char* previous = std::getenv("DISPLAY")) {
+    previousDisplay_ = previous;
+  }
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) {
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  server_ = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                   "-noreset"},
+                  &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  const std::string number = server_ > 0 ? ReadDisplayNumber(pipeFds[0]) : "";
+  close(pipeFds[0]);
+  if (number.empty()) {
+    Stop(server_);
+    return;
+  }
+  display_ = ":" + number;
+  setenv("DISPLAY", display_.c_str(), 1);
+  if (manager == WindowManager::kOpenbox) {
+    manager_ = Spawn({"openbox", "--sm-disable"});
+    if (manager_ <= 0 || !WaitFor([this] { return HasWindowManager(display_) && FramesNewWindows(display_); })) {
+      Stop(manager_);
+      Stop(server_);
+      display_.clear();
+    }
+  }
+}
+
+XvfbServer::~XvfbServer() {
+  Stop(manager_);
+  Stop(server_);
+  if (previousDisplay_.empty()) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", previousDisplay_.c_str(), 1);
+  }
+}
+
+}  // namespace testing_support
