@@ -227,59 +227,54 @@ bool DesktopWindows::IsIconic(HWND hwnd) {
   return wmState && !wmState->empty() && wmState->front() == kIconicState;
 }
 
-// The client area in root coordinates, and the window's border width.
-bool DesktopWindows::ReadClientArea(::Window window, RECT& rect, int& borderWidth) {
+std::optional<DesktopWindows::ClientArea> DesktopWindows::ReadClientArea(HWND hwnd) {
+  const auto window = ToX11Id(hwnd);
+  if (!window) {
+    return std::nullopt;
+  }
   X11ErrorTrap trap(display_);
   XWindowAttributes attributes;
   int x = 0;
   int y = 0;
   ::Window child = None;
-  if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
-      XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child) == 0) {
-    return false;
+  if (XGetWindowAttributes(display_, *window, &attributes) == 0 ||
+      XTranslateCoordinates(display_, *window, root_, 0, 0, &x, &y, &child) == 0) {
+    return std::nullopt;
   }
-  rect = {x, y, x + attributes.width, y + attributes.height};
-  borderWidth = attributes.border_width;
-  return true;
+  return ClientArea{{x, y, x + attributes.width, y + attributes.height}, attributes.border_width};
 }
 
 bool DesktopWindows::GetWindowRect(HWND hwnd, RECT& rect) {
-  const auto window = ToX11Id(hwnd);
-  int border = 0;
-  RECT client;
-  if (!window || !ReadClientArea(*window, client, border)) {
+  const std::optional<ClientArea> client = ReadClientArea(hwnd);
+  if (!client) {
     return false;
   }
   // left, right, top, bottom
-  auto extents = ReadLongs(*window, atoms_->frameExtents, XA_CARDINAL).value_or(std::vector<unsigned long>{});
+  auto extents = ReadLongs(static_cast<::Window>(hwnd), atoms_->frameExtents, XA_CARDINAL)
+                     .value_or(std::vector<unsigned long>{});
   extents.resize(4, 0);
-  const auto extent = [&extents, border](std::size_t side) {
+  const auto extent = [&extents, border = client->borderWidth](std::size_t side) {
     return border + static_cast<int>(std::min(extents[side], kMaxFrameExtent));
   };
-  rect = {client.left - extent(0), client.top - extent(2), client.right + extent(1), client.bottom + extent(3)};
+  const RECT& area = client->rect;
+  rect = {area.left - extent(0), area.top - extent(2), area.right + extent(1), area.bottom + extent(3)};
   return true;
 }
 
 bool DesktopWindows::GetClientRect(HWND hwnd, RECT& rect) {
-  const auto window = ToX11Id(hwnd);
-  int border = 0;
-  RECT client;
-  if (!window || !ReadClientArea(*window, client, border)) {
-    return false;
+  const std::optional<ClientArea> client = ReadClientArea(hwnd);
+  if (client) {
+    rect = {0, 0, client->rect.Width(), client->rect.Height()};
   }
-  rect = {0, 0, client.Width(), client.Height()};
-  return true;
+  return client.has_value();
 }
 
 bool DesktopWindows::ClientToScreen(HWND hwnd, POINT& point) {
-  const auto window = ToX11Id(hwnd);
-  int border = 0;
-  RECT client;
-  if (!window || !ReadClientArea(*window, client, border)) {
-    return false;
+  const std::optional<ClientArea> client = ReadClientArea(hwnd);
+  if (client) {
+    point = {point.x + client->rect.left, point.y + client->rect.top};
   }
-  point = {point.x + client.left, point.y + client.top};
-  return true;
+  return client.has_value();
 }
 
 HWND DesktopWindows::GetForegroundWindow() {

@@ -81,7 +81,12 @@ class DesktopWindows {
   std::optional<std::vector<unsigned long>> ReadLongs(XId window, XId property, XId type);
   std::optional<std::string> ReadBytes(XId window, XId property, XId type, XId* actualType = nullptr);
   bool HasState(XId window, XId state);
-  bool ReadClientArea(XId window, RECT& rect, int& borderWidth);
+  // A window's client area in root coordinates and its border width.
+  struct ClientArea {
+    RECT rect;
+    int borderWidth;
+  };
+  std::optional<ClientArea> ReadClientArea(HWND hwnd);
   // The pointer in root coordinates and the state of buttons and modifiers.
   bool QueryPointer(POINT& point, unsigned int& buttons);
   std::vector<RECT> Monitors();
