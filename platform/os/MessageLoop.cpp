@@ -45,16 +45,33 @@ MessageLoop* MessageLoop::Current() { return currentLoop; }
 
 int MessageLoop::Run() {
   assert(IsLoopThread());
-  for (;;) {
-    WaitForWork();
-    FireDueTimers();
-    if (!DispatchQueued()) {
-      return exitCode_;
-    }
-    if (idle_) {
-      idle_();
+  while (Turn()) {
+  }
+  return exitCode_;
+}
+
+bool MessageLoop::RunUntil(const std::function<bool()>& isDone) {
+  assert(IsLoopThread());
+  while (!isDone()) {
+    if (!Turn()) {
+      // The quit request belongs to the outer loop as well.
+      PostQuit(exitCode_);
+      return false;
     }
   }
+  return true;
+}
+
+bool MessageLoop::Turn() {
+  WaitForWork();
+  FireDueTimers();
+  if (!DispatchQueued()) {
+    return false;
+  }
+  if (idle_) {
+    idle_();
+  }
+  return true;
 }
 
 void MessageLoop::PostQuit(int exitCode) { Enqueue({kQuitTarget, WM_QUIT, static_cast<WPARAM>(exitCode), 0, nullptr}); }

@@ -37,6 +37,10 @@ class MessageLoop {
 
   // Dispatches until a quit request; returns its exit code. Loop thread only.
   int Run();
+  // A nested loop (a modal dialog's): dispatches until `isDone` holds after a
+  // turn, or until a quit request, which it leaves queued for the outer loop
+  // and then returns false. Loop thread only.
+  bool RunUntil(const std::function<bool()>& isDone);
   // Any thread; never blocks.
   void PostQuit(int exitCode);
 
@@ -80,6 +84,8 @@ class MessageLoop {
     std::function<void()> onReadable;
   };
 
+  // Waits for work and handles it; false when a quit request came.
+  bool Turn();
   void Enqueue(Message message);
   void WaitForWork();
   void FireDueTimers();

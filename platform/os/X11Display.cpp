@@ -74,20 +74,27 @@ void X11Display::FindArgbVisual() {
 
 XWindowId X11Display::Root() const { return DefaultRootWindow(display_); }
 
-XWindowId X11Display::CreateTopLevel(const RECT& rect, bool isTranslucent, long eventMask) {
+XWindowId X11Display::CreateTopLevel(const RECT& rect, bool isTranslucent, bool isUnmanaged, long eventMask) {
   XSetWindowAttributes attributes{};
   attributes.event_mask = eventMask;
-  unsigned long mask = CWEventMask | CWBackPixel | CWBorderPixel;
-  int depth = CopyFromParent;
-  Visual* visual = nullptr;  // CopyFromParent
-  if (isTranslucent && argbVisual_ != nullptr) {
-    depth = 32;
-    visual = static_cast<Visual*>(argbVisual_);
+  attributes.override_redirect = isUnmanaged ? True : False;
+  unsigned long mask = CWEventMask | CWBackPixel | CWBorderPixel | CWOverrideRedirect;
+  const bool isArgb = isTranslucent && argbVisual_ != nullptr;
+  if (isArgb) {
     attributes.colormap = argbColormap_;
     mask |= CWColormap;
   }
   return XCreateWindow(display_, Root(), rect.left, rect.top, static_cast<unsigned int>(rect.Width()),
-                       static_cast<unsigned int>(rect.Height()), 0, depth, InputOutput, visual, mask, &attributes);
+                       static_cast<unsigned int>(rect.Height()), 0, DepthOf(isTranslucent), InputOutput,
+                       static_cast<Visual*>(VisualOf(isTranslucent)), mask, &attributes);
+}
+
+void* X11Display::VisualOf(bool isTranslucent) const {
+  return isTranslucent && argbVisual_ != nullptr ? argbVisual_ : DefaultVisual(display_, DefaultScreen(display_));
+}
+
+int X11Display::DepthOf(bool isTranslucent) const {
+  return isTranslucent && argbVisual_ != nullptr ? 32 : DefaultDepth(display_, DefaultScreen(display_));
 }
 
 void X11Display::OpenInputMethod() {
@@ -117,6 +124,12 @@ X11Window* X11Display::Find(HWND hwnd) const {
   const auto found = windows_.find(hwnd);
   return found == windows_.end() ? nullptr : found->second;
 }
+
+void X11Display::SetForeignHandler(XWindowId window, ForeignEventHandler handler) {
+  foreignHandlers_[window] = std::move(handler);
+}
+
+void X11Display::ClearForeignHandler(XWindowId window) { foreignHandlers_.erase(window); }
 
 HWND X11Display::SetCapture(HWND hwnd) {
   const HWND previous = capture_;
@@ -166,6 +179,10 @@ void X11Display::Drain() {
     // Looked up per event: a handler may have destroyed a window.
     if (X11Window* window = Find(event.xany.window)) {
       window->HandleEvent(event);
+    } else if (const auto found = foreignHandlers_.find(event.xany.window); found != foreignHandlers_.end()) {
+      // A copy, as the handler may clear or replace itself.
+      const ForeignEventHandler handler = found->second;
+      handler(event);
     }
   }
   XFlush(display_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,7 @@ struct _XDisplay;
 struct _XIM;
 struct _XIC;
 union _XEvent;
+struct _XGC;
 
 namespace os {
 
@@ -56,7 +58,11 @@ class X11Display {
   // An unmapped top-level window at `rect` (root coordinates, not empty) that reports
   // `eventMask`; with the ARGB visual when `isTranslucent` and the server
   // has one. Its background is black, or transparent with the ARGB visual.
-  XWindowId CreateTopLevel(const RECT& rect, bool isTranslucent, long eventMask);
+  // `isUnmanaged` makes it override-redirect.
+  XWindowId CreateTopLevel(const RECT& rect, bool isTranslucent, bool isUnmanaged, long eventMask);
+  // The visual and depth windows made by CreateTopLevel have.
+  void* VisualOf(bool isTranslucent) const;
+  int DepthOf(bool isTranslucent) const;
   // The built-in input method (no input-method server); nullptr when the
   // locale has none, in which case key presses bring no WM_CHAR.
   _XIM* InputMethod() const { return inputMethod_; }
@@ -66,6 +72,13 @@ class X11Display {
   void Remove(const X11Window& window);
   // Our window with that handle, or nullptr.
   X11Window* Find(HWND hwnd) const;
+
+  // Events on a window that is not ours (the root, another client's window
+  // whose events the caller selected) go to `handler` until cleared. One
+  // handler per window: setting another replaces it. A handler may clear itself.
+  using ForeignEventHandler = std::function<void(const _XEvent&)>;
+  void SetForeignHandler(XWindowId window, ForeignEventHandler handler);
+  void ClearForeignHandler(XWindowId window);
 
   // Mouse capture: every pointer event goes to `hwnd` (one of ours) until
   // released or captured by another window; the window losing it gets
@@ -94,6 +107,7 @@ class X11Display {
   _XIM* inputMethod_ = nullptr;
   std::unordered_map<std::string, XAtom> atoms_;
   std::unordered_map<HWND, X11Window*> windows_;
+  std::unordered_map<XWindowId, ForeignEventHandler> foreignHandlers_;
   HWND capture_ = 0;
   // Receives the drain requests Flush posts.
   HWND drainWindow_ = 0;

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 namespace os {
 
 namespace {
+
+// _NET_WM_MOVERESIZE's direction for a keyboard-less move.
+constexpr long kMoveResizeMove = 8;
 
 constexpr long kEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                          ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | FocusChangeMask;
@@ -90,8 +94,8 @@ RECT NonEmpty(const RECT& rect) {
 
 std::unique_ptr<X11Window> X11Window::Create(X11Display& display, const RECT& rect, const WindowStyle& style,
                                              std::string_view title, WindowProc proc, std::string_view className) {
-  const XWindowId window = display.CreateTopLevel(NonEmpty(rect), style.translucent, kEvents);
-  std::unique_ptr<X11Window> created(new X11Window(display, window, rect));
+  const XWindowId window = display.CreateTopLevel(NonEmpty(rect), style.translucent, style.unmanaged, kEvents);
+  std::unique_ptr<X11Window> created(new X11Window(display, window, rect, style.translucent));
   X11Window* self = created.get();
   // The procedure lives in the registry, not in the window, so a procedure
   // destroying its own window keeps running safely.
@@ -114,11 +118,13 @@ std::unique_ptr<X11Window> X11Window::Create(X11Display& display, const RECT& re
   return created;
 }
 
-X11Window::X11Window(X11Display& display, XWindowId window, const RECT& rect)
+X11Window::X11Window(X11Display& display, XWindowId window, const RECT& rect, bool isTranslucent)
     : display_(display),
       connection_(display.Connection()),
       window_(window),
       hwnd_(window),
+      gc_(XCreateGC(display.Connection(), window, 0, nullptr)),
+      isTranslucent_(isTranslucent),
       rect_(rect),
       requestedPosition_{rect.left, rect.top} {}
 
@@ -127,6 +133,10 @@ X11Window::~X11Window() {
   DestroyWindow(hwnd_);
   if (inputContext_ != nullptr) {
     XDestroyIC(inputContext_);
+  }
+  XFreeGC(connection_, gc_);
+  if (cursorHandle_ != None) {
+    XFreeCursor(connection_, cursorHandle_);
   }
   XDestroyWindow(connection_, window_);
   display_.Flush();
@@ -230,6 +240,76 @@ void X11Window::SetTitle(std::string_view title) {
     XSetWMName(connection_, window_, &property);
     XFree(property.value);
   }
+  display_.Flush();
+}
+
+void X11Window::SetCursor(PointerShape shape) {
+  if (shape == cursor_) {
+    return;
+  }
+  cursor_ = shape;
+  if (cursorHandle_ != None) {
+    XFreeCursor(connection_, cursorHandle_);
+    cursorHandle_ = None;
+  }
+  if (shape == PointerShape::kHand) {
+    cursorHandle_ = XCreateFontCursor(connection_, XC_hand2);
+  }
+  XDefineCursor(connection_, window_, cursorHandle_);
+  display_.Flush();
+}
+
+void X11Window::BeginMoveDrag() {
+  ::Window root = None;
+  ::Window child = None;
+  int rootX = 0;
+  int rootY = 0;
+  int x = 0;
+  int y = 0;
+  unsigned int mask = 0;
+  XQueryPointer(connection_, window_, &root, &child, &rootX, &rootY, &x, &y, &mask);
+  // The window manager needs the pointer, which the button press grabbed for us.
+  XUngrabPointer(connection_, CurrentTime);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window_;
+  event.xclient.message_type = display_.AtomOf("_NET_WM_MOVERESIZE");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = rootX;
+  event.xclient.data.l[1] = rootY;
+  event.xclient.data.l[2] = kMoveResizeMove;
+  event.xclient.data.l[3] = Button1;
+  event.xclient.data.l[4] = 1;  // a normal application
+  XSendEvent(connection_, display_.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  display_.Flush();
+}
+
+void X11Window::PutImage(const unsigned char* pixels, int stride, const RECT& area) {
+  if (area.IsEmpty()) {
+    return;
+  }
+  // XImage wants a mutable pointer but XPutImage only reads; the image is
+  // never destroyed through XDestroyImage, so the pixels stay the caller's.
+  XImage image{};
+  image.width = area.right;
+  image.height = area.bottom;
+  image.format = ZPixmap;
+  image.data = const_cast<char*>(reinterpret_cast<const char*>(pixels));
+  image.byte_order = LSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = LSBFirst;
+  image.bitmap_pad = 32;
+  image.depth = display_.DepthOf(isTranslucent_);
+  image.bytes_per_line = stride;
+  image.bits_per_pixel = 32;
+  image.red_mask = 0xFF0000;
+  image.green_mask = 0xFF00;
+  image.blue_mask = 0xFF;
+  if (XInitImage(&image) == 0) {
+    return;
+  }
+  XPutImage(connection_, window_, gc_, &image, area.left, area.top, area.left, area.top,
+            static_cast<unsigned int>(area.Width()), static_cast<unsigned int>(area.Height()));
   display_.Flush();
 }
 

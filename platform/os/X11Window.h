@@ -19,7 +19,10 @@ struct WindowStyle {
   bool noActivate = false;   // never takes the keyboard focus
   HWND owner = 0;            // stays on top of and minimises with its owner
   bool translucent = false;  // 32-bit ARGB visual, when the server has one
+  bool unmanaged = false;    // override-redirect: placed by us alone, no window manager (menus)
 };
+
+enum class PointerShape { kArrow, kHand };
 
 // A top-level X11 window of ours, known to the message loop under its X11 id:
 // X events on it reach its window procedure as the program's messages, and
@@ -63,6 +66,13 @@ class X11Window {
   // rect's top left.
   void Move(const RECT& rect);
   void SetTitle(std::string_view title);
+  void SetCursor(PointerShape shape);
+  // Lets the window manager move the window with the pointer, as a drag on
+  // a title bar would; call while the left button is down.
+  void BeginMoveDrag();
+  // Copies `area` of a premultiplied 32-bit ARGB picture the size of the
+  // window (`stride` bytes per row) onto the window.
+  void PutImage(const unsigned char* pixels, int stride, const RECT& area);
   // The window's area in root coordinates (without window-manager frame),
   // and the same area relative to itself; empty when the server cannot say.
   RECT WindowRect() const;
@@ -72,7 +82,7 @@ class X11Window {
   void HandleEvent(const _XEvent& event);
 
  private:
-  X11Window(X11Display& display, XWindowId window, const RECT& rect);
+  X11Window(X11Display& display, XWindowId window, const RECT& rect, bool isTranslucent);
   void SetStyleProperties(const WindowStyle& style);
   void SetAtoms(const char* property, const std::vector<XAtom>& values);
   void SetClass(std::string_view className);
@@ -97,6 +107,10 @@ class X11Window {
   _XDisplay* connection_;
   XWindowId window_;
   HWND hwnd_;
+  _XGC* gc_;
+  bool isTranslucent_;
+  PointerShape cursor_ = PointerShape::kArrow;
+  unsigned long cursorHandle_ = 0;  // Xlib's Cursor; 0 is the parent's
   _XIC* inputContext_ = nullptr;
   // Where the window is, to tell moves and resizes apart, and where we last
   // asked it to be, to tell the user's moves from ours.

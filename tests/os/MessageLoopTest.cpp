@@ -69,6 +69,39 @@ TEST_F(MessageLoopTest, PostsFromOtherThreadsArriveInOrderAndQuitEndsTheLoop) {
   }
 }
 
+// A modal dialog's loop: timers and posted messages keep running inside it,
+// and a quit request ends both it and the outer loop.
+TEST_F(MessageLoopTest, NestedLoopKeepsTimersAndPostsRunningAndPassesQuitOutward) {
+  int ticks = 0;
+  bool isDone = false;
+  const HWND modal = CreateMessageWindow([&](HWND hwnd, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_TIMER && ++ticks == 3) {
+      PostMessage(window_, kPing, 1, 0);
+      KillTimer(hwnd, 1);
+    }
+    return 0;
+  });
+  const HWND opener = CreateMessageWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == kAsk) {
+      SetTimer(modal, 1, 1);
+      EXPECT_TRUE(loop_.RunUntil([&] { return !received_.empty(); }));
+      isDone = true;
+      PostMessage(window_, kPing, 2, 0);
+      loop_.PostQuit(3);
+      EXPECT_FALSE(loop_.RunUntil([] { return false; }));
+    }
+    return 0;
+  });
+  PostMessage(opener, kAsk, 0, 0);
+  EXPECT_EQ(loop_.Run(), 3);
+  EXPECT_TRUE(isDone);
+  EXPECT_EQ(ticks, 3);
+  ASSERT_EQ(received_.size(), 2u);
+  EXPECT_EQ(received_[1].wParam, 2u);
+  DestroyWindow(modal);
+  DestroyWindow(opener);
+}
+
 TEST_F(MessageLoopTest, SendWaitsForTheAnswerFromAnotherThreadAndCallsDirectlyOnItsOwn) {
   EXPECT_EQ(SendMessage(window_, kAsk, 21, 0), 42);
   std::atomic<LRESULT> answer{0};
