@@ -259,6 +259,19 @@ void X11Window::SetCursor(PointerShape shape) {
   display_.Flush();
 }
 
+void X11Window::SetIcons(const std::vector<IconPicture>& icons) {
+  // The property is a list of width, height and pixels, in longs.
+  std::vector<long> data;
+  for (const IconPicture& icon : icons) {
+    data.push_back(icon.width);
+    data.push_back(icon.height);
+    data.insert(data.end(), icon.argb.begin(), icon.argb.end());
+  }
+  XChangeProperty(connection_, window_, display_.AtomOf("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  display_.Flush();
+}
+
 void X11Window::BeginMoveDrag() {
   ::Window root = None;
   ::Window child = None;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,14 @@ class X11Window {
   void Move(const RECT& rect);
   void SetTitle(std::string_view title);
   void SetCursor(PointerShape shape);
+  // The window's icons (_NET_WM_ICON): straight, not premultiplied, ARGB
+  // pixels row by row, one picture per size.
+  struct IconPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+  };
+  void SetIcons(const std::vector<IconPicture>& icons);
   // Lets the window manager move the window with the pointer, as a drag on
   // a title bar would; call while the left button is down.
   void BeginMoveDrag();

@@ -1,0 +1,135 @@
+#include "SApplication.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "FontSetup.h"
+#include "StandardClasses.h"
+#include "ToolkitLog.h"
+
+namespace toolkit {
+
+namespace {
+
+SApplication* instance = nullptr;
+
+constexpr std::string_view kImageType = "image";
+
+}  // namespace
+
+std::unique_ptr<SApplication> SApplication::Create(std::string hostClassName) {
+  assert(instance == nullptr);
+  std::unique_ptr<os::MessageLoop> ownLoop;
+  if (os::MessageLoop::Current() == nullptr) {
+    ownLoop = std::make_unique<os::MessageLoop>();
+  }
+  std::unique_ptr<SApplication> app(new SApplication(std::move(hostClassName), std::move(ownLoop)));
+  app->display_ = os::X11Display::Open(app->loop_);
+  if (!app->display_) {
+    ToolkitLog("toolkit", "SApplication::Create", "cannot reach the X server (is DISPLAY set?)");
+    return nullptr;
+  }
+  if (!SetUpFonts()) {
+    ToolkitLog("toolkit", "SApplication::Create", "no font for Chinese text is installed");
+  }
+  instance = app.get();
+  return app;
+}
+
+SApplication* SApplication::Instance() { return instance; }
+
+SApplication::SApplication(std::string hostClassName, std::unique_ptr<os::MessageLoop> loop)
+    : hostClassName_(std::move(hostClassName)),
+      ownLoop_(std::move(loop)),
+      loop_(ownLoop_ ? *ownLoop_ : *os::MessageLoop::Current()) {
+  RegisterStandardClasses(factory_);
+}
+
+SApplication::~SApplication() {
+  if (instance == this) {
+    instance = nullptr;
+  }
+  toolTipFactory_.reset();
+  images_.clear();
+  display_.reset();
+}
+
+void SApplication::SetSystemResources(std::unique_ptr<ResourceProvider> provider) {
+  systemResources_ = std::move(provider);
+}
+
+void SApplication::AddResourceProvider(std::unique_ptr<ResourceProvider> provider, std::string_view uidefReference) {
+  resources_.push_back(std::move(provider));
+  const ResourceProvider& added = *resources_.back();
+  std::vector<std::string> problems = added.Problems();
+  if (!uidefReference.empty()) {
+    pugi::xml_document document;
+    const auto bytes = added.Find(uidefReference);
+    if (bytes && document.load_buffer(bytes->data(), bytes->size())) {
+      definition_.Load(document.document_element(), added, factory_, problems);
+    } else {
+      problems.push_back("cannot load the UI definition " + std::string(uidefReference));
+    }
+  }
+  for (const std::string& problem : problems) {
+    ToolkitLog("toolkit", "SApplication::AddResourceProvider", problem);
+  }
+}
+
+std::optional<std::string_view> SApplication::LoadResource(std::string_view reference) const {
+  const std::optional<ResourceReference> parsed = ParseReference(reference);
+  if (!parsed) {
+    return std::nullopt;
+  }
+  return LoadResource(parsed->type, parsed->name);
+}
+
+std::optional<std::string_view> SApplication::LoadResource(std::string_view type, std::string_view name) const {
+  for (const auto& provider : resources_) {
+    if (auto bytes = provider->Find(type, name)) {
+      return bytes;
+    }
+  }
+  return systemResources_ ? systemResources_->Find(type, name) : std::nullopt;
+}
+
+std::shared_ptr<const Image> SApplication::GetImage(std::string_view reference, os::SIZE size) {
+  std::optional<ResourceReference> parsed = ParseReference(reference);
+  if (!parsed) {
+    parsed = ResourceReference{std::string(kImageType), std::string(reference), 0};
+  }
+  if (parsed->type.empty()) {
+    parsed->type = kImageType;
+  }
+  if (size == os::SIZE{} && parsed->size > 0) {
+    size = {parsed->size, parsed->size};
+  }
+  const std::string key =
+      parsed->type + ":" + parsed->name + "@" + std::to_string(size.cx) + "x" + std::to_string(size.cy);
+  if (const auto found = images_.find(key); found != images_.end()) {
+    return found->second;
+  }
+  const std::optional<std::string_view> bytes = LoadResource(parsed->type, parsed->name);
+  std::shared_ptr<const Image> image = bytes ? Image::Decode(*bytes, size) : nullptr;
+  if (!image) {
+    ToolkitLog("toolkit", "SApplication::GetImage", "cannot load the image " + std::string(reference));
+  }
+  images_.emplace(key, image);
+  return image;
+}
+
+void SApplication::SetNamedIds(std::vector<std::pair<std::string, int>> ids) { namedIds_ = std::move(ids); }
+
+int SApplication::IdOf(std::string_view name) const {
+  const auto found = std::find_if(namedIds_.begin(), namedIds_.end(),
+                                  [name](const std::pair<std::string, int>& entry) { return entry.first == name; });
+  return found == namedIds_.end() ? 0 : found->second;
+}
+
+int SApplication::Run() {
+  std::unique_ptr<SMessageLoop> messageLoop =
+      loopFactory_ ? loopFactory_->CreateMsgLoop(loop_) : std::make_unique<SMessageLoop>(loop_);
+  return messageLoop->Run();
+}
+
+}  // namespace toolkit

@@ -1,0 +1,510 @@
+#include "SHostWnd.h"
+
+#include <algorithm>
+
+#include "DesktopWindows.h"
+#include "SApplication.h"
+#include "ToolkitLog.h"
+#include "ValueParsers.h"
+#include "WindowApi.h"
+
+namespace toolkit {
+
+namespace {
+
+// Asks the host to paint what is dirty; posted once per turn.
+constexpr os::UINT kRepaintMessage = 0x7FF0;
+// Timers of windows in the tree count from here; the program's own are below.
+constexpr std::uintptr_t kFirstWindowTimer = 1u << 20;
+// The toolkit scale, fixed at 100 %.
+constexpr int kScale = 100;
+
+bool IsMouseMessage(os::UINT message) {
+  return (message >= os::WM_MOUSEMOVE && message <= os::WM_MOUSEWHEEL) || message == os::WM_MOUSELEAVE;
+}
+
+os::POINT PointOf(os::LPARAM lParam) { return {os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)}; }
+
+int SizeFrom(const Extent& extent, int given, int content) {
+  if (given > 0) {
+    return given;
+  }
+  return extent.mode == SizeMode::kFixed ? extent.pixels : content;
+}
+
+// The sizes a window's icon is offered in, small and big.
+constexpr int kIconSizes[] = {16, 32};
+
+std::vector<std::uint32_t> Unpremultiplied(std::vector<std::uint32_t> pixels) {
+  for (std::uint32_t& pixel : pixels) {
+    const std::uint32_t alpha = pixel >> 24;
+    if (alpha == 0 || alpha == 255) {
+      continue;
+    }
+    const auto channel = [&](int shift) { return (((pixel >> shift) & 0xFF) * 255 + alpha / 2) / alpha; };
+    pixel = (alpha << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+  }
+  return pixels;
+}
+
+}  // namespace
+
+SHostWnd::SHostWnd(std::string layoutReference)
+    : layoutReference_(std::move(layoutReference)), nextWindowTimer_(kFirstWindowTimer) {
+  RegisterHostAttributes();
+}
+
+SHostWnd::~SHostWnd() {
+  DestroyWindow();
+  root_.reset();
+}
+
+void SHostWnd::RegisterHostAttributes() {
+  const auto text = [](std::string& target) {
+    return [&target](std::string_view value) {
+      target = std::string(value);
+      return true;
+    };
+  };
+  const auto extent = [](Extent& target) {
+    return [&target](std::string_view value) {
+      const auto parsed = value == "-1" ? std::optional<Extent>(Extent{}) : ParseExtent(value);
+      target = parsed.value_or(target);
+      return parsed.has_value();
+    };
+  };
+  const auto flag = [](bool& target) { return [&target](std::string_view value) { return ParseBool(value, target); }; };
+  hostAttributes_.Add("title", text(host_.title));
+  hostAttributes_.Add("name", text(host_.name));
+  hostAttributes_.Add("width", extent(host_.width));
+  hostAttributes_.Add("height", extent(host_.height));
+  hostAttributes_.Add("translucent", flag(host_.isTranslucent));
+  hostAttributes_.Add("toolWindow", flag(host_.isToolWindow));
+  hostAttributes_.Add("wheelToHover", flag(host_.isWheelToHover));
+  hostAttributes_.Add("unmanaged", flag(host_.isUnmanaged));
+  hostAttributes_.Add("icon", text(host_.icon));
+}
+
+bool SHostWnd::InitFromXml(const pugi::xml_node& layout) {
+  const pugi::xml_node rootNode = layout.find_child([](const pugi::xml_node& n) { return n.type() == pugi::node_element; });
+  if (!rootNode) {
+    ToolkitLog("toolkit", "SHostWnd::InitFromXml", "the layout has no root window: " + layoutReference_);
+    return false;
+  }
+  host_ = {};
+  for (const pugi::xml_attribute& attribute : layout.attributes()) {
+    if (hostAttributes_.Set(attribute.name(), attribute.value()) != AttributeTable::Result::kApplied) {
+      ToolkitLog("toolkit", "SHostWnd::InitFromXml",
+                 std::string("refused host attribute ") + attribute.name() + " in " + layoutReference_);
+    }
+  }
+  hover_ = nullptr;
+  capture_ = nullptr;
+  root_ = std::make_unique<SWindow>();
+  root_->AttachHost(this);
+  root_->InitFromXml(rootNode);
+  RequestRelayout();
+  return true;
+}
+
+os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exStyle, int x, int y, int cx, int cy) {
+  SApplication* app = SApplication::Instance();
+  const auto bytes = app != nullptr ? app->LoadResource(layoutReference_) : std::nullopt;
+  pugi::xml_document document;
+  if (!bytes || !document.load_buffer(bytes->data(), bytes->size()) || !InitFromXml(document.document_element())) {
+    ToolkitLog("toolkit", "SHostWnd::Create", "cannot load the layout " + layoutReference_);
+    return 0;
+  }
+  const os::SIZE content = root_->GetDesiredSize();
+  const os::SIZE size{SizeFrom(host_.width, cx, content.cx), SizeFrom(host_.height, cy, content.cy)};
+  const os::WindowStyle windowStyle{
+      .popup = true,
+      .toolWindow = host_.isToolWindow || (exStyle & os::WS_EX_TOOLWINDOW) != 0,
+      .topMost = (exStyle & os::WS_EX_TOPMOST) != 0,
+      .noActivate = (exStyle & os::WS_EX_NOACTIVATE) != 0,
+      .owner = owner,
+      .translucent = host_.isTranslucent,
+      .unmanaged = host_.isUnmanaged,
+  };
+  (void)style;  // every host window draws its own frame
+  window_ = os::X11Window::Create(
+      app->Display(), {x, y, x + size.cx, y + size.cy}, windowStyle, host_.title,
+      [this](os::HWND, os::UINT message, os::WPARAM wParam, os::LPARAM lParam) {
+        return WindowProc(message, wParam, lParam);
+      },
+      app->HostClassName());
+  if (!window_) {
+    ToolkitLog("toolkit", "SHostWnd::Create", "cannot make the window for " + layoutReference_);
+    return 0;
+  }
+  hwnd_ = window_->Handle();
+  canvas_.Resize(size);
+  SetIcons();
+  if (IToolTipFactory* factory = app->GetToolTipFactory()) {
+    toolTip_ = factory->CreateToolTip(hwnd_);
+  }
+  SchedulePaint();
+  return hwnd_;
+}
+
+SWindow* SHostWnd::FindChildByName(std::string_view name) const {
+  if (!root_) {
+    return nullptr;
+  }
+  return root_->GetName() == name ? root_.get() : root_->FindChildByName(name);
+}
+
+bool SHostWnd::ShowWindow(int command) { return hwnd_ != 0 && os::ShowWindow(hwnd_, command); }
+
+bool SHostWnd::IsWindowVisible() const { return hwnd_ != 0 && os::IsWindowVisible(hwnd_); }
+
+void SHostWnd::DestroyWindow() {
+  if (window_) {
+    // The X11 window sends WM_DESTROY while it goes.
+    std::unique_ptr<os::X11Window> window = std::move(window_);
+    window.reset();
+  }
+}
+
+bool SHostWnd::SetWindowPos(int x, int y) {
+  const os::SIZE size = canvas_.Size();
+  return SetWindowRect({x, y, x + size.cx, y + size.cy});
+}
+
+bool SHostWnd::SetWindowRect(const os::RECT& rect) {
+  if (!window_) {
+    return false;
+  }
+  window_->Move(rect);
+  return true;
+}
+
+os::RECT SHostWnd::GetWindowRect() const { return window_ ? window_->WindowRect() : os::RECT{}; }
+
+void SHostWnd::CenterWindow() {
+  const std::unique_ptr<os::DesktopWindows> desktop = os::DesktopWindows::Open();
+  os::RECT area;
+  if (!window_ || !desktop || !desktop->GetWorkArea(hwnd_, area)) {
+    return;
+  }
+  const os::SIZE size = canvas_.Size();
+  SetWindowPos(area.left + (area.Width() - size.cx) / 2, area.top + (area.Height() - size.cy) / 2);
+}
+
+bool SHostWnd::SetTimer(std::uintptr_t id, unsigned int milliseconds) {
+  return hwnd_ != 0 && id < kFirstWindowTimer && os::SetTimer(hwnd_, id, milliseconds);
+}
+
+bool SHostWnd::KillTimer(std::uintptr_t id) { return hwnd_ != 0 && os::KillTimer(hwnd_, id); }
+
+void SHostWnd::MapEvent(std::string name, int eventId, SWindow::EventHandler handler) {
+  events_.push_back({std::move(name), eventId, std::move(handler)});
+}
+
+void SHostWnd::MapCommand(std::string name, std::function<void()> handler) {
+  MapEvent(std::move(name), kEventCommand, [handler = std::move(handler)](EventArgs&) {
+    handler();
+    return true;
+  });
+}
+
+void SHostWnd::InvalidateRect(const os::RECT& rect) {
+  canvas_.Invalidate(rect);
+  SchedulePaint();
+}
+
+void SHostWnd::RequestRelayout() {
+  isLayoutPending_ = true;
+  SchedulePaint();
+}
+
+void SHostWnd::HandleEvent(EventArgs& event) {
+  const std::string& sender = event.sender != nullptr ? event.sender->GetName() : std::string();
+  for (const MappedEvent& mapped : events_) {
+    if (mapped.eventId == event.id && mapped.name == sender && mapped.handler(event)) {
+      event.handled = true;
+      return;
+    }
+  }
+}
+
+void SHostWnd::ForgetWindow(const SWindow& window) {
+  if (hover_ == &window) {
+    hover_ = nullptr;
+    if (toolTip_) {
+      toolTip_->ClearTip();
+    }
+  }
+  if (capture_ == &window) {
+    capture_ = nullptr;
+  }
+  std::erase_if(windowTimers_, [&](const auto& timer) {
+    if (timer.second != &window) {
+      return false;
+    }
+    os::KillTimer(hwnd_, timer.first);
+    return true;
+  });
+}
+
+void SHostWnd::SetCapture(SWindow* window) { capture_ = window; }
+
+void SHostWnd::ReleaseCapture(const SWindow& window) {
+  if (capture_ == &window) {
+    capture_ = nullptr;
+  }
+}
+
+std::uintptr_t SHostWnd::SetWindowTimer(SWindow& window, unsigned int milliseconds) {
+  const std::uintptr_t id = nextWindowTimer_++;
+  if (hwnd_ == 0 || !os::SetTimer(hwnd_, id, milliseconds)) {
+    return 0;
+  }
+  windowTimers_[id] = &window;
+  return id;
+}
+
+void SHostWnd::KillWindowTimer(std::uintptr_t id) {
+  if (windowTimers_.erase(id) > 0) {
+    os::KillTimer(hwnd_, id);
+  }
+}
+
+bool SHostWnd::ProcessWindowMessage(os::UINT, os::WPARAM, os::LPARAM, os::LRESULT&) { return false; }
+
+void SHostWnd::OnClose() { DestroyWindow(); }
+
+os::LRESULT SHostWnd::WindowProc(os::UINT message, os::WPARAM wParam, os::LPARAM lParam) {
+  if (toolTip_ && IsMouseMessage(message)) {
+    toolTip_->PreTranslateMessage({hwnd_, message, wParam, lParam, PointOf(lParam)});
+  }
+  if (message == os::WM_TIMER && wParam >= kFirstWindowTimer) {
+    OnTimer(wParam);
+    return 0;
+  }
+  os::LRESULT result = 0;
+  if (message != kRepaintMessage && ProcessWindowMessage(message, wParam, lParam, result)) {
+    return result;
+  }
+  if (IsMouseMessage(message)) {
+    HandleMouse(message, wParam, lParam);
+    return 0;
+  }
+  switch (message) {
+    case os::WM_PAINT:
+      canvas_.Invalidate({0, 0, canvas_.Size().cx, canvas_.Size().cy});
+      Paint();
+      break;
+    case kRepaintMessage:
+      isPaintPosted_ = false;
+      Paint();
+      break;
+    case os::WM_SIZE:
+      OnSize({os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)});
+      break;
+    case os::WM_CLOSE:
+      OnClose();
+      break;
+    case os::WM_DESTROY:
+      OnDestroyed();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+bool SHostWnd::HandleMouse(os::UINT message, os::WPARAM wParam, os::LPARAM lParam) {
+  if (!root_) {
+    return false;
+  }
+  switch (message) {
+    case os::WM_MOUSEMOVE:
+      OnMouseMove(PointOf(lParam), wParam);
+      break;
+    case os::WM_LBUTTONDOWN:
+      OnLButtonDown(PointOf(lParam), wParam);
+      break;
+    case os::WM_LBUTTONUP:
+      OnLButtonUp(PointOf(lParam), wParam);
+      break;
+    case os::WM_MOUSEWHEEL:
+      OnMouseWheel(wParam, lParam);
+      break;
+    case os::WM_MOUSELEAVE:
+      if (capture_ == nullptr) {
+        SetHover(nullptr);
+      }
+      break;
+    default:
+      break;
+  }
+  if (toolTip_) {
+    toolTip_->RelayEvent({hwnd_, message, wParam, lParam, PointOf(lParam)});
+  }
+  return true;
+}
+
+void SHostWnd::OnMouseMove(os::POINT point, os::WPARAM keys) {
+  pointer_ = point;
+  SWindow* under = root_->HitTest(point);
+  // While a window holds the capture only it can be hovered.
+  SetHover(capture_ == nullptr || under == capture_ ? under : nullptr);
+  if (SWindow* target = capture_ != nullptr ? capture_ : hover_) {
+    target->OnMouseMove(point, keys);
+  }
+}
+
+void SHostWnd::OnLButtonDown(os::POINT point, os::WPARAM keys) {
+  SWindow* target = root_->HitTest(point);
+  SetHover(target);
+  if (target == nullptr || target->IsDisabled(true)) {
+    return;
+  }
+  if (target->DragsHost()) {
+    window_->BeginMoveDrag();
+    return;
+  }
+  capture_ = target;
+  target->OnLButtonDown(point, keys);
+}
+
+void SHostWnd::OnLButtonUp(os::POINT point, os::WPARAM keys) {
+  SWindow* target = capture_;
+  capture_ = nullptr;
+  if (target != nullptr) {
+    // The click handler may destroy windows; hover is refreshed afterwards.
+    target->OnLButtonUp(point, keys);
+  }
+  if (root_) {
+    SetHover(root_->HitTest(point));
+  }
+}
+
+void SHostWnd::OnMouseWheel(os::WPARAM wParam, os::LPARAM lParam) {
+  // The wheel comes in root coordinates.
+  const os::RECT rect = GetWindowRect();
+  const os::POINT point{os::GET_X_LPARAM(lParam) - rect.left, os::GET_Y_LPARAM(lParam) - rect.top};
+  SWindow* target = host_.isWheelToHover ? root_->HitTest(point) : hover_;
+  for (; target != nullptr; target = target->GetParent()) {
+    if (target->OnMouseWheel(point, os::GET_WHEEL_DELTA_WPARAM(wParam))) {
+      return;
+    }
+  }
+}
+
+void SHostWnd::SetHover(SWindow* window) {
+  if (window == hover_) {
+    return;
+  }
+  if (hover_ != nullptr) {
+    hover_->OnMouseLeave();
+  }
+  hover_ = window;
+  if (hover_ != nullptr) {
+    hover_->OnMouseEnter();
+  }
+  if (window_) {
+    window_->SetCursor(hover_ != nullptr && hover_->HasHandCursor() ? os::PointerShape::kHand
+                                                                     : os::PointerShape::kArrow);
+  }
+  UpdateToolTip();
+}
+
+void SHostWnd::UpdateToolTip() {
+  if (!toolTip_) {
+    return;
+  }
+  if (hover_ == nullptr || hover_->GetToolTipText().empty()) {
+    toolTip_->ClearTip();
+    return;
+  }
+  const os::RECT& rect = hover_->GetWindowRect();
+  toolTip_->UpdateTip({reinterpret_cast<std::uintptr_t>(hover_), 0, 0}, rect, hover_->GetToolTipText(), kScale);
+}
+
+void SHostWnd::OnSize(os::SIZE size) {
+  if (size == canvas_.Size()) {
+    return;
+  }
+  canvas_.Resize(size);
+  RequestRelayout();
+}
+
+void SHostWnd::OnTimer(std::uintptr_t id) {
+  const auto found = windowTimers_.find(id);
+  if (found != windowTimers_.end()) {
+    found->second->OnTimer(id);
+  }
+}
+
+void SHostWnd::SchedulePaint() {
+  if (!isPaintPosted_ && hwnd_ != 0) {
+    isPaintPosted_ = os::PostMessage(hwnd_, kRepaintMessage, 0, 0);
+  }
+}
+
+void SHostWnd::UpdateNow() { Paint(); }
+
+void SHostWnd::Paint() {
+  if (!root_) {
+    return;
+  }
+  if (isLayoutPending_) {
+    isLayoutPending_ = false;
+    FitToContent();
+    const os::SIZE size = canvas_.Size();
+    root_->Move({0, 0, size.cx, size.cy});
+  }
+  const os::RECT painted = canvas_.Render(*root_);
+  if (window_ && !painted.IsEmpty()) {
+    window_->PutImage(canvas_.Pixels(), canvas_.Stride(), painted);
+  }
+}
+
+void SHostWnd::FitToContent() {
+  const bool fitsWidth = host_.width.mode == SizeMode::kContent;
+  const bool fitsHeight = host_.height.mode == SizeMode::kContent;
+  if (!window_ || (!fitsWidth && !fitsHeight)) {
+    return;
+  }
+  const os::SIZE content = root_->GetDesiredSize();
+  const os::SIZE current = canvas_.Size();
+  const os::SIZE wanted{fitsWidth ? std::max(1, content.cx) : current.cx, fitsHeight ? std::max(1, content.cy) : current.cy};
+  if (wanted == current) {
+    return;
+  }
+  const os::RECT rect = GetWindowRect();
+  canvas_.Resize(wanted);
+  window_->Move({rect.left, rect.top, rect.left + wanted.cx, rect.top + wanted.cy});
+}
+
+void SHostWnd::SetIcons() {
+  if (host_.icon.empty()) {
+    return;
+  }
+  std::vector<os::X11Window::IconPicture> icons;
+  for (const int size : kIconSizes) {
+    const std::shared_ptr<const Image> image = SApplication::Instance()->GetImage(
+        "icon:" + host_.icon, {size, size});
+    if (image) {
+      icons.push_back({image->Width(), image->Height(), Unpremultiplied(image->ToArgb())});
+    }
+  }
+  window_->SetIcons(icons);
+}
+
+void SHostWnd::OnDestroyed() {
+  if (toolTip_) {
+    if (IToolTipFactory* factory = SApplication::Instance()->GetToolTipFactory()) {
+      factory->DestroyToolTip(std::move(toolTip_));
+    }
+    toolTip_.reset();
+  }
+  windowTimers_.clear();
+  hover_ = nullptr;
+  capture_ = nullptr;
+  hwnd_ = 0;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AttributeTable.h"
+#include "HostCanvas.h"
+#include "IToolTip.h"
+#include "IWindowHost.h"
+#include "SWindow.h"
+#include "WindowTypes.h"
+#include "X11Window.h"
+
+namespace toolkit {
+
+// A top-level window whose content is a window tree made from a layout
+// resource. The layout's root element holds the host's own attributes
+// ("title", "name", "width", "height" — "content" sizes the window from its
+// tree —, "translucent", "toolWindow", "wheelToHover", "unmanaged" for
+// windows the window manager must leave alone, like menus, "icon" for the
+// window's icon resource) and one child, the root window of the tree.
+//
+//   class Bar : public SHostWnd {
+//    public:
+//     Bar() : SHostWnd("LAYOUT:xml_bar") { MapCommand("btn_logo", [this] { OnLogo(); }); }
+//    protected:
+//     bool ProcessWindowMessage(UINT message, WPARAM, LPARAM, LRESULT& result) override;
+//   };
+//   Bar bar;
+//   bar.Create(0, 0, os::WS_EX_TOPMOST, 0, 0, 0, 0);
+//
+// Pointer input goes to the window under the pointer (hover, press, click,
+// wheel, tooltips); painting happens once per loop turn for what changed.
+// Loop thread only; the application must exist.
+class SHostWnd : public IWindowHost {
+ public:
+  explicit SHostWnd(std::string layoutReference);
+  ~SHostWnd() override;
+  SHostWnd(const SHostWnd&) = delete;
+  SHostWnd& operator=(const SHostWnd&) = delete;
+
+  // Makes the window (hidden) from the layout, at x, y with the size given
+  // or, when cx or cy is 0, the layout's. 0 when the layout cannot be
+  // loaded or the window made; the reason is logged.
+  os::HWND Create(os::HWND owner, std::uint32_t style, std::uint32_t exStyle, int x, int y, int cx, int cy);
+  // Replaces the tree (and the host attributes) with those of a layout text.
+  bool InitFromXml(const pugi::xml_node& layout);
+
+  os::HWND Handle() const override { return hwnd_; }
+  SWindow* GetRoot() const { return root_.get(); }
+  SWindow* FindChildByName(std::string_view name) const;
+  template <typename Control>
+  Control* FindChildByName2(std::string_view name) const {
+    return dynamic_cast<Control*>(FindChildByName(name));
+  }
+
+  bool ShowWindow(int command);
+  bool IsWindowVisible() const;
+  // Removes the window from the screen; the tree stays until destruction.
+  void DestroyWindow();
+  // Moves the window without changing its size; false without a window.
+  bool SetWindowPos(int x, int y);
+  bool SetWindowRect(const os::RECT& rect);
+  // In root coordinates; empty without a window.
+  os::RECT GetWindowRect() const;
+  os::SIZE GetClientSize() const { return canvas_.Size(); }
+  // Centres the window on the work area of its monitor.
+  void CenterWindow();
+  bool SetTimer(std::uintptr_t id, unsigned int milliseconds);
+  bool KillTimer(std::uintptr_t id);
+
+  // The event map: `handler` runs for events of `eventId` from windows named
+  // `name` that no subscriber handled.
+  void MapEvent(std::string name, int eventId, SWindow::EventHandler handler);
+  void MapCommand(std::string name, std::function<void()> handler);
+
+  // The picture as last painted (for tests and screenshots).
+  const HostCanvas& Canvas() const { return canvas_; }
+  // Lays out and paints what is pending now rather than on the next turn.
+  void UpdateNow();
+
+  // IWindowHost
+  void InvalidateRect(const os::RECT& rect) override;
+  void RequestRelayout() override;
+  void HandleEvent(EventArgs& event) override;
+  void ForgetWindow(const SWindow& window) override;
+  void SetCapture(SWindow* window) override;
+  void ReleaseCapture(const SWindow& window) override;
+  std::uintptr_t SetWindowTimer(SWindow& window, unsigned int milliseconds) override;
+  void KillWindowTimer(std::uintptr_t id) override;
+
+ protected:
+  // The program's own message handling, before the toolkit's. Return true
+  // (with `result`) when the message is handled.
+  virtual bool ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam, os::LRESULT& result);
+  // What WM_CLOSE does when the program leaves it: destroy the window.
+  virtual void OnClose();
+
+ private:
+  struct HostAttributes {
+    std::string title;
+    std::string name;
+    Extent width;
+    Extent height;
+    bool isTranslucent = false;
+    bool isToolWindow = false;
+    bool isWheelToHover = false;
+    bool isUnmanaged = false;
+    std::string icon;
+  };
+  struct MappedEvent {
+    std::string name;
+    int eventId;
+    SWindow::EventHandler handler;
+  };
+
+  void RegisterHostAttributes();
+  os::LRESULT WindowProc(os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
+  bool HandleMouse(os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
+  void OnMouseMove(os::POINT point, os::WPARAM keys);
+  void OnLButtonDown(os::POINT point, os::WPARAM keys);
+  void OnLButtonUp(os::POINT point, os::WPARAM keys);
+  void OnMouseWheel(os::WPARAM wParam, os::LPARAM lParam);
+  void SetHover(SWindow* window);
+  void UpdateToolTip();
+  void OnSize(os::SIZE size);
+  void OnTimer(std::uintptr_t id);
+  void Paint();
+  void SchedulePaint();
+  void FitToContent();
+  void OnDestroyed();
+  void SetIcons();
+
+  std::string layoutReference_;
+  AttributeTable hostAttributes_;
+  HostAttributes host_;
+  std::unique_ptr<SWindow> root_;
+  std::unique_ptr<os::X11Window> window_;
+  os::HWND hwnd_ = 0;
+  HostCanvas canvas_;
+  bool isLayoutPending_ = true;
+  bool isPaintPosted_ = false;
+  SWindow* hover_ = nullptr;
+  SWindow* capture_ = nullptr;
+  os::POINT pointer_;
+  std::unique_ptr<IToolTip> toolTip_;
+  std::vector<MappedEvent> events_;
+  std::map<std::uintptr_t, SWindow*> windowTimers_;
+  std::uintptr_t nextWindowTimer_;
+};
+
+}  // namespace toolkit

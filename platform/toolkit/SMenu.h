@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "Geometry.h"
+#include "WindowTypes.h"
+
+namespace toolkit {
+
+// A popup menu made from a menu resource, shown where the program asks (the
+// tray icon's right click):
+//
+//   SMenu menu;
+//   if (menu.LoadMenu("SMENU:menu_tray")) {
+//     menu.TrackPopupMenu(0, cursor.x, cursor.y, mainHwnd, 100);  // WM_COMMAND(id) reaches mainHwnd
+//   }
+//
+// The resource:
+//
+//   <menu width="125" itemHeight="30" textOffset="7" margin="16" bkgndSkin="skin_main_menu_bkg"
+//         itemSkin="skin_main_menu_item" background="rgb(18,24,31)" face="微软雅黑" color="#FFFFFF96"
+//         colorHover="#FFFFFF" colorPressed="#FFFFFF" colorDisabled="#FFFFFF4B" cursor="hand">
+//     <item id="1">打开主界面</item>
+//     <sep/>
+//     <item id="2">退出</item>
+//   </menu>
+//
+// Menu attributes, all optional:
+//   width          the menu's width ("125"; without it, the widest item's)
+//   margin         space around the item column, "16" or "left,top,right,bottom"
+//   bkgndSkin      skin drawn over the whole menu, state 0
+//   background     colour filled below that skin
+//   itemHeight     each item's height (without it, its text's)
+//   textOffset     distance of the text from the item's left edge
+//   itemSkin       skin drawn over each item: states normal 0, hover 1, pushdown 2, disabled 3
+//   face, fontSize, weight, color, colorHover, colorPressed, colorDisabled, cursor
+//                  the items' text style and pointer, as for any window
+//   sepHeight      a separator's height (default 1)
+//   sepSkin, sepColor   what fills a separator (default nothing)
+// Children, in order from the top:
+//   <item id="N">text</item>   N from 1 to 65535, the WM_COMMAND the item sends; any
+//                              other attribute is a window attribute overriding the
+//                              menu's for this item (enable="0" greys it out)
+//   <sep/>                     a separator; attributes as for items
+// Values are checked by the windows that take them: a refused one is logged
+// and the default kept. Unknown attributes and elements are logged and left out.
+//
+// Loop thread only; the application must exist.
+class SMenu {
+ public:
+  SMenu() = default;
+  SMenu(const SMenu&) = delete;
+  SMenu& operator=(const SMenu&) = delete;
+
+  // Replaces the menu with the one of a "type:name" resource. False, and no
+  // menu, when the resource is missing, is not XML, is no <menu>, has no
+  // item, or has an item without an id from 1 to 65535; the reason is logged.
+  bool LoadMenu(std::string_view reference);
+
+  // Shows the menu with its top left at x, y (root coordinates), moved inside
+  // the work area of its monitor where it would pass an edge, and runs a
+  // nested loop until an item is clicked, a click lands outside the menu
+  // (it reaches no other window), Escape is pressed or a quit request comes
+  // (left queued for the outer loop). The menu's window is gone on return.
+  // Returns the chosen item's id after posting WM_COMMAND (wParam = id,
+  // lParam 0) to `owner` unless `owner` is 0; 0 when nothing was chosen,
+  // without a menu, or when the window cannot be made or the pointer not
+  // held. `flags` and `scale` are taken as the program passes them: the menu
+  // always aligns its top left with the point and draws at 100 %.
+  int TrackPopupMenu(os::UINT flags, int x, int y, os::HWND owner, int scale = 100);
+
+ private:
+  // Shows the menu and waits for the choice; the chosen id or 0.
+  int Run(os::POINT point) const;
+
+  std::string reference_;
+  // The menu as a host window layout; empty without a menu.
+  pugi::xml_document layout_;
+};
+
+}  // namespace toolkit

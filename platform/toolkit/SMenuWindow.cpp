@@ -1,0 +1,167 @@
+#include "SMenuWindow.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "DesktopWindows.h"
+#include "EventArgs.h"
+#include "SApplication.h"
+#include "ToolkitLog.h"
+#include "X11Display.h"
+
+// Last: Xlib's macros (None, Bool, Status...) must not reach the headers above.
+#include <X11/Xlib.h>
+
+namespace toolkit {
+
+namespace {
+
+constexpr std::uint32_t kExStyle = os::WS_EX_TOPMOST | os::WS_EX_TOOLWINDOW | os::WS_EX_NOACTIVATE;
+constexpr unsigned int kHeldPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+// Takes the pointer and the keyboard for `hwnd`. Without owner events every
+// pointer event comes to it in its own coordinates, also over our other
+// windows, which os::X11Display::SetCapture would let have theirs. The
+// keyboard is best effort: only Escape needs it. False when the pointer
+// cannot be taken (another client holds it).
+bool HoldInput(os::X11Display& display, os::HWND hwnd) {
+  Display* connection = display.Connection();
+  const auto window = static_cast<Window>(hwnd);
+  const bool isHeld = XGrabPointer(connection, window, False, kHeldPointerEvents, GrabModeAsync, GrabModeAsync, None,
+                                   None, CurrentTime) == GrabSuccess;
+  if (isHeld) {
+    XGrabKeyboard(connection, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  }
+  display.Flush();
+  return isHeld;
+}
+
+void LetInputGo(os::X11Display& display) {
+  XUngrabKeyboard(display.Connection(), CurrentTime);
+  XUngrabPointer(display.Connection(), CurrentTime);
+  display.Flush();
+}
+
+// The work area of the monitor `hwnd` is on; empty when unknown.
+os::RECT WorkAreaOf(os::HWND hwnd) {
+  const std::unique_ptr<os::DesktopWindows> desktop = os::DesktopWindows::Open();
+  os::RECT area;
+  return desktop && desktop->GetWorkArea(hwnd, area) ? area : os::RECT{};
+}
+
+// Where a window of `size` wanted at `point` goes to stay inside `area`;
+// the left and top edges win when it is larger.
+os::POINT PlaceInside(const os::RECT& area, os::POINT point, os::SIZE size) {
+  if (area.IsEmpty()) {
+    return point;
+  }
+  return {std::max(area.left, std::min(point.x, area.right - size.cx)),
+          std::max(area.top, std::min(point.y, area.bottom - size.cy))};
+}
+
+}  // namespace
+
+SMenuWindow::SMenuWindow(std::string reference, const pugi::xml_node& layout)
+    : SHostWnd(reference), reference_(std::move(reference)) {
+  InitFromXml(layout);
+}
+
+SMenuWindow::~SMenuWindow() { ReleaseInput(); }
+
+bool SMenuWindow::Popup(os::POINT point) {
+  if (Create(0, os::WS_POPUP, kExStyle, point.x, point.y, 0, 0) == 0) {
+    return false;
+  }
+  // A round trip, so the desktop's own connection finds the new window.
+  GetWindowRect();
+  const os::POINT placed = PlaceInside(WorkAreaOf(Handle()), point, GetClientSize());
+  SetWindowPos(placed.x, placed.y);
+  ShowWindow(os::SW_SHOWNOACTIVATE);
+  return true;
+}
+
+void SMenuWindow::HandleEvent(EventArgs& event) {
+  const int id = event.sender != nullptr ? event.sender->GetID() : 0;
+  if (event.id == kEventCommand && id != 0) {
+    event.handled = true;
+    Finish(id);
+    return;
+  }
+  SHostWnd::HandleEvent(event);
+}
+
+bool SMenuWindow::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam, os::LRESULT&) {
+  switch (message) {
+    case os::WM_SHOWWINDOW:
+      if (wParam != 0) {
+        OnShown();
+      }
+      return false;
+    case os::WM_LBUTTONDOWN:
+    case os::WM_MBUTTONDOWN:
+    case os::WM_RBUTTONDOWN:
+      return OnButtonDown(lParam);
+    case os::WM_LBUTTONUP:
+    case os::WM_MBUTTONUP:
+    case os::WM_RBUTTONUP:
+      return OnButtonUp();
+    case os::WM_KEYDOWN:
+      if (wParam == os::VK_ESCAPE) {
+        Finish(0);
+      }
+      return false;
+    case os::WM_DESTROY:
+      Finish(0);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void SMenuWindow::OnShown() {
+  if (isHoldingInput_ || isDone_) {
+    return;
+  }
+  isHoldingInput_ = HoldInput(SApplication::Instance()->Display(), Handle());
+  if (!isHoldingInput_) {
+    ToolkitLog("toolkit", "SMenuWindow::OnShown", "another client holds the pointer; closing " + reference_);
+    Finish(0);
+  }
+}
+
+bool SMenuWindow::OnButtonDown(os::LPARAM lParam) {
+  const os::SIZE size = GetClientSize();
+  const os::POINT point{os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)};
+  if (os::RECT{0, 0, size.cx, size.cy}.Contains(point)) {
+    return false;
+  }
+  isClickOutside_ = true;
+  return true;
+}
+
+bool SMenuWindow::OnButtonUp() {
+  // Held until the release, so no part of the click reaches another window.
+  if (!isClickOutside_) {
+    return false;
+  }
+  Finish(0);
+  return true;
+}
+
+void SMenuWindow::Finish(int chosenId) {
+  if (isDone_) {
+    return;
+  }
+  isDone_ = true;
+  chosenId_ = chosenId;
+  ReleaseInput();
+}
+
+void SMenuWindow::ReleaseInput() {
+  if (isHoldingInput_) {
+    isHoldingInput_ = false;
+    LetInputGo(SApplication::Instance()->Display());
+  }
+}
+
+}  // namespace toolkit

@@ -1,0 +1,253 @@
+#include "Image.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace toolkit {
+namespace {
+
+constexpr std::uint32_t kRed = 0xffff0000;
+constexpr std::uint32_t kGreen = 0xff00ff00;
+constexpr std::uint32_t kBlue = 0xff0000ff;
+constexpr std::uint32_t kWhite = 0xffffffff;
+constexpr std::uint32_t kClear = 0x00000000;
+
+// A cairo image surface with its drawing context, for building inputs and
+// for receiving drawings.
+class Canvas {
+ public:
+  Canvas(int width, int height, cairo_format_t format = CAIRO_FORMAT_ARGB32)
+      : surface_(cairo_image_surface_create(format, width, height)), cr_(cairo_create(surface_)) {}
+  ~Canvas() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  cairo_t* Context() const { return cr_; }
+
+  std::uint32_t Pixel(int x, int y) const {
+    cairo_surface_flush(surface_);
+    const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, row + x * 4, sizeof pixel);
+    return pixel;
+  }
+
+  void SetPixel(int x, int y, std::uint32_t pixel) {
+    cairo_surface_flush(surface_);
+    unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+    std::memcpy(row + x * 4, &pixel, sizeof pixel);
+    cairo_surface_mark_dirty(surface_);
+  }
+
+  std::string ToPng() const {
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        surface_,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+          static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+          return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    return bytes;
+  }
+
+ private:
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+};
+
+// A PNG whose pixels, row by row, are `pixels`.
+std::string PngOf(int width, int height, const std::vector<std::uint32_t>& pixels,
+                  cairo_format_t format = CAIRO_FORMAT_ARGB32) {
+  Canvas canvas(width, height, format);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      canvas.SetPixel(x, y, pixels[static_cast<std::size_t>(y * width + x)]);
+    }
+  }
+  return canvas.ToPng();
+}
+
+// Red | green over blue | white.
+std::string QuadrantsPng() { return PngOf(2, 2, {kRed, kGreen, kBlue, kWhite}); }
+
+// A red square left of a blue one, 20 x 10 pixels as declared.
+constexpr std::string_view kTwoSquaresSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)"
+    R"(<rect width="10" height="10" fill="#ff0000"/><rect x="10" width="10" height="10" fill="#0000ff"/></svg>)";
+
+void ExpectNearArgb(std::uint32_t actual, std::uint32_t expected, int tolerance) {
+  for (const int shift : {24, 16, 8, 0}) {
+    EXPECT_NEAR(static_cast<int>((actual >> shift) & 0xff), static_cast<int>((expected >> shift) & 0xff), tolerance)
+        << std::hex << "pixel " << actual << " expected " << expected;
+  }
+}
+
+TEST(ImageTest, PngRoundTripKeepsSizeAndPixels) {
+  const std::vector<std::uint32_t> pixels{kRed, kGreen, kBlue, kClear, kWhite, 0x80402000};
+  const auto image = Image::Decode(PngOf(3, 2, pixels));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width(), 3);
+  EXPECT_EQ(image->Height(), 2);
+  EXPECT_EQ(cairo_image_surface_get_format(image->Surface()), CAIRO_FORMAT_ARGB32);
+  const std::vector<std::uint32_t> decoded = image->ToArgb();
+  ASSERT_EQ(decoded.size(), pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    ExpectNearArgb(decoded[i], pixels[i], 1);
+  }
+}
+
+TEST(ImageTest, PngWithoutAlphaBecomesOpaqueArgb) {
+  const std::string png = PngOf(2, 1, {0x00112233, 0x00445566}, CAIRO_FORMAT_RGB24);
+  const auto image = Image::Decode(png);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_format(image->Surface()), CAIRO_FORMAT_ARGB32);
+  EXPECT_EQ(image->ToArgb(), (std::vector<std::uint32_t>{0xff112233, 0xff445566}));
+}
+
+TEST(ImageTest, PngScalesToTheRequestedSize) {
+  struct Case {
+    os::SIZE requested;
+    os::SIZE expected;
+  };
+  const Case cases[] = {
+      {{0, 0}, {2, 2}}, {{8, 8}, {8, 8}}, {{8, 0}, {8, 8}}, {{0, 4}, {4, 4}}, {{12, 4}, {12, 4}},
+  };
+  for (const Case& test : cases) {
+    const auto image = Image::Decode(QuadrantsPng(), test.requested);
+    ASSERT_NE(image, nullptr);
+    const int width = image->Width();
+    const int height = image->Height();
+    EXPECT_EQ((os::SIZE{width, height}), test.expected);
+    const std::vector<std::uint32_t> pixels = image->ToArgb();
+    const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; };
+    EXPECT_EQ(at(0, 0), kRed);
+    EXPECT_EQ(at(width - 1, 0), kGreen);
+    EXPECT_EQ(at(0, height - 1), kBlue);
+    EXPECT_EQ(at(width - 1, height - 1), kWhite);
+  }
+}
+
+TEST(ImageTest, SvgRendersAtItsOwnOrTheRequestedSize) {
+  const auto natural = Image::Decode(kTwoSquaresSvg);
+  ASSERT_NE(natural, nullptr);
+  EXPECT_EQ(natural->Width(), 20);
+  EXPECT_EQ(natural->Height(), 10);
+  Canvas drawn(20, 10);
+  natural->Draw(drawn.Context(), {0, 0, 20, 10}, {0, 0, 20, 10});
+  EXPECT_EQ(drawn.Pixel(5, 5), kRed);
+  EXPECT_EQ(drawn.Pixel(15, 5), kBlue);
+
+  const auto doubled = Image::Decode(kTwoSquaresSvg, {40, 20});
+  ASSERT_NE(doubled, nullptr);
+  EXPECT_EQ(doubled->Width(), 40);
+  EXPECT_EQ(doubled->Height(), 20);
+  const std::vector<std::uint32_t> pixels = doubled->ToArgb();
+  EXPECT_EQ(pixels[10 * 40 + 19], kRed);
+  EXPECT_EQ(pixels[10 * 40 + 21], kBlue);
+}
+
+TEST(ImageTest, SvgWithOnlyAViewBoxTakesItsSize) {
+  const std::string svg = "\xEF\xBB\xBF\n  <svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 8\">"
+                          "<rect width=\"16\" height=\"8\" fill=\"#00ff00\"/></svg>";
+  const auto image = Image::Decode(svg);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ((os::SIZE{image->Width(), image->Height()}), (os::SIZE{16, 8}));
+  EXPECT_EQ(image->ToArgb()[4 * 16 + 8], kGreen);
+}
+
+TEST(ImageTest, RefusesWhatItCannotOrMustNotDecode) {
+  const std::string png = QuadrantsPng();
+  std::string badHeader = png;
+  badHeader[13] = 'X';  // the IHDR chunk type
+  const std::string svgWithoutSize = R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)";
+  const std::string hugeSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="5000" height="10"/>)";
+  struct Case {
+    std::string name;
+    std::string bytes;
+    os::SIZE size;
+  };
+  const Case cases[] = {
+      {"empty", "", {}},
+      {"garbage", "this is not a picture", {}},
+      {"png signature only", png.substr(0, 8), {}},
+      {"truncated png", png.substr(0, png.size() / 2), {}},
+      {"png with a broken header", badHeader, {}},
+      {"png wider than allowed", PngOf(Image::kMaxSide + 1, 1, std::vector<std::uint32_t>(Image::kMaxSide + 1)), {}},
+      {"png scaled beyond the limit", png, {Image::kMaxSide + 1, 10}},
+      {"negative size", png, {-1, 10}},
+      {"input over the byte limit", png + std::string(Image::kMaxInputBytes + 1 - png.size(), '\0'), {}},
+      {"broken svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\"", {}},
+      {"svg without size or view box", svgWithoutSize, {}},
+      {"svg larger than allowed", hugeSvg, {}},
+      {"svg rendered beyond the limit", std::string(kTwoSquaresSvg), {10, Image::kMaxSide + 1}},
+      {"compressed svg", "\x1f\x8b\x08\x00\x00\x00\x00\x00", {}},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(Image::Decode(test.bytes, test.size), nullptr) << test.name;
+  }
+}
+
+TEST(ImageTest, AcceptsInputUpToTheByteLimit) {
+  const std::string png = QuadrantsPng();
+  // Bytes after the end chunk are never read; only the limit counts them.
+  EXPECT_NE(Image::Decode(png + std::string(Image::kMaxInputBytes - png.size(), '\0')), nullptr);
+}
+
+// Red, green, blue, white from left to right.
+std::shared_ptr<const Image> StripeImage() { return Image::Decode(PngOf(4, 1, {kRed, kGreen, kBlue, kWhite})); }
+
+TEST(ImageTest, DrawStretchesOnlyTheSourcePartWithoutBleeding) {
+  const auto image = StripeImage();
+  ASSERT_NE(image, nullptr);
+  for (const Image::Filter filter : {Image::Filter::kNearest, Image::Filter::kGood, Image::Filter::kBest}) {
+    Canvas canvas(16, 16);
+    const os::RECT target{2, 3, 14, 13};
+    image->Draw(canvas.Context(), {1, 0, 2, 1}, target, filter);
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        ASSERT_EQ(canvas.Pixel(x, y), target.Contains({x, y}) ? kGreen : kClear)
+            << "filter " << static_cast<int>(filter) << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ImageTest, DrawSplitsATwoPixelSourceAcrossTheTarget) {
+  const auto image = StripeImage();
+  ASSERT_NE(image, nullptr);
+  Canvas canvas(20, 10);
+  image->Draw(canvas.Context(), {1, 0, 3, 1}, {0, 0, 20, 10}, Image::Filter::kNearest);
+  EXPECT_EQ(canvas.Pixel(0, 5), kGreen);
+  EXPECT_EQ(canvas.Pixel(9, 5), kGreen);
+  EXPECT_EQ(canvas.Pixel(10, 5), kBlue);
+  EXPECT_EQ(canvas.Pixel(19, 5), kBlue);
+}
+
+TEST(ImageTest, DrawClipsTheSourceToTheImageAndAppliesAlpha) {
+  const auto image = StripeImage();
+  ASSERT_NE(image, nullptr);
+  Canvas canvas(8, 4);
+  image->Draw(canvas.Context(), {3, -5, 10, 5}, {0, 0, 8, 4}, Image::Filter::kNearest, 0.5);
+  ExpectNearArgb(canvas.Pixel(0, 0), 0x80808080, 1);
+  ExpectNearArgb(canvas.Pixel(7, 3), 0x80808080, 1);
+
+  Canvas untouched(4, 4);
+  image->Draw(untouched.Context(), {4, 0, 8, 1}, {0, 0, 4, 4});
+  image->Draw(untouched.Context(), {0, 0, 4, 1}, {2, 2, 2, 4});
+  EXPECT_EQ(untouched.Pixel(2, 2), kClear);
+}
+
+}  // namespace
+}  // namespace toolkit
