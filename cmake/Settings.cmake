@@ -3,6 +3,10 @@
 
 set(EMBERWATCH_API_HOST "127.0.0.1:47801" CACHE STRING "Event API host (name[:port])")
 set(EMBERWATCH_DOWNLOAD_HOST "127.0.0.1:47802" CACHE STRING "Download host (name[:port])")
+set(EMBERWATCH_HOME_HOST "127.0.0.1:47803" CACHE STRING "Home host: version page and the address players share (name[:port])")
+set(EMBERWATCH_EVENT_PAGE_HOST "127.0.0.1:47804" CACHE STRING "Event-page host, plain HTTP (name[:port])")
+set(EMBERWATCH_ALTAR_PAGE_HOST "127.0.0.1:47805" CACHE STRING "Altar-page host, HTTPS (name[:port])")
+set(EMBERWATCH_GAME_CLASSES "" CACHE STRING "Further window classes taken for the game's window, separated by ';'")
 set(EMBERWATCH_TRACKING_ADDR "127.0.0.1" CACHE STRING "Tracking server host name or IPv4 address; empty sends no telemetry")
 set(EMBERWATCH_TRACKING_HTTPS_PORT "29900" CACHE STRING "Tracking server HTTPS port")
 set(EMBERWATCH_TRACKING_UDP_PORT "39600" CACHE STRING "Tracking server datagram port")

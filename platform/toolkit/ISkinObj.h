@@ -26,7 +26,11 @@ enum SkinState : int {
 // Loop thread only.
 class ISkinObj {
  public:
+  ISkinObj() = default;
   virtual ~ISkinObj() = default;
+  // Setters registered in constructors hold `this`.
+  ISkinObj(const ISkinObj&) = delete;
+  ISkinObj& operator=(const ISkinObj&) = delete;
 
   virtual void Draw(cairo_t* cr, const os::RECT& rect, int state, double alpha) const = 0;
   // The size of one state as drawn unstretched.

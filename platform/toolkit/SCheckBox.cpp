@@ -10,6 +10,7 @@ void SCheckBox::OnClick() {
 }
 
 void SCheckBox::OnPaint(cairo_t* cr) {
+  DrawBackground(cr);
   const int state = SkinState();
   if (GetSkin() != nullptr) {
     GetSkin()->Draw(cr, CheckRect(), state, 1.0);

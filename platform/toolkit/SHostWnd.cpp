@@ -109,11 +109,14 @@ bool SHostWnd::InitFromXml(const pugi::xml_node& layout) {
 
 os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exStyle, int x, int y, int cx, int cy) {
   SApplication* app = SApplication::Instance();
-  const auto bytes = app != nullptr ? app->LoadResource(layoutReference_) : std::nullopt;
-  pugi::xml_document document;
-  if (!bytes || !document.load_buffer(bytes->data(), bytes->size()) || !InitFromXml(document.document_element())) {
-    ToolkitLog("toolkit", "SHostWnd::Create", "cannot load the layout " + layoutReference_);
-    return 0;
+  // A tree already built from a layout text is kept; otherwise the layout resource makes it.
+  if (!root_) {
+    const auto bytes = app != nullptr ? app->LoadResource(layoutReference_) : std::nullopt;
+    pugi::xml_document document;
+    if (!bytes || !document.load_buffer(bytes->data(), bytes->size()) || !InitFromXml(document.document_element())) {
+      ToolkitLog("toolkit", "SHostWnd::Create", "cannot load the layout " + layoutReference_);
+      return 0;
+    }
   }
   const os::SIZE content = root_->GetDesiredSize();
   const os::SIZE size{SizeFrom(host_.width, cx, content.cx), SizeFrom(host_.height, cy, content.cy)};

@@ -43,7 +43,7 @@ class SHostWnd : public IWindowHost {
   SHostWnd(const SHostWnd&) = delete;
   SHostWnd& operator=(const SHostWnd&) = delete;
 
-  // Makes the window (hidden) from the layout, at x, y with the size given
+  // Makes the window (hidden) from the layout (or the tree InitFromXml built), at x, y with the size given
   // or, when cx or cy is 0, the layout's. 0 when the layout cannot be
   // loaded or the window made; the reason is logged.
   os::HWND Create(os::HWND owner, std::uint32_t style, std::uint32_t exStyle, int x, int y, int cx, int cy);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -108,16 +109,21 @@ std::array<Attributes, kPartCount> PartAttributes(const pugi::xml_node& menu, st
   return parts;
 }
 
+// Whether an item has an id that WM_COMMAND can carry.
+bool HasCommandId(const pugi::xml_node& item) {
+  int id = 0;
+  return ParseIntInRange(item.attribute("id").value(), 1, kLargestItemId, id);
+}
+
 // A window for an item or separator: the menu's attributes for its part,
 // then the element's own, then the element's text.
-pugi::xml_node AddWindow(pugi::xml_node frame, const Attributes& partAttributes, const pugi::xml_node& element) {
+void AddWindow(pugi::xml_node frame, const Attributes& partAttributes, const pugi::xml_node& element) {
   pugi::xml_node window = frame.append_child("window");
   SetAll(window, partAttributes);
   for (const pugi::xml_attribute& attribute : element.attributes()) {
     Set(window, attribute.name(), attribute.value());
   }
   window.text().set(element.text().get());
-  return window;
 }
 
 // Fills `layout` with the host layout of `menu`; false when an item has no
@@ -130,15 +136,15 @@ bool BuildLayout(const pugi::xml_node& menu, std::string_view reference, pugi::x
   SetAll(frame, parts[kFrame]);
   int items = 0;
   for (const pugi::xml_node& element : menu.children()) {
-    const std::string_view tag = element.name();
     if (element.type() != pugi::node_element) {
       continue;
     }
+    const std::string_view tag = element.name();
     if (tag == kSeparatorTag) {
       AddWindow(frame, parts[kSeparator], element);
     } else if (tag != kItemTag) {
       Log(reference, "unknown menu element " + std::string(tag));
-    } else if (int id = 0; ParseIntInRange(element.attribute("id").value(), 1, kLargestItemId, id)) {
+    } else if (HasCommandId(element)) {
       AddWindow(frame, parts[kItem], element);
       ++items;
     } else {
@@ -185,7 +191,7 @@ int SMenu::TrackPopupMenu(os::UINT, int x, int y, os::HWND owner, int) {
 
 int SMenu::Run(os::POINT point) const {
   SApplication* app = SApplication::Instance();
-  if (app == nullptr || layout_.empty()) {
+  if (app == nullptr || !layout_.document_element()) {
     return 0;
   }
   SMenuWindow window(reference_, layout_.document_element());

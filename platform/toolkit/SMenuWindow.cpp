@@ -1,7 +1,9 @@
 #include "SMenuWindow.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "DesktopWindows.h"
 #include "EventArgs.h"
@@ -106,10 +108,11 @@ bool SMenuWindow::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::
     case os::WM_RBUTTONUP:
       return OnButtonUp();
     case os::WM_KEYDOWN:
-      if (wParam == os::VK_ESCAPE) {
-        Finish(0);
+      if (wParam != os::VK_ESCAPE) {
+        return false;
       }
-      return false;
+      Finish(0);
+      return true;
     case os::WM_DESTROY:
       Finish(0);
       return false;

@@ -28,18 +28,6 @@ SProgress::SProgress() {
   attributes_.Add("posSkin", SkinSetter(positionSkin_));
 }
 
-AttributeTable::Setter SProgress::SkinSetter(std::shared_ptr<const ISkinObj>& target) {
-  return [&target](std::string_view value) {
-    const SApplication* app = SApplication::Instance();
-    std::shared_ptr<const ISkinObj> skin = app != nullptr ? app->Definition().GetSkin(value) : nullptr;
-    if (!skin && !value.empty()) {
-      return false;
-    }
-    target = std::move(skin);
-    return true;
-  };
-}
-
 int SProgress::GetValue() const { return std::clamp(value_, minimum_, maximum_); }
 
 bool SProgress::SetValue(int value) {

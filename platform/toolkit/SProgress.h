@@ -45,9 +45,6 @@ class SProgress : public SWindow {
   double Fraction() const;
   const ISkinObj* BackgroundSkin() const { return backgroundSkin_.get(); }
   const ISkinObj* PositionSkin() const { return positionSkin_.get(); }
-  // A setter that looks a skin up in the application's pool; an empty name
-  // removes the skin, an unknown one is refused and leaves `target` as it was.
-  static AttributeTable::Setter SkinSetter(std::shared_ptr<const ISkinObj>& target);
 
  private:
   int minimum_ = 0;

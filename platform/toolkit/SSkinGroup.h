@@ -28,8 +28,6 @@ class SSkinGroup : public ISkinObj {
   static constexpr std::string_view kClassName = "group";
 
   SSkinGroup();
-  SSkinGroup(const SSkinGroup&) = delete;
-  SSkinGroup& operator=(const SSkinGroup&) = delete;
 
   void Draw(cairo_t* cr, const os::RECT& rect, int state, double alpha) const override;
   // The size of the first state's skin that is found; 0 x 0 without one.

@@ -22,8 +22,6 @@ class SSkinImgList : public ISkinObj {
   static constexpr std::string_view kClassName = "imglist";
 
   SSkinImgList();
-  SSkinImgList(const SSkinImgList&) = delete;
-  SSkinImgList& operator=(const SSkinImgList&) = delete;
 
   void Draw(cairo_t* cr, const os::RECT& rect, int state, double alpha) const override;
   os::SIZE GetSkinSize() const override;

@@ -105,12 +105,7 @@ void SWindow::RegisterLayoutAttributes() {
 }
 
 void SWindow::RegisterLookAttributes() {
-  attributes_.Add("skin", [this](std::string_view value) {
-    const SApplication* app = SApplication::Instance();
-    skin_ = app != nullptr ? app->Definition().GetSkin(value) : nullptr;
-    // An unknown skin leaves the window without one, visibly so in the log.
-    return skin_ != nullptr || value.empty();
-  });
+  attributes_.Add("skin", SkinSetter(skin_));
   attributes_.Add("background", [this](std::string_view value) {
     background_ = ParseColor(value);
     return background_.has_value();
@@ -345,7 +340,7 @@ os::SIZE SWindow::MeasureContent() {
     return box_ == BoxKind::kNone ? MeasureFree(items) : MeasureBox(box_, gap_, items);
   }
   if (!text_.empty()) {
-    return TextRenderer::Measure(text_, textStyle_.font, textStyle_.format.multiLine ? textStyle_.maxWidth : -1);
+    return MeasureText();
   }
   return skin_ != nullptr ? skin_->GetSkinSize() : os::SIZE{};
 }
@@ -452,12 +447,32 @@ void SWindow::Paint(cairo_t* cr, const os::RECT& dirty) {
   cairo_restore(cr);
 }
 
-void SWindow::OnPaint(cairo_t* cr) {
+AttributeTable::Setter SWindow::SkinSetter(std::shared_ptr<const ISkinObj>& target) {
+  return [&target](std::string_view value) {
+    const SApplication* app = SApplication::Instance();
+    std::shared_ptr<const ISkinObj> skin = app != nullptr ? app->Definition().GetSkin(value) : nullptr;
+    if (!skin && !value.empty()) {
+      return false;
+    }
+    target = std::move(skin);
+    return true;
+  };
+}
+
+void SWindow::DrawBackground(cairo_t* cr) const {
   if (background_) {
     SetSourceColor(cr, *background_);
     cairo_rectangle(cr, rect_.left, rect_.top, rect_.Width(), rect_.Height());
     cairo_fill(cr);
   }
+}
+
+os::SIZE SWindow::MeasureText() const {
+  return TextRenderer::Measure(text_, textStyle_.font, textStyle_.format.multiLine ? textStyle_.maxWidth : -1);
+}
+
+void SWindow::OnPaint(cairo_t* cr) {
+  DrawBackground(cr);
   const int state = SkinState();
   if (skin_ != nullptr) {
     skin_->Draw(cr, rect_, state, 1.0);

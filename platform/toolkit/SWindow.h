@@ -118,7 +118,7 @@ class SWindow {
   void Paint(cairo_t* cr, const os::RECT& dirty);
 
   // Input, as the host routes it (host coordinates).
-  // The deepest visible, enabled window under `point`, or nullptr.
+  // The deepest visible window under `point`, or nullptr.
   SWindow* HitTest(os::POINT point);
   virtual void OnMouseEnter();
   virtual void OnMouseLeave();
@@ -143,7 +143,13 @@ class SWindow {
   virtual os::SIZE MeasureContent();
   // Lays the children out inside the client rectangle.
   virtual void LayoutChildren();
+  void DrawBackground(cairo_t* cr) const;
   void DrawText(cairo_t* cr, const os::RECT& box, int state) const;
+  // The text's size as this window wraps it.
+  os::SIZE MeasureText() const;
+  // An attribute setter that looks a skin up in the pool; an unknown name is
+  // refused, an empty one clears the skin.
+  static AttributeTable::Setter SkinSetter(std::shared_ptr<const ISkinObj>& target);
   bool IsHovered() const { return isHovered_; }
   bool IsPressed() const { return isPressed_; }
   // Applies a style class of the application; false when there is none.

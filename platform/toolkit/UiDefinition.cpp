@@ -30,23 +30,26 @@ pugi::xml_node TableOf(const pugi::xml_node& element, const ResourceProvider& re
 
 void UiDefinition::Load(const pugi::xml_node& uidef, const ResourceProvider& resources, const ObjectFactory& factory,
                         std::vector<std::string>& problems) {
+  // Skins come last, so their values may name the tables wherever these stand.
   for (const pugi::xml_node& element : uidef.children()) {
     const std::string_view tag = element.name();
     pugi::xml_document document;
     if (tag == "font") {
       defaultFont_.face = element.attribute("face").as_string(defaultFont_.face.c_str());
       defaultFont_.size = element.attribute("size").as_int(defaultFont_.size);
-    } else if (tag == "skin") {
-      LoadSkins(TableOf(element, resources, document, problems), factory, problems);
     } else if (tag == "string") {
       LoadTable(TableOf(element, resources, document, problems), strings_, problems);
     } else if (tag == "color") {
       LoadTable(TableOf(element, resources, document, problems), colors_, problems);
     } else if (tag == "style") {
       LoadStyles(element);
-    } else if (element.type() == pugi::node_element) {
+    } else if (tag != "skin" && element.type() == pugi::node_element) {
       problems.push_back("unknown UI definition element " + std::string(tag));
     }
+  }
+  for (const pugi::xml_node& element : uidef.children("skin")) {
+    pugi::xml_document document;
+    LoadSkins(TableOf(element, resources, document, problems), factory, problems);
   }
 }
 
@@ -63,7 +66,8 @@ void UiDefinition::LoadSkins(const pugi::xml_node& table, const ObjectFactory& f
       continue;
     }
     for (const pugi::xml_attribute& attribute : element.attributes()) {
-      if (std::string_view(attribute.name()) != "name" && !skin->SetAttribute(attribute.name(), attribute.value())) {
+      const std::optional<std::string> value = Resolve(attribute.value());
+      if (std::string_view(attribute.name()) != "name" && (!value || !skin->SetAttribute(attribute.name(), *value))) {
         problems.push_back("skin " + name + ": refused " + attribute.name() + "=\"" + attribute.value() + "\"");
       }
     }

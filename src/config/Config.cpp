@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "BuildDefaults.h"
 
@@ -70,6 +71,24 @@ bool IsAsciiOfLength(std::string_view text, std::size_t length) {
 
 std::string ApiHost() { return Setting("EMBERWATCH_API_HOST", build_defaults::kApiHost); }
 std::string DownloadHost() { return Setting("EMBERWATCH_DOWNLOAD_HOST", build_defaults::kDownloadHost); }
+std::string HomeHost() { return Setting("EMBERWATCH_HOME_HOST", build_defaults::kHomeHost); }
+std::string EventPageHost() { return Setting("EMBERWATCH_EVENT_PAGE_HOST", build_defaults::kEventPageHost); }
+std::string AltarPageHost() { return Setting("EMBERWATCH_ALTAR_PAGE_HOST", build_defaults::kAltarPageHost); }
+
+std::vector<std::string> GameClasses() {
+  const std::string value = Setting("EMBERWATCH_GAME_CLASSES", build_defaults::kGameClasses);
+  std::vector<std::string> classes;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const std::size_t end = std::min(value.find(';', start), value.size());
+    if (end > start) {
+      classes.push_back(value.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return classes;
+}
+
 std::string AltarKey() { return Setting("EMBERWATCH_ALTAR_KEY", build_defaults::kAltarKey); }
 std::string AltarIv() { return Setting("EMBERWATCH_ALTAR_IV", build_defaults::kAltarIv); }
 
@@ -80,11 +99,15 @@ std::string CaFile() { return Setting("EMBERWATCH_CA_FILE", build_defaults::kCaF
 
 std::vector<std::string> Problems() {
   std::vector<std::string> problems;
-  if (!IsValidHost(ApiHost())) {
-    problems.push_back("EMBERWATCH_API_HOST is not a host of the form name[:port]: \"" + ApiHost() + "\"");
-  }
-  if (!IsValidHost(DownloadHost())) {
-    problems.push_back("EMBERWATCH_DOWNLOAD_HOST is not a host of the form name[:port]: \"" + DownloadHost() + "\"");
+  const std::pair<const char*, std::string> hosts[] = {
+      {"EMBERWATCH_API_HOST", ApiHost()},           {"EMBERWATCH_DOWNLOAD_HOST", DownloadHost()},
+      {"EMBERWATCH_HOME_HOST", HomeHost()},         {"EMBERWATCH_EVENT_PAGE_HOST", EventPageHost()},
+      {"EMBERWATCH_ALTAR_PAGE_HOST", AltarPageHost()},
+  };
+  for (const auto& [variable, host] : hosts) {
+    if (!IsValidHost(host)) {
+      problems.push_back(std::string(variable) + " is not a host of the form name[:port]: \"" + host + "\"");
+    }
   }
   const std::string tracking = TrackingAddress();
   if (!tracking.empty() && (!IsValidHost(tracking) || tracking.find(':') != std::string::npos)) {

@@ -10,6 +10,13 @@ namespace config {
 // "name[:port]".
 std::string ApiHost();       // EMBERWATCH_API_HOST: event API
 std::string DownloadHost();  // EMBERWATCH_DOWNLOAD_HOST: altar file, updates
+std::string HomeHost();       // EMBERWATCH_HOME_HOST: version page, shared home page
+std::string EventPageHost();  // EMBERWATCH_EVENT_PAGE_HOST: event map pages (HTTP)
+std::string AltarPageHost();  // EMBERWATCH_ALTAR_PAGE_HOST: altar map page (HTTPS)
+// EMBERWATCH_GAME_CLASSES: window classes taken for the game's window besides
+// its own, separated by ';' (a Proton or Wine window's class); empty names
+// are dropped.
+std::vector<std::string> GameClasses();
 std::string AltarKey();      // EMBERWATCH_ALTAR_KEY: 32 ASCII characters
 std::string AltarIv();       // EMBERWATCH_ALTAR_IV: 16 ASCII characters
 // EMBERWATCH_TRACKING_ADDR: the tracking server's host name or IPv4 address

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace config {
 namespace {
@@ -25,6 +27,22 @@ TEST(ConfigTest, EnvironmentOverridesTheBuildDefault) {
   EXPECT_EQ(ApiHost(), "events.example:8080");
   EXPECT_EQ(DownloadHost(), "files.example");
   EXPECT_TRUE(Problems().empty());
+}
+
+TEST(ConfigTest, EveryHostSettingIsChecked) {
+  for (const char* variable : {"EMBERWATCH_API_HOST", "EMBERWATCH_DOWNLOAD_HOST", "EMBERWATCH_HOME_HOST",
+                               "EMBERWATCH_EVENT_PAGE_HOST", "EMBERWATCH_ALTAR_PAGE_HOST"}) {
+    ScopedEnv bad(variable, "host/path");
+    const auto problems = Problems();
+    ASSERT_EQ(problems.size(), 1u) << variable;
+    EXPECT_EQ(problems.front().rfind(variable, 0), 0u);
+  }
+}
+
+TEST(ConfigTest, GameClassesAreSplitAtSemicolons) {
+  EXPECT_TRUE(GameClasses().empty());
+  ScopedEnv classes("EMBERWATCH_GAME_CLASSES", ";steam_app_2344520;;Diablo IV.exe;");
+  EXPECT_EQ(GameClasses(), (std::vector<std::string>{"steam_app_2344520", "Diablo IV.exe"}));
 }
 
 TEST(ConfigTest, HostsThatWouldChangeTheUrlAreNamed) {

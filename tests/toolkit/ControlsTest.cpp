@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -131,7 +132,7 @@ class ControlsTest : public ::testing::Test {
   }
 
   // A host window (not shown) whose root, black and 300 x 120, holds `children`.
-  SHostWnd& MakeHost(const std::string& children) {
+  void MakeHost(const std::string& children) {
     const std::string name = "test" + std::to_string(++layouts_);
     resources_.Add("layout", name,
                    "<soui width='300' height='120'><root background='#000000'>" + children + "</root></soui>");
@@ -139,7 +140,6 @@ class ControlsTest : public ::testing::Test {
     host_ = std::make_unique<SHostWnd>("layout:" + name);
     EXPECT_NE(host_->Create(0, 0, 0, 0, 0, 0, 0), 0u);
     host_->UpdateNow();
-    return *host_;
   }
 
   template <typename Control>

@@ -1,0 +1,178 @@
+#include "DiabloIVSettingDlg.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Config.h"
+#include "DesktopWindows.h"
+#include "TextConversion.h"
+#include "UiMessages.h"
+#include "WindowApi.h"
+
+namespace ui {
+
+namespace {
+
+constexpr std::uintptr_t kShareTimer = 1;
+constexpr unsigned kShareTickMs = 1000;
+constexpr int kShareSeconds = 3;
+
+data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
+
+std::wstring Number(int value) { return std::to_wstring(value); }
+
+std::wstring CopiedText(int secondsLeft) {
+  wchar_t text[32];
+  std::swprintf(text, sizeof text / sizeof text[0], L"已复制(%d)", secondsLeft);
+  return text;
+}
+
+}  // namespace
+
+DiabloIVSettingDlg::DiabloIVSettingDlg()
+    : SHostWnd("LAYOUT:xml_diablo_iv_config_dlg"), shareCountdown_(kShareSeconds) {
+  MapCommand("btn_close", [this] { ShowWindow(os::SW_HIDE); });
+  MapCommand("btn_share", [this] { OnShare(); });
+}
+
+bool DiabloIVSettingDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM, os::LRESULT& result) {
+  switch (message) {
+    case os::WM_INITDIALOG:
+      OnInitDialog();
+      result = 1;
+      return true;
+    case os::WM_TIMER:
+      if (wParam == kShareTimer) {
+        OnShareTick();
+      }
+      result = 0;
+      return true;
+    case os::WM_MOVING: {
+      const auto desktop = os::DesktopWindows::Open();
+      if (desktop && desktop->IsLeftButtonDown()) {
+        followsGame_ = false;
+      }
+      result = 1;
+      return true;
+    }
+    case os::WM_CLOSE:
+      ShowWindow(os::SW_HIDE);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void DiabloIVSettingDlg::OnInitDialog() {
+  wnd_ = FindChildByName("wnd");
+  slider_ = FindChildByName2<toolkit::SSliderBar>("slider_opacity");
+  opacityNumber_ = FindChildByName("opacity_num");
+  helltide_ = FindChildByName2<toolkit::SCheckBox>("cb_helltide");
+  worldBoss_ = FindChildByName2<toolkit::SCheckBox>("cb_worldboss");
+  legion_ = FindChildByName2<toolkit::SCheckBox>("cb_legion");
+  lilith_ = FindChildByName2<toolkit::SCheckBox>("cb_lilith");
+  share_ = FindChildByName("btn_share");
+
+  data::DiabloIVDataManager& manager = Manager();
+  if (slider_ != nullptr) {
+    slider_->SubscribeEvent(toolkit::kEventSliderPosition,
+                            [this](toolkit::EventArgs& event) { return OnOpacityChanged(event); });
+    slider_->SetValue(manager.GetAlpha());
+  }
+  const std::pair<toolkit::SCheckBox*, void (data::DiabloIVDataManager::*)(std::int32_t)> switches[] = {
+      {helltide_, &data::DiabloIVDataManager::SetHelltideOption},
+      {legion_, &data::DiabloIVDataManager::SetLegionOption},
+      {worldBoss_, &data::DiabloIVDataManager::SetWorldBossOption},
+      {lilith_, &data::DiabloIVDataManager::SetLilithOption},
+  };
+  for (const auto& [box, store] : switches) {
+    if (box != nullptr) {
+      box->SubscribeEvent(toolkit::kEventCommand, [this, store = store](toolkit::EventArgs& event) {
+        OnSwitchChanged(event, store);
+        return true;
+      });
+    }
+  }
+  if (wnd_ != nullptr) {
+    wnd_->SetAttribute(L"alpha", manager.GetAlphaText());
+  }
+  if (opacityNumber_ != nullptr) {
+    opacityNumber_->SetWindowText(Number(manager.GetAlpha()));
+  }
+  const std::pair<toolkit::SCheckBox*, std::int32_t> states[] = {
+      {helltide_, manager.GetHelltideOption()},
+      {legion_, manager.GetLegionOption()},
+      {worldBoss_, manager.GetWorldBossOption()},
+      {lilith_, manager.GetLilithOption()},
+  };
+  for (const auto& [box, on] : states) {
+    if (box != nullptr) {
+      box->SetCheck(on == 1);
+    }
+  }
+}
+
+bool DiabloIVSettingDlg::OnOpacityChanged(toolkit::EventArgs& event) {
+  const int percent = static_cast<toolkit::EventSliderPos&>(event).position;
+  if (opacityNumber_ != nullptr) {
+    opacityNumber_->SetWindowText(Number(percent));
+  }
+  Manager().SetAlpha(percent);
+  if (wnd_ != nullptr) {
+    wnd_->SetAttribute(L"alpha", Manager().GetAlphaText());
+  }
+  Announce(UM_OPACITY_CHANGED);
+  return true;
+}
+
+void DiabloIVSettingDlg::OnSwitchChanged(toolkit::EventArgs& event,
+                                         void (data::DiabloIVDataManager::*store)(std::int32_t)) {
+  const auto* box = dynamic_cast<const toolkit::SCheckBox*>(event.sender);
+  if (box == nullptr) {
+    return;
+  }
+  (Manager().*store)(box->IsChecked() ? 1 : 0);
+  Announce(UM_WATCH_CHANGED);
+}
+
+void DiabloIVSettingDlg::Announce(os::UINT message) {
+  if (const os::HWND target = Manager().GetTargetWindow(); target != 0) {
+    os::PostMessage(target, message, 0, 0);
+  }
+}
+
+void DiabloIVSettingDlg::OnShare() {
+  Manager().ReportDaily("web_diablo4_share_click", "web_diablo4_share_click");
+  if (!clipboard_) {
+    clipboard_ = std::make_unique<os::Clipboard>();
+  }
+  // A failed copy leaves the clipboard as it was; the count-down runs anyway.
+  clipboard_->SetText(os::Utf8ToWide("http://" + config::HomeHost() + "/"));
+  if (share_ != nullptr) {
+    share_->EnableWindow(false);
+  }
+  ShowShareCountdown();
+  SetTimer(kShareTimer, kShareTickMs);
+}
+
+void DiabloIVSettingDlg::OnShareTick() {
+  --shareCountdown_;
+  ShowShareCountdown();
+  if (shareCountdown_ >= 1) {
+    return;
+  }
+  KillTimer(kShareTimer);
+  if (share_ != nullptr) {
+    share_->EnableWindow(true);
+    share_->SetWindowText(L"分享");
+  }
+  shareCountdown_ = kShareSeconds;
+}
+
+void DiabloIVSettingDlg::ShowShareCountdown() {
+  if (share_ != nullptr) {
+    share_->SetWindowText(CopiedText(shareCountdown_));
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include "Clipboard.h"
+#include "DiabloIVDataManager.h"
+#include "SCheckBox.h"
+#include "SHostWnd.h"
+#include "SSliderBar.h"
+
+namespace ui {
+
+// The small dialog the bar's logo opens: the watched events, the bar's
+// opacity and the share button that copies the home page's address. Every
+// change is stored at once and announced to the bar (the data manager's
+// target window). Made hidden once by the bar and only shown and hidden
+// afterwards. UI thread only.
+class DiabloIVSettingDlg : public toolkit::SHostWnd {
+ public:
+  DiabloIVSettingDlg();
+
+  // True until the user drags the dialog; the bar moves it with the game meanwhile.
+  bool FollowsGame() const { return followsGame_; }
+
+ protected:
+  bool ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam, os::LRESULT& result) override;
+
+ private:
+  void OnInitDialog();
+  bool OnOpacityChanged(toolkit::EventArgs& event);
+  void OnSwitchChanged(toolkit::EventArgs& event, void (data::DiabloIVDataManager::*store)(std::int32_t));
+  void OnShare();
+  void OnShareTick();
+  void ShowShareCountdown();
+  // Tells the bar, when it is known.
+  static void Announce(os::UINT message);
+
+  toolkit::SWindow* wnd_ = nullptr;
+  toolkit::SSliderBar* slider_ = nullptr;
+  toolkit::SWindow* opacityNumber_ = nullptr;
+  toolkit::SCheckBox* helltide_ = nullptr;
+  toolkit::SCheckBox* worldBoss_ = nullptr;
+  toolkit::SCheckBox* legion_ = nullptr;
+  toolkit::SCheckBox* lilith_ = nullptr;
+  toolkit::SWindow* share_ = nullptr;
+  bool followsGame_ = true;
+  int shareCountdown_;
+  std::unique_ptr<os::Clipboard> clipboard_;
+};
+
+}  // namespace ui

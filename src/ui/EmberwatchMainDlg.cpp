@@ -1,0 +1,368 @@
+#include "EmberwatchMainDlg.h"
+
+#include <algorithm>
+
+#include "AcceleratorScan.h"
+#include "Config.h"
+#include "Countdown.h"
+#include "DiabloIVDataManager.h"
+#include "SApplication.h"
+#include "TextConversion.h"
+#include "UiMessages.h"
+#include "WindowApi.h"
+
+namespace ui {
+
+// What one entry shows and reports.
+struct EventEntryInfo {
+  const char* optionName;
+  const char* closedSkin;
+  const char* openSkin;  // nullptr: the look follows no status
+  const char* clickEvent;
+  const char* clickKey;
+  const char* exposureEvent;
+  const char* exposureKey;
+  const char* pageType;
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::wstring_view kGameWindowClass = L"Diablo IV Main Window Class";
+// The tracking thread's pace: twice a second, and almost at once while the
+// player drags the game window.
+constexpr auto kTrackingInterval = 500ms;
+constexpr auto kDraggingInterval = 1ms;
+constexpr auto kTickInterval = 1000ms;
+// Where the settings dialog sits relative to the bar.
+constexpr int kDialogOffsetX = 25;
+constexpr int kDialogOffsetY = 130;
+constexpr int kDialogFirstY = 130;
+constexpr std::uint32_t kDialogStyle = 0x02010000;
+constexpr std::uint32_t kDialogExStyle = os::WS_EX_TOPMOST | os::WS_EX_TOOLWINDOW;
+
+constexpr const char* kOpenClass = "time_font_15_open";
+constexpr const char* kClosedClass = "time_font_15";
+constexpr std::int32_t kAnnounced = data::kEventAnnounced;
+
+// The entries in the order their looks and switches are applied.
+constexpr EventEntryInfo kHelltide{"helltide_option", "btn_helltide_close", "btn_helltide_open",
+                                   "web_diablo4_icon_click", "web_diablo4_icon_click_helltide",
+                                   "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_helltide", "helltide"};
+constexpr EventEntryInfo kLegion{"legion_option", "btn_legion_close", "btn_legion_open",
+                                 "web_diablo4_icon_click", "web_diablo4_icon_click_legion",
+                                 "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_legion", "legion"};
+constexpr EventEntryInfo kWorldBoss{"worldboss_option", "btn_worldboss_close", "btn_worldboss_open",
+                                    "web_diablo4_icon_click", "web_diablo4_icon_click_worldboss",
+                                    "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_worldboss", "worldboss"};
+constexpr EventEntryInfo kLilith{"lilith_option", "btn_lilith", nullptr,
+                                 "diablo4_icon_click", "diablo4_icon_click_lilith",
+                                 "diablo4_icon_exposure", "diablo4_icon_exposure_lilith", "lilith"};
+constexpr const EventEntryInfo* kEntryOrder[] = {&kHelltide, &kLegion, &kWorldBoss, &kLilith};
+enum EntryIndex { kHelltideEntry, kLegionEntry, kWorldBossEntry, kLilithEntry };
+
+// The game window for which "web_diablo4_tools_show" was last requested.
+std::atomic<os::HWND> lastShownGameWindow{0};
+
+data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
+
+data::ReportFiller PageProperty(const char* page) {
+  return [page](telemetry::PropertiesBase* bag) { bag->SetText("x_page", page); };
+}
+
+}  // namespace
+
+toolkit::SWindow* EmberwatchMainDlg::Entry::Child(std::string_view name) const {
+  return option != nullptr ? option->FindChildByName(name) : nullptr;
+}
+
+EmberwatchMainDlg::EmberwatchMainDlg() : SHostWnd("LAYOUT:xml_diablo_iv_main_dlg") {
+  MapCommand("btn_logo", [this] { OnLogoClick(); });
+}
+
+EmberwatchMainDlg::~EmberwatchMainDlg() {
+  stopTracking_.Set();
+  if (tracker_.joinable()) {
+    tracker_.join();
+  }
+  stopTicker_.Set();
+  if (ticker_.joinable()) {
+    ticker_.join();
+  }
+  if (settingDialog_) {
+    settingDialog_->ShowWindow(os::SW_HIDE);
+    settingDialog_->DestroyWindow();
+    settingDialog_.reset();
+  }
+  gameWatch_.reset();
+  DestroyWindow();
+}
+
+bool EmberwatchMainDlg::IsGameWindowClass(const std::wstring& className) {
+  if (className == kGameWindowClass) {
+    return true;
+  }
+  const std::vector<std::string> classes = config::GameClasses();
+  const std::string name = os::WideToUtf8(className);
+  return std::find(classes.begin(), classes.end(), name) != classes.end();
+}
+
+bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM, os::LRESULT& result) {
+  result = 0;
+  switch (message) {
+    case os::WM_INITDIALOG:
+      OnInitDialog();
+      result = 1;
+      return true;
+    case UM_OPACITY_CHANGED:
+      ApplyOpacity();
+      return true;
+    case UM_WATCH_CHANGED:
+      ApplyWatchedEvents();
+      return true;
+    case UM_SCHEDULE_UPDATED:
+      RefreshEventStatus();
+      return true;
+    case UM_WINDOW_LIST:
+      OnWindowList(std::unique_ptr<WindowList>(reinterpret_cast<WindowList*>(wParam)));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void EmberwatchMainDlg::OnInitDialog() {
+  desktop_ = os::DesktopWindows::Open();
+  Manager().Init();
+  if (const std::wstring accelerator = telemetry::ScanAccelerators(); !accelerator.empty()) {
+    Manager().ReportDaily("web_other_jsq_use", "web_other_jsq_use", [name = os::WideToAnsi(accelerator)](
+                                                                         telemetry::PropertiesBase* bag) {
+      bag->SetString("x_page", name);
+    });
+  }
+  StartSettingDialog();
+  stopTracking_.Clear();
+  tracker_ = std::thread([this] { TrackGameWindow(); });
+  BindLayout();
+  ApplyOpacity();
+  ApplyWatchedEvents();
+  RestartStatusTicker();
+}
+
+void EmberwatchMainDlg::StartSettingDialog() {
+  settingDialog_ = std::make_unique<DiabloIVSettingDlg>();
+  if (settingDialog_->Create(Handle(), kDialogStyle, kDialogExStyle, 0, 0, 0, 0) == 0) {
+    settingDialog_.reset();
+    return;
+  }
+  settingDialog_->SetWindowPos(0, kDialogFirstY);
+  os::SendMessage(settingDialog_->Handle(), os::WM_INITDIALOG, 0, 0);
+}
+
+void EmberwatchMainDlg::BindLayout() {
+  Manager().SetTargetWindow(Handle());
+  wnd_ = FindChildByName("wnd");
+  entries_.clear();
+  for (const EventEntryInfo* info : kEntryOrder) {
+    entries_.push_back({info, FindChildByName(info->optionName)});
+    if (toolkit::SWindow* button = entries_.back().Child("btn")) {
+      button->SubscribeEvent(toolkit::kEventCommand, [this, index = entries_.size() - 1](toolkit::EventArgs&) {
+        OnEventClick(entries_[index]);
+        return true;
+      });
+    }
+  }
+}
+
+void EmberwatchMainDlg::RestartStatusTicker() {
+  stopTicker_.Set();
+  if (ticker_.joinable()) {
+    ticker_.join();
+  }
+  stopTicker_.Clear();
+  ticker_ = std::thread([this] { TickStatus(); });
+}
+
+void EmberwatchMainDlg::TrackGameWindow() {
+  // Xlib connections are not shared between threads: this one is the thread's own.
+  const std::unique_ptr<os::DesktopWindows> desktop = os::DesktopWindows::Open();
+  while (!stopTracking_.IsSet()) {
+    if (desktop) {
+      auto windows = std::make_unique<WindowList>(desktop->EnumTopLevelWindows());
+      if (os::PostMessage(Handle(), UM_WINDOW_LIST, reinterpret_cast<os::WPARAM>(windows.get()), 0)) {
+        windows.release();  // the receiver frees it
+      }
+    }
+    const bool isDragging = desktop && desktop->IsLeftButtonDown() && desktop->GetForegroundWindow() == gameWindow_;
+    stopTracking_.WaitFor(isDragging ? kDraggingInterval : kTrackingInterval);
+  }
+}
+
+os::HWND EmberwatchMainDlg::FindGameWindow(const WindowList& windows) {
+  if (gameWindow_ != 0 && desktop_->IsWindow(gameWindow_)) {
+    return gameWindow_;
+  }
+  for (const os::HWND window : windows) {
+    if (desktop_->IsWindow(window) && IsGameWindowClass(desktop_->GetClassName(window))) {
+      return window;
+    }
+  }
+  return 0;
+}
+
+void EmberwatchMainDlg::OnWindowList(std::unique_ptr<WindowList> windows) {
+  if (!desktop_) {
+    return;
+  }
+  gameWindow_ = FindGameWindow(*windows);
+  const os::HWND game = gameWindow_;
+  const bool isShown = game != 0 && desktop_->IsWindowVisible(game) && !desktop_->IsIconic(game);
+  if (isShown) {
+    if (lastShownGameWindow.exchange(game) != game) {
+      Manager().ReportDaily("web_diablo4_tools_show", "web_diablo4_tools_show");
+      desktop_->SetForegroundWindow(game);
+    }
+    FollowGameWindow();
+  }
+  windows.reset();
+  if (IsWindowVisible() != isShown) {
+    ShowWindow(isShown ? os::SW_SHOWNOACTIVATE : os::SW_HIDE);
+    if (!isShown && settingDialog_) {
+      settingDialog_->ShowWindow(os::SW_HIDE);
+    }
+  }
+  WatchGameWindow(isShown);
+  if (!isShown) {
+    gameWindow_ = 0;
+  }
+}
+
+void EmberwatchMainDlg::WatchGameWindow(bool isShown) {
+  const os::HWND game = isShown ? gameWindow_.load() : 0;
+  if (gameWatch_ && gameWatch_->Window() == game) {
+    return;
+  }
+  gameWatch_.reset();
+  if (game != 0) {
+    // Between two scans the bar follows the game's own move notices.
+    gameWatch_ = std::make_unique<os::ForeignWindowWatch>(toolkit::SApplication::Instance()->Display(), game,
+                                                          [this] { FollowGameWindow(); });
+  }
+}
+
+void EmberwatchMainDlg::FollowGameWindow() {
+  os::RECT window;
+  os::RECT client;
+  const os::HWND game = gameWindow_;
+  if (game == 0 || !desktop_->GetWindowRect(game, window) || !desktop_->GetClientRect(game, client)) {
+    return;
+  }
+  if (window == appliedWindowRect_ && client == appliedClientRect_) {
+    return;
+  }
+  const int border = (window.Width() - client.Width()) / 2;
+  const int x = window.left + border;
+  const int y = window.bottom - border - client.bottom;
+  if (SetWindowPos(x, y)) {
+    appliedWindowRect_ = window;
+    appliedClientRect_ = client;
+  }
+  if (settingDialog_ && settingDialog_->FollowsGame()) {
+    settingDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);
+  }
+}
+
+void EmberwatchMainDlg::ApplyOpacity() {
+  if (wnd_ != nullptr) {
+    wnd_->SetAttribute(L"alpha", Manager().GetAlphaText());
+  }
+}
+
+void EmberwatchMainDlg::OnLogoClick() {
+  Manager().ReportDaily("web_diablo4_icon_click", "web_diablo4_icon_click_logo", PageProperty("logo"));
+  Manager().ReportDaily("web_diablo4_window_exposure", "web_diablo4_window_exposure_logo", PageProperty("logo"));
+  if (settingDialog_) {
+    settingDialog_->ShowWindow(settingDialog_->IsWindowVisible() ? os::SW_HIDE : os::SW_SHOW);
+  }
+}
+
+void EmberwatchMainDlg::ApplyWatchedEvents() {
+  data::DiabloIVDataManager& manager = Manager();
+  const std::int32_t switches[] = {manager.GetHelltideOption(), manager.GetLegionOption(),
+                                   manager.GetWorldBossOption(), manager.GetLilithOption()};
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    if (entry.option == nullptr) {
+      continue;
+    }
+    const bool isOn = switches[i] != 0;
+    entry.option->SetVisible(isOn);
+    if (isOn) {
+      manager.ReportDaily(entry.info->exposureEvent, entry.info->exposureKey, PageProperty(entry.info->pageType));
+    }
+  }
+}
+
+void EmberwatchMainDlg::RefreshEventStatus() {
+  if (entries_.empty()) {
+    return;
+  }
+  const data::ScheduleSnapshot snapshot = Manager().GetScheduleSnapshot();
+  ShowEventLook(entries_[kHelltideEntry], snapshot.helltideActive ? 1 : 0);
+  ShowEventLook(entries_[kLegionEntry], snapshot.legionStatus);
+  ShowEventLook(entries_[kWorldBossEntry], snapshot.worldBossStatus);
+  ShowCountdown(entries_[kHelltideEntry], snapshot.helltideLeftTime, false);
+  ShowCountdown(entries_[kLegionEntry], snapshot.legionLeftTime, true);
+  ShowCountdown(entries_[kWorldBossEntry], snapshot.worldBossLeftTime, true);
+}
+
+void EmberwatchMainDlg::ShowEventLook(const Entry& entry, std::int32_t status) {
+  const bool isOpen = status == 1;
+  const bool isHighlighted = isOpen || status == kAnnounced;
+  for (const char* text : {"time", "title"}) {
+    if (toolkit::SWindow* child = entry.Child(text)) {
+      child->SetAttribute("class", isHighlighted ? kOpenClass : kClosedClass);
+    }
+  }
+  if (status == kAnnounced) {
+    return;  // an announced event keeps its skin and badge
+  }
+  if (toolkit::SWindow* button = entry.Child("btn")) {
+    button->SetAttribute("skin", isOpen ? entry.info->openSkin : entry.info->closedSkin);
+  }
+  if (toolkit::SWindow* badge = entry.Child("status")) {
+    badge->SetVisible(isOpen);
+  }
+}
+
+void EmberwatchMainDlg::ShowCountdown(const Entry& entry, std::int64_t leftTimeMs, bool hidesWhenUnknown) {
+  const bool isKnown = leftTimeMs != data::kNoLeftTime;
+  const std::wstring text = isKnown ? data::FormatCountdown(leftTimeMs) : std::wstring();
+  for (const char* name : {"time", "time_black"}) {
+    if (toolkit::SWindow* child = entry.Child(name)) {
+      child->SetWindowText(text);
+      if (isKnown || hidesWhenUnknown) {
+        child->SetVisible(isKnown);
+      }
+    }
+  }
+}
+
+void EmberwatchMainDlg::TickStatus() {
+  data::DiabloIVDataManager& manager = Manager();
+  do {
+    os::PostMessage(Handle(), UM_SCHEDULE_UPDATED, 0, 0);
+    manager.TickSecond();
+    manager.AdjustInterval();
+  } while (!stopTicker_.WaitFor(kTickInterval));
+}
+
+void EmberwatchMainDlg::OnEventClick(const Entry& entry) {
+  Manager().ReportDaily(entry.info->clickEvent, entry.info->clickKey, PageProperty(entry.info->pageType));
+  if (settingDialog_ && settingDialog_->IsWindowVisible()) {
+    settingDialog_->ShowWindow(os::SW_HIDE);
+  }
+}
+
+}  // namespace ui

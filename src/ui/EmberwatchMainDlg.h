@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DesktopWindows.h"
+#include "DiabloIVSettingDlg.h"
+#include "ForeignWindowWatch.h"
+#include "SHostWnd.h"
+#include "StopFlag.h"
+
+namespace ui {
+
+struct EventEntryInfo;
+
+// The translucent bar over the top-left corner of the game's client area:
+// the logo button (which opens the settings dialog) and one entry per
+// watched event. It starts the data manager, finds and follows the game
+// window from a tracking thread, shows and hides itself with the game, and
+// keeps the entries' looks and count-downs current from a once-a-second
+// ticker.
+//
+//   auto bar = std::make_unique<EmberwatchMainDlg>();
+//   bar->Create(0, 0x02010000, os::WS_EX_TOPMOST, 0, 0, 560, 125);
+//   bar->ShowWindow(os::SW_HIDE);
+//   os::SendMessage(bar->Handle(), os::WM_INITDIALOG, 0, 0);
+//
+// UI thread only; destroying it stops and joins both threads.
+class EmberwatchMainDlg : public toolkit::SHostWnd {
+ public:
+  // A list of top-level windows, posted with UM_WINDOW_LIST.
+  using WindowList = std::vector<os::HWND>;
+
+  EmberwatchMainDlg();
+  ~EmberwatchMainDlg() override;
+
+  // Whether a window class is the game's: its own, or one the player named.
+  static bool IsGameWindowClass(const std::wstring& className);
+
+  DiabloIVSettingDlg* SettingDialog() const { return settingDialog_.get(); }
+  os::HWND GameWindow() const { return gameWindow_; }
+
+ protected:
+  bool ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam, os::LRESULT& result) override;
+
+ private:
+  // One event entry: what it is and the control showing it (nullptr when
+  // the layout has none).
+  struct Entry {
+    const EventEntryInfo* info;
+    toolkit::SWindow* option;
+    toolkit::SWindow* Child(std::string_view name) const;
+  };
+
+  void OnInitDialog();
+  void StartSettingDialog();
+  void BindLayout();
+  void RestartStatusTicker();
+
+  // Finding and following the game window.
+  void TrackGameWindow();
+  void OnWindowList(std::unique_ptr<WindowList> windows);
+  os::HWND FindGameWindow(const WindowList& windows);
+  void FollowGameWindow();
+  void WatchGameWindow(bool isShown);
+  void ApplyOpacity();
+  void OnLogoClick();
+
+  // The entries.
+  void ApplyWatchedEvents();
+  void RefreshEventStatus();
+  void ShowEventLook(const Entry& entry, std::int32_t status);
+  void ShowCountdown(const Entry& entry, std::int64_t leftTimeMs, bool hidesWhenUnknown);
+  void TickStatus();
+  void OnEventClick(const Entry& entry);
+
+  std::atomic<os::HWND> gameWindow_{0};
+  std::thread tracker_;
+  os::StopFlag stopTracking_;
+  std::thread ticker_;
+  os::StopFlag stopTicker_;
+
+  std::unique_ptr<os::DesktopWindows> desktop_;
+  std::unique_ptr<os::ForeignWindowWatch> gameWatch_;
+  os::RECT appliedWindowRect_;
+  os::RECT appliedClientRect_;
+
+  toolkit::SWindow* wnd_ = nullptr;
+  std::vector<Entry> entries_;
+  std::unique_ptr<DiabloIVSettingDlg> settingDialog_;
+};
+
+}  // namespace ui
