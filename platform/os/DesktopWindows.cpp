@@ -146,19 +146,26 @@ std::vector<HWND> DesktopWindows::EnumTopLevelWindows() {
     clients = ReadLongs(root_, atoms_->clientList, XA_WINDOW);
   }
   if (!clients) {
-    X11ErrorTrap trap(display_);
-    ::Window rootReturn = None;
-    ::Window parent = None;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display_, root_, &rootReturn, &parent, &children, &count) == 0) {
-      return {};
-    }
-    clients.emplace(children, children + count);
-    XFree(children);
+    return RootChildren();
   }
-  // Both lists and the tree run bottom to top.
+  // Both lists run bottom to top.
   return std::vector<HWND>(clients->rbegin(), clients->rend());
+}
+
+std::vector<HWND> DesktopWindows::RootChildren() {
+  X11ErrorTrap trap(display_);
+  ::Window rootReturn = None;
+  ::Window parent = None;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display_, root_, &rootReturn, &parent, &children, &count) == 0) {
+    return {};
+  }
+  // The tree runs bottom to top.
+  std::vector<HWND> windows(children, children + count);
+  XFree(children);
+  std::reverse(windows.begin(), windows.end());
+  return windows;
 }
 
 std::wstring DesktopWindows::GetClassName(HWND hwnd) {
@@ -300,6 +307,21 @@ bool DesktopWindows::SetForegroundWindow(HWND hwnd) {
   return !trap.HasFailed();
 }
 
+bool DesktopWindows::ShowWindowNormal(HWND hwnd) {
+  const auto window = ToX11Id(hwnd);
+  if (!window || !IsWindow(hwnd)) {
+    return false;
+  }
+  {
+    X11ErrorTrap trap(display_);
+    XMapWindow(display_, *window);
+    if (trap.HasFailed()) {
+      return false;
+    }
+  }
+  return SetForegroundWindow(hwnd);
+}
+
 bool DesktopWindows::QueryPointer(POINT& point, unsigned int& buttons) {
   ::Window rootReturn = None;
   ::Window child = None;
@@ -362,9 +384,13 @@ bool DesktopWindows::GetWorkArea(HWND nearWindow, RECT& rect) {
 }
 
 HWND DesktopWindows::FindWindow(const std::wstring& className, const std::wstring& title) {
-  for (const HWND hwnd : EnumTopLevelWindows()) {
-    if ((className.empty() || GetClassName(hwnd) == className) && (title.empty() || GetWindowText(hwnd) == title)) {
-      return hwnd;
+  // Withdrawn windows (a main window hidden in the tray) are in no client
+  // list, but still children of the root.
+  for (const std::vector<HWND>& windows : {EnumTopLevelWindows(), RootChildren()}) {
+    for (const HWND hwnd : windows) {
+      if ((className.empty() || GetClassName(hwnd) == className) && (title.empty() || GetWindowText(hwnd) == title)) {
+        return hwnd;
+      }
     }
   }
   return 0;

@@ -61,6 +61,9 @@ class DesktopWindows {
   // whether the requests reached an existing window; the activation itself
   // follows asynchronously.
   bool SetForegroundWindow(HWND hwnd);
+  // Maps a withdrawn window (another process's, hidden in the tray) and then
+  // brings it forward as SetForegroundWindow does.
+  bool ShowWindowNormal(HWND hwnd);
   // The pointer in root coordinates.
   bool GetCursorPos(POINT& point);
   bool IsLeftButtonDown();
@@ -68,8 +71,9 @@ class DesktopWindows {
   // when it is no window), within _NET_WORKAREA when the manager sets one;
   // the whole screen when the server knows no monitors.
   bool GetWorkArea(HWND nearWindow, RECT& rect);
-  // The first top-level window whose class name and title equal the ones
-  // given (case-sensitive); an empty text matches any. 0 when none.
+  // The first top-level window, shown or withdrawn, whose class name and
+  // title equal the ones given (case-sensitive); an empty text matches any.
+  // 0 when none.
   HWND FindWindow(const std::wstring& className, const std::wstring& title);
 
  private:
@@ -89,6 +93,8 @@ class DesktopWindows {
   std::optional<ClientArea> ReadClientArea(HWND hwnd);
   // The pointer in root coordinates and the state of buttons and modifiers.
   bool QueryPointer(POINT& point, unsigned int& buttons);
+  // The root's children, top first.
+  std::vector<HWND> RootChildren();
   std::vector<RECT> Monitors();
 
   _XDisplay* display_;

@@ -504,9 +504,12 @@ void SHostWnd::OnDestroyed() {
     }
     toolTip_.reset();
   }
-  windowTimers_.clear();
   hover_ = nullptr;
   capture_ = nullptr;
+  // The tree goes with the window, so controls holding outside resources
+  // (a tray icon) give them up now.
+  root_.reset();
+  windowTimers_.clear();
   hwnd_ = 0;
 }
 

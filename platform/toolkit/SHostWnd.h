@@ -60,7 +60,7 @@ class SHostWnd : public IWindowHost {
 
   bool ShowWindow(int command);
   bool IsWindowVisible() const;
-  // Removes the window from the screen; the tree stays until destruction.
+  // Removes the window from the screen and destroys its tree.
   void DestroyWindow();
   // Moves the window without changing its size; false without a window.
   bool SetWindowPos(int x, int y);

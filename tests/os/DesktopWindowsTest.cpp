@@ -226,6 +226,22 @@ TEST_F(DesktopWindowsTest, FindsAWindowByClassAndTitle) {
   EXPECT_EQ(desktop_->FindWindow(L"diablo iv main window class", L""), 0u);
 }
 
+TEST_F(DesktopWindowsTest, FindsAndShowsAWithdrawnWindow) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window hidden = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+  char name[] = "SOUIHOST";
+  XClassHint hint{name, name};
+  XSetClassHint(display, hidden, &hint);
+  XStoreName(display, hidden, "Emberwatch");
+  XSync(display, False);
+  EXPECT_EQ(desktop_->FindWindow(L"SOUIHOST", L"Emberwatch"), hidden);
+  EXPECT_TRUE(desktop_->ShowWindowNormal(hidden));
+  EXPECT_TRUE(WaitFor([&] { return desktop_->IsWindowVisible(hidden); }));
+  XDestroyWindow(display, hidden);
+  XCloseDisplay(display);
+}
+
 TEST_F(DesktopWindowsTest, BringsAWindowToTheForeground) {
   ForeignWindow first({0, 0, 200, 100}, "First", "First");
   ForeignWindow second({50, 50, 350, 250}, kGameClass, kGameTitleUtf8);
