@@ -19,8 +19,6 @@ namespace os {
 
 namespace {
 
-// _NET_WM_MOVERESIZE's direction for a keyboard-less move.
-constexpr long kMoveResizeMove = 8;
 
 constexpr long kEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                          ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | FocusChangeMask;
@@ -269,31 +267,6 @@ void X11Window::SetIcons(const std::vector<IconPicture>& icons) {
   }
   XChangeProperty(connection_, window_, display_.AtomOf("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-  display_.Flush();
-}
-
-void X11Window::BeginMoveDrag() {
-  ::Window root = None;
-  ::Window child = None;
-  int rootX = 0;
-  int rootY = 0;
-  int x = 0;
-  int y = 0;
-  unsigned int mask = 0;
-  XQueryPointer(connection_, window_, &root, &child, &rootX, &rootY, &x, &y, &mask);
-  // The window manager needs the pointer, which the button press grabbed for us.
-  XUngrabPointer(connection_, CurrentTime);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window_;
-  event.xclient.message_type = display_.AtomOf("_NET_WM_MOVERESIZE");
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = rootX;
-  event.xclient.data.l[1] = rootY;
-  event.xclient.data.l[2] = kMoveResizeMove;
-  event.xclient.data.l[3] = Button1;
-  event.xclient.data.l[4] = 1;  // a normal application
-  XSendEvent(connection_, display_.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   display_.Flush();
 }
 

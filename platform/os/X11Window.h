@@ -76,9 +76,6 @@ class X11Window {
     std::vector<std::uint32_t> argb;
   };
   void SetIcons(const std::vector<IconPicture>& icons);
-  // Lets the window manager move the window with the pointer, as a drag on
-  // a title bar would; call while the left button is down.
-  void BeginMoveDrag();
   // Copies `area` of a premultiplied 32-bit ARGB picture the size of the
   // window (`stride` bytes per row) onto the window.
   void PutImage(const unsigned char* pixels, int stride, const RECT& area);

@@ -350,6 +350,13 @@ bool SHostWnd::HandleMouse(os::UINT message, os::WPARAM wParam, os::LPARAM lPara
 
 void SHostWnd::OnMouseMove(os::POINT point, os::WPARAM keys) {
   pointer_ = point;
+  if (dragStart_) {
+    if ((keys & os::MK_LBUTTON) != 0) {
+      DragTo(point);
+      return;
+    }
+    dragStart_.reset();
+  }
   SWindow* under = root_->HitTest(point);
   // While a window holds the capture only it can be hovered.
   SetHover(capture_ == nullptr || under == capture_ ? under : nullptr);
@@ -365,7 +372,7 @@ void SHostWnd::OnLButtonDown(os::POINT point, os::WPARAM keys) {
     return;
   }
   if (target->DragsHost()) {
-    window_->BeginMoveDrag();
+    dragStart_ = point;
     return;
   }
   capture_ = target;
@@ -373,6 +380,7 @@ void SHostWnd::OnLButtonDown(os::POINT point, os::WPARAM keys) {
 }
 
 void SHostWnd::OnLButtonUp(os::POINT point, os::WPARAM keys) {
+  dragStart_.reset();
   SWindow* target = capture_;
   capture_ = nullptr;
   if (target != nullptr) {
@@ -382,6 +390,18 @@ void SHostWnd::OnLButtonUp(os::POINT point, os::WPARAM keys) {
   if (root_) {
     SetHover(root_->HitTest(point));
   }
+}
+
+void SHostWnd::DragTo(os::POINT point) {
+  const os::RECT rect = GetWindowRect();
+  // The pointer stays over the point it pressed, so the window moves by how
+  // far the pointer is from it.
+  os::RECT moving = rect.Offset(point.x - dragStart_->x, point.y - dragStart_->y);
+  if (moving == rect) {
+    return;
+  }
+  os::SendMessage(hwnd_, os::WM_MOVING, 0, reinterpret_cast<os::LPARAM>(&moving));
+  SetWindowRect(moving);
 }
 
 void SHostWnd::OnMouseWheel(os::WPARAM wParam, os::LPARAM lParam) {

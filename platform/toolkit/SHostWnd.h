@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,7 +35,8 @@ namespace toolkit {
 //   bar.Create(0, 0, os::WS_EX_TOPMOST, 0, 0, 0, 0);
 //
 // Pointer input goes to the window under the pointer (hover, press, click,
-// wheel, tooltips); painting happens once per loop turn for what changed.
+// wheel, tooltips); pressing a caption drags the window. Painting happens
+// once per loop turn for what changed.
 // Loop thread only; the application must exist.
 class SHostWnd : public IWindowHost {
  public:
@@ -125,6 +127,9 @@ class SHostWnd : public IWindowHost {
   void OnLButtonDown(os::POINT point, os::WPARAM keys);
   void OnLButtonUp(os::POINT point, os::WPARAM keys);
   void OnMouseWheel(os::WPARAM wParam, os::LPARAM lParam);
+  // Moves the window with the pointer while a caption is held, telling the
+  // program first (WM_MOVING), as a title-bar drag does.
+  void DragTo(os::POINT point);
   void SetHover(SWindow* window);
   void UpdateToolTip();
   void OnSize(os::SIZE size);
@@ -147,6 +152,7 @@ class SHostWnd : public IWindowHost {
   SWindow* hover_ = nullptr;
   SWindow* capture_ = nullptr;
   os::POINT pointer_;
+  std::optional<os::POINT> dragStart_;  // where a caption was pressed, in client coordinates
   std::unique_ptr<IToolTip> toolTip_;
   std::vector<MappedEvent> events_;
   std::map<std::uintptr_t, SWindow*> windowTimers_;

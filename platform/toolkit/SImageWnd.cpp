@@ -7,6 +7,8 @@
 namespace toolkit {
 
 SImageWnd::SImageWnd() {
+  // A picture shows; clicks belong to what it lies on.
+  SetMsgTransparent(true);
   attributes_.Add("iconIndex", [this](std::string_view value) {
     return ParseIntInRange(value, 0, std::numeric_limits<int>::max(), iconIndex_);
   });

@@ -12,6 +12,9 @@ class SStatic : public SWindow {
  public:
   static constexpr std::string_view kClassName = "text";
 
+  // A label shows; clicks belong to what it lies on.
+  SStatic() { SetMsgTransparent(true); }
+
   bool IsClass(std::string_view className) const override {
     return className == kClassName || SWindow::IsClass(className);
   }

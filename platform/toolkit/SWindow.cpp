@@ -145,6 +145,7 @@ void SWindow::RegisterStateAttributes() {
     return true;
   });
   attributes_.Add("checked", [this](std::string_view value) { return ParseBool(value, isChecked_); });
+  attributes_.Add("msgTransparent", [this](std::string_view value) { return ParseBool(value, isMsgTransparent_); });
 }
 
 bool SWindow::Apply(std::string_view name, std::string_view value) {
@@ -496,7 +497,7 @@ SWindow* SWindow::HitTest(os::POINT point) {
       return hit;
     }
   }
-  return this;
+  return isMsgTransparent_ ? nullptr : this;
 }
 
 void SWindow::SetHovered(bool hovered) {

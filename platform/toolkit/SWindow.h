@@ -118,7 +118,9 @@ class SWindow {
   void Paint(cairo_t* cr, const os::RECT& dirty);
 
   // Input, as the host routes it (host coordinates).
-  // The deepest visible window under `point`, or nullptr.
+  // The deepest visible window under `point` that takes the pointer, or
+  // nullptr. Windows marked "msgTransparent" (labels, pictures) let it
+  // through to what lies below.
   SWindow* HitTest(os::POINT point);
   virtual void OnMouseEnter();
   virtual void OnMouseLeave();
@@ -152,6 +154,7 @@ class SWindow {
   static AttributeTable::Setter SkinSetter(std::shared_ptr<const ISkinObj>& target);
   bool IsHovered() const { return isHovered_; }
   bool IsPressed() const { return isPressed_; }
+  void SetMsgTransparent(bool isTransparent) { isMsgTransparent_ = isTransparent; }
   // Applies a style class of the application; false when there is none.
   bool ApplyClass(std::string_view className);
 
@@ -183,6 +186,7 @@ class SWindow {
   bool isHovered_ = false;
   bool isPressed_ = false;
   bool hasHandCursor_ = false;
+  bool isMsgTransparent_ = false;
 
   LayoutParams layout_;
   BoxKind box_ = BoxKind::kNone;

@@ -4,11 +4,17 @@
 
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
+#include "CMainDlg.h"
 #include "Config.h"
-#include "ConsoleStatus.h"
-#include "DiabloIVDataManager.h"
-#include "MessageLoop.h"
+#include "InstanceLock.h"
+#include "ModulePath.h"
+#include "SOUIEngine.h"
+#include "ToolkitLog.h"
+#include "WindowApi.h"
 
 namespace {
 
@@ -23,26 +29,56 @@ int TerminationSignals() {
   return signalfd(-1, &signals, SFD_CLOEXEC);
 }
 
+// Relative paths (settings, logs) are the executable's folder's.
+void EnterExecutableFolder() {
+  std::error_code error;
+  std::filesystem::current_path(os::ExecutableFolder(), error);
+}
+
+// Without a display there is no message box to show: the failure goes to
+// the terminal.
+int ToolkitStartFailed() {
+  std::fprintf(stderr, "错误: 无法正常初使化SOUI\n");
+  return 0;
+}
+
 }  // namespace
 
 int main() {
   std::setlocale(LC_ALL, "");
   const int signals = TerminationSignals();
+  EnterExecutableFolder();
   for (const std::string& problem : config::Problems()) {
     std::fprintf(stderr, "emberwatch: %s\n", problem.c_str());
   }
 
-  os::MessageLoop loop;
-  loop.WatchReadable(signals, [&loop] { loop.PostQuit(0); });
+  app::SOUIEngine engine(L"imgdecoder-gdip");
+  if (!engine.Init()) {
+    return ToolkitStartFailed();
+  }
+  engine.LoadToolkitResources();
+  engine.InstallTooltipFactory();
+  engine.RegisterCustomControls();
+  engine.LoadProgramResources();
+  std::unique_ptr<os::InstanceLock> instanceLock;
+  engine.StartBrowserRuntime(instanceLock);
 
-  auto& manager = data::DiabloIVDataManager::GetInstance();
-  manager.Init();
-  app::ConsoleStatus status(manager, stdout);
-  manager.SetTargetWindow(status.Handle());
-  std::printf("Emberwatch: watching the event API at %s (Ctrl+C ends)\n", config::ApiHost().c_str());
-  std::fflush(stdout);
+  auto mainWindow = std::make_unique<app::CMainDlg>();
+  // At the layout's size; centred below.
+  if (mainWindow->Create(0, 0, 0, 0, 0, 0, 0) == 0) {
+    toolkit::ToolkitLog("Emberwatch", "main", "cannot create the main window");
+    return 0;
+  }
+  os::SendMessage(mainWindow->Handle(), os::WM_INITDIALOG, 0, 0);
+  mainWindow->CenterWindow();
+  mainWindow->ShowWindow(os::SW_SHOW);
+  // Ctrl+C or a stop request takes the close path, as the tray's exit item does.
+  engine.App().Loop().WatchReadable(signals, [hwnd = mainWindow->Handle()] {
+    os::PostMessage(hwnd, os::WM_CLOSE, 0, 0);
+  });
 
-  const int exitCode = loop.Run();
+  const int exitCode = engine.App().Run();
+  mainWindow.reset();
   close(signals);
   return exitCode;
 }

@@ -2,14 +2,9 @@
 
 #include <cwchar>
 
-#include "ScheduleSnapshot.h"
-
 namespace data {
 
 std::wstring FormatCountdown(std::int64_t leftTimeMs) {
-  if (leftTimeMs == kNoLeftTime) {
-    return L"";
-  }
   const long long seconds = leftTimeMs <= 0 ? 0 : leftTimeMs / 1000;
   wchar_t text[32];
   std::swprintf(text, sizeof text / sizeof *text, L"%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,

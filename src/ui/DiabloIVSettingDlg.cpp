@@ -4,7 +4,6 @@
 #include <string>
 
 #include "Config.h"
-#include "DesktopWindows.h"
 #include "TextConversion.h"
 #include "UiMessages.h"
 #include "WindowApi.h"
@@ -47,14 +46,15 @@ bool DiabloIVSettingDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wPara
       }
       result = 0;
       return true;
-    case os::WM_MOVING: {
-      const auto desktop = os::DesktopWindows::Open();
-      if (desktop && desktop->IsLeftButtonDown()) {
+    case os::WM_MOVING:
+      if (!desktop_) {
+        desktop_ = os::DesktopWindows::Open();
+      }
+      if (desktop_ && desktop_->IsLeftButtonDown()) {
         followsGame_ = false;
       }
       result = 1;
       return true;
-    }
     case os::WM_CLOSE:
       ShowWindow(os::SW_HIDE);
       return false;

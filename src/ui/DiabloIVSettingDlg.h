@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Clipboard.h"
+#include "DesktopWindows.h"
 #include "DiabloIVDataManager.h"
 #include "SCheckBox.h"
 #include "SHostWnd.h"
@@ -46,6 +47,7 @@ class DiabloIVSettingDlg : public toolkit::SHostWnd {
   bool followsGame_ = true;
   int shareCountdown_;
   std::unique_ptr<os::Clipboard> clipboard_;
+  std::unique_ptr<os::DesktopWindows> desktop_;  // asked whether the user drags
 };
 
 }  // namespace ui

@@ -1,0 +1,108 @@
+#include "SOUIEngine.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "DesktopWindows.h"
+#include "NamedIds.h"
+#include "ProgramControls.h"
+#include "ProgramResources.h"
+#include "ResourceProvider.h"
+#include "SKsToolTipFactory.h"
+#include "TextConversion.h"
+#include "ToolkitLog.h"
+#include "X11Window.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view kSource = "Emberwatch";
+constexpr const char* kInstanceName = "Emberwatch";
+constexpr const wchar_t* kMainWindowTitle = L"Emberwatch";
+constexpr std::string_view kUiDefinition = "uidef:xml_init";
+
+// The image decoders start-up may name; every one of them is served by the
+// toolkit's own PNG and SVG decoding.
+constexpr const wchar_t* kKnownDecoders[] = {L"imgdecoder-wic", L"imgdecoder-stb", L"imgdecoder-png",
+                                             L"imgdecoder-gdip"};
+
+std::unique_ptr<toolkit::ResourceProvider> ProgramProvider() {
+  auto provider = std::make_unique<toolkit::ResourceProvider>();
+  if (!provider->Init(toolkit::ProgramResources())) {
+    for (const std::string& problem : provider->Problems()) {
+      toolkit::ToolkitLog(kSource, "SOUIEngine", problem);
+    }
+    return nullptr;
+  }
+  return provider;
+}
+
+// Shows the running instance's main window, also when it is hidden in the
+// tray; nothing when it has none yet.
+void BringFirstInstanceForward() {
+  const auto desktop = os::DesktopWindows::Open();
+  if (!desktop) {
+    return;
+  }
+  const os::HWND first = desktop->FindWindow(std::wstring(os::Utf8ToWide(os::X11Window::kHostClassName)),
+                                             kMainWindowTitle);
+  if (first != 0) {
+    desktop->ShowWindowNormal(first);
+  }
+}
+
+}  // namespace
+
+SOUIEngine::SOUIEngine(std::wstring imageDecoder) : imageDecoder_(std::move(imageDecoder)) {}
+
+SOUIEngine::~SOUIEngine() { app_.reset(); }
+
+bool SOUIEngine::Init() {
+  app_ = toolkit::SApplication::Create(std::string(os::X11Window::kHostClassName));
+  if (!app_) {
+    toolkit::ToolkitLog(kSource, "SOUIEngine::Init", "load interface [render] failed!");
+    return false;
+  }
+  const bool isKnownDecoder = std::any_of(std::begin(kKnownDecoders), std::end(kKnownDecoders),
+                                          [this](const wchar_t* name) { return imageDecoder_ == name; });
+  if (!isKnownDecoder) {
+    toolkit::ToolkitLog(kSource, "SOUIEngine::Init", "load interface [imgdecoder] failed!");
+    app_.reset();
+    return false;
+  }
+  return true;
+}
+
+void SOUIEngine::LoadToolkitResources() {
+  if (auto provider = ProgramProvider()) {
+    app_->SetSystemResources(std::move(provider));
+  }
+}
+
+void SOUIEngine::InstallTooltipFactory() {
+  app_->SetToolTipFactory(std::make_unique<emberwatch::SKsToolTipFactory>());
+}
+
+void SOUIEngine::RegisterCustomControls() { emberwatch::RegisterProgramControls(app_->Factory()); }
+
+void SOUIEngine::LoadProgramResources() {
+  auto provider = ProgramProvider();
+  if (!provider) {
+    return;
+  }
+  app_->SetNamedIds(NamedIdTable());
+  app_->AddResourceProvider(std::move(provider), kUiDefinition);
+}
+
+void SOUIEngine::StartBrowserRuntime(std::unique_ptr<os::InstanceLock>& lock) {
+  bool alreadyExisted = false;
+  lock = os::InstanceLock::Acquire(kInstanceName, alreadyExisted);
+  if (!alreadyExisted) {
+    return;
+  }
+  BringFirstInstanceForward();
+  std::exit(0);
+}
+
+}  // namespace app

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ObjectFactory.h"
+
+namespace emberwatch {
+
+// Registers the program's own controls under their layout tags:
+// "shellnotifyicon" (SShellTray), "checkex" (SCheckBoxEx) and "GameBtn"
+// (GameBtn). Loop thread, before the first layout that uses them is loaded.
+void RegisterProgramControls(toolkit::ObjectFactory& factory);
+
+}  // namespace emberwatch

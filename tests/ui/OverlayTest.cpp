@@ -1,0 +1,350 @@
+// The overlay bar and its settings dialog in this process, on the program's
+// own resources, under a private X server with openbox: entries follow the
+// schedule and the watch switches, the dialog stores and announces its
+// changes, and the bar sits on a game window's client corner.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "DiabloIVDataManager.h"
+#include "EmberwatchMainDlg.h"
+#include "ModulePath.h"
+#include "ProgramControls.h"
+#include "ProgramResources.h"
+#include "SCheckBox.h"
+#include "ToolkitEnvironment.h"
+#include "UiMessages.h"
+#include "WaitFor.h"
+#include "WindowApi.h"
+
+namespace ui {
+namespace {
+
+using testing_support::ToolkitEnvironment;
+using namespace std::chrono_literals;
+
+constexpr toolkit::Color kOpenText{0xE6, 0x8F, 0x4A, 255};
+constexpr toolkit::Color kClosedText{0xBE, 0xB6, 0xA7, 255};
+
+std::filesystem::path ConfigFile() { return os::WritableFolder(os::FolderKind::Config) / "config.ini"; }
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Capture(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+      output += buffer;
+    }
+    pclose(pipe);
+  }
+  return output;
+}
+
+// A game window made by the test: a framed X11 window of the game's class.
+class GameWindow {
+ public:
+  GameWindow(const std::string& display, int x, int y) : display_(XOpenDisplay(display.c_str())) {
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, 800, 500, 0, 0, 0x202020);
+    char instance[] = "diablo iv.exe";
+    char className[] = "Diablo IV Main Window Class";
+    XClassHint hint{instance, className};
+    XSetClassHint(display_, window_, &hint);
+    XSizeHints size{};
+    size.flags = USPosition | USSize;
+    XSetWMNormalHints(display_, window_, &size);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  ~GameWindow() {
+    if (window_ != 0) {
+      XDestroyWindow(display_, window_);
+    }
+    XCloseDisplay(display_);
+  }
+  os::HWND Handle() const { return window_; }
+  void Minimise() {
+    XIconifyWindow(display_, window_, DefaultScreen(display_));
+    XSync(display_, False);
+  }
+  void Restore() {
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+  }
+  void Move(int x, int y) {
+    XMoveWindow(display_, window_, x, y);
+    XSync(display_, False);
+  }
+  void Close() {
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+    window_ = 0;
+  }
+  // Where the bar belongs: the client area's corner when the frame is as
+  // thick at the bottom as at the sides, else off by the difference.
+  os::POINT BarCorner() {
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    const std::array<long, 4> frame = FrameExtents();  // left, right, top, bottom
+    const long border = (frame[0] + frame[1]) / 2;
+    return {static_cast<int>(x - frame[0] + border), static_cast<int>(y + frame[3] - border)};
+  }
+  bool IsFramed() { return FrameExtents() != std::array<long, 4>{}; }
+
+ private:
+  std::array<long, 4> FrameExtents() {
+    std::array<long, 4> extents{};
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window_, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        count == 4) {
+      std::copy_n(reinterpret_cast<const long*>(data), 4, extents.begin());
+    }
+    XFree(data);
+    return extents;
+  }
+
+  Display* display_;
+  Window window_ = 0;
+};
+
+class OverlayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // No poll reaches a server and no report leaves the machine; the
+    // settings start from nothing.
+    setenv("EMBERWATCH_API_HOST", "127.0.0.1:1", 1);
+    setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
+    std::filesystem::remove(ConfigFile());
+    environment_ = new ToolkitEnvironment(toolkit::ProgramResources());
+    if (environment_->IsReady()) {
+      emberwatch::RegisterProgramControls(environment_->App().Factory());
+    }
+  }
+  static void TearDownTestSuite() {
+    delete environment_;
+    environment_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(environment_->IsReady());
+    data::DiabloIVDataManager& manager = Manager();
+    for (auto set : {&data::DiabloIVDataManager::SetHelltideOption, &data::DiabloIVDataManager::SetLegionOption,
+                     &data::DiabloIVDataManager::SetWorldBossOption, &data::DiabloIVDataManager::SetLilithOption}) {
+      (manager.*set)(1);
+    }
+    manager.SetAlpha(100);
+    bar_ = std::make_unique<EmberwatchMainDlg>();
+    ASSERT_NE(bar_->Create(0, 0x02010000, os::WS_EX_TOPMOST, 0, 0, 560, 125), 0u);
+    os::SendMessage(bar_->Handle(), os::WM_INITDIALOG, 0, 0);
+    bar_->UpdateNow();
+  }
+  void TearDown() override { bar_.reset(); }
+
+  static data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
+
+  toolkit::SWindow& Child(std::string_view entry, std::string_view name) {
+    toolkit::SWindow* option = bar_->FindChildByName(entry);
+    EXPECT_NE(option, nullptr) << entry;
+    toolkit::SWindow* child = option != nullptr ? option->FindChildByName(name) : nullptr;
+    EXPECT_NE(child, nullptr) << entry << "/" << name;
+    return *child;
+  }
+  toolkit::SWindow& Entry(std::string_view name) { return *bar_->FindChildByName(name); }
+
+  // Gives the data manager a new event document and waits until the bar shows it.
+  void Schedule(const std::string& document) {
+    Manager().ParseSchedule(document);
+    os::PostMessage(bar_->Handle(), UM_SCHEDULE_UPDATED, 0, 0);
+    environment_->PumpUntil([] { return false; }, 50ms);
+  }
+
+  static ToolkitEnvironment* environment_;
+  std::unique_ptr<EmberwatchMainDlg> bar_;
+};
+
+ToolkitEnvironment* OverlayTest::environment_ = nullptr;
+
+const toolkit::ISkinObj* SkinNamed(const char* name) {
+  return toolkit::SApplication::Instance()->Definition().GetSkin(name).get();
+}
+
+TEST_F(OverlayTest, EntriesShowOpenAndClosedLooksAndCountDowns) {
+  Schedule(R"({"helltideStatus":true,"helltideLeftTime":3661000,"legionStatus":false,"legionLeftTime":125000,)"
+           R"("worldBossStatus":true})");
+  toolkit::SWindow& helltideTime = Child("helltide_option", "time");
+  EXPECT_EQ(Child("helltide_option", "btn").GetSkin(), SkinNamed("btn_helltide_open"));
+  EXPECT_TRUE(Child("helltide_option", "status").IsVisible());
+  EXPECT_EQ(helltideTime.GetTextStyle().color, kOpenText);
+  // The ticker counts down meanwhile, so the text is one of two.
+  const std::wstring text = helltideTime.GetWindowText();
+  EXPECT_TRUE(text == L"01:01:01" || text == L"01:01:00") << std::string(text.begin(), text.end());
+  EXPECT_EQ(Child("helltide_option", "time_black").GetWindowText(), text);
+
+  EXPECT_EQ(Child("legion_option", "btn").GetSkin(), SkinNamed("btn_legion_close"));
+  EXPECT_FALSE(Child("legion_option", "status").IsVisible());
+  EXPECT_EQ(Child("legion_option", "title").GetTextStyle().color, kClosedText);
+  EXPECT_TRUE(Child("legion_option", "time").IsVisible());
+
+  // World Boss is under way but its time is unknown: open look, no count-down.
+  EXPECT_EQ(Child("worldboss_option", "btn").GetSkin(), SkinNamed("btn_worldboss_open"));
+  EXPECT_FALSE(Child("worldboss_option", "time").IsVisible());
+  EXPECT_EQ(Child("worldboss_option", "time").GetWindowText(), L"");
+}
+
+TEST_F(OverlayTest, AnAnnouncedEventKeepsItsLookAndIsHighlighted) {
+  Schedule(R"({"legionStatus":true,"legionLeftTime":60000})");
+  EXPECT_EQ(Child("legion_option", "btn").GetSkin(), SkinNamed("btn_legion_open"));
+  Schedule(R"({"legionStatus":false,"legionLocation":"Kyovashad","legionLeftTime":60000})");
+  ASSERT_EQ(Manager().GetLegionStatus(), data::kEventAnnounced);
+  EXPECT_EQ(Child("legion_option", "btn").GetSkin(), SkinNamed("btn_legion_open"));
+  EXPECT_TRUE(Child("legion_option", "status").IsVisible());
+  EXPECT_EQ(Child("legion_option", "time").GetTextStyle().color, kOpenText);
+  Schedule(R"({"legionStatus":false,"legionLeftTime":60000})");
+  EXPECT_EQ(Child("legion_option", "btn").GetSkin(), SkinNamed("btn_legion_close"));
+  EXPECT_FALSE(Child("legion_option", "status").IsVisible());
+}
+
+TEST_F(OverlayTest, SwitchesDecideWhichEntriesShowAndHiddenOnesTakeNoSpace) {
+  for (const char* name : {"helltide_option", "worldboss_option", "legion_option", "lilith_option"}) {
+    EXPECT_TRUE(Entry(name).IsVisible()) << name;
+  }
+  for (auto set : {&data::DiabloIVDataManager::SetHelltideOption, &data::DiabloIVDataManager::SetLegionOption,
+                   &data::DiabloIVDataManager::SetWorldBossOption, &data::DiabloIVDataManager::SetLilithOption}) {
+    (Manager().*set)(0);
+  }
+  os::PostMessage(bar_->Handle(), UM_WATCH_CHANGED, 0, 0);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return !Entry("lilith_option").IsVisible(); }));
+  for (const char* name : {"helltide_option", "worldboss_option", "legion_option"}) {
+    EXPECT_FALSE(Entry(name).IsVisible()) << name;
+  }
+  Manager().SetLegionOption(1);
+  os::PostMessage(bar_->Handle(), UM_WATCH_CHANGED, 0, 0);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return Entry("legion_option").IsVisible(); }));
+  bar_->UpdateNow();
+  // The one entry left closes up to the logo.
+  EXPECT_EQ(Entry("legion_option").GetWindowRect().left, bar_->FindChildByName("btn_logo")->GetWindowRect().right + 6);
+}
+
+TEST_F(OverlayTest, OpacityMovesBothWindowsAndIsStored) {
+  DiabloIVSettingDlg* dialog = bar_->SettingDialog();
+  ASSERT_NE(dialog, nullptr);
+  toolkit::SWindow* slider = dialog->FindChildByName("slider_opacity");
+  ASSERT_NE(slider, nullptr);
+  toolkit::EventSliderPos moved(slider, 10);
+  slider->FireEvent(moved);
+  EXPECT_EQ(dialog->FindChildByName("opacity_num")->GetWindowText(), L"10");
+  EXPECT_EQ(dialog->GetRoot()->GetAlpha(), 25);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->GetRoot()->GetAlpha() == 25; }));
+  EXPECT_NE(ReadAll(ConfigFile()).find("alpha=10"), std::string::npos);
+
+  toolkit::EventSliderPos full(slider, 100);
+  slider->FireEvent(full);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->GetRoot()->GetAlpha() == 255; }));
+  EXPECT_EQ(dialog->FindChildByName("opacity_num")->GetWindowText(), L"100");
+}
+
+TEST_F(OverlayTest, UncheckingLilithHidesItsEntryAtOnce) {
+  DiabloIVSettingDlg* dialog = bar_->SettingDialog();
+  auto* lilith = dialog->FindChildByName2<toolkit::SCheckBox>("cb_lilith");
+  ASSERT_NE(lilith, nullptr);
+  EXPECT_TRUE(lilith->IsChecked());
+  lilith->OnClick();  // what a click does: toggle, then report
+  EXPECT_FALSE(lilith->IsChecked());
+  ASSERT_TRUE(environment_->PumpUntil([&] { return !Entry("lilith_option").IsVisible(); }));
+  EXPECT_EQ(Manager().GetLilithOption(), 0);
+  lilith->OnClick();
+  ASSERT_TRUE(environment_->PumpUntil([&] { return Entry("lilith_option").IsVisible(); }));
+}
+
+TEST_F(OverlayTest, ShareCopiesTheHomePageAndCountsDown) {
+  DiabloIVSettingDlg* dialog = bar_->SettingDialog();
+  toolkit::SWindow* share = dialog->FindChildByName("btn_share");
+  ASSERT_NE(share, nullptr);
+  share->FireCommand();
+  EXPECT_EQ(share->GetWindowText(), L"已复制(3)");
+  EXPECT_TRUE(share->IsDisabled());
+  // The clipboard serves the text from its own thread.
+  EXPECT_TRUE(testing_support::WaitFor(
+      [] { return Capture("xclip -o -selection clipboard 2>/dev/null") == "http://127.0.0.1:47803/"; }));
+  for (const wchar_t* text : {L"已复制(2)", L"已复制(1)", L"分享"}) {
+    EXPECT_TRUE(environment_->PumpUntil([&] { return share->GetWindowText() == text; }, 3s))
+        << std::string(text, text + 1);
+  }
+  EXPECT_FALSE(share->IsDisabled());
+}
+
+TEST_F(OverlayTest, TheBarFollowsTheGameWindowAndHidesWithIt) {
+  GameWindow game(environment_->Display(), 200, 150);
+  ASSERT_TRUE(testing_support::WaitFor([&] { return game.IsFramed(); }));
+  ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible(); }, 5s));
+  EXPECT_EQ(bar_->GameWindow(), game.Handle());
+  const auto isOnCorner = [&] {
+    const os::POINT corner = game.BarCorner();
+    const os::RECT rect = bar_->GetWindowRect();
+    return rect.left == corner.x && rect.top == corner.y;
+  };
+  EXPECT_TRUE(environment_->PumpUntil(isOnCorner));
+
+  game.Move(420, 260);
+  EXPECT_TRUE(environment_->PumpUntil(isOnCorner));
+
+  game.Minimise();
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }, 2s));
+  game.Restore();
+  EXPECT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible(); }, 2s));
+  EXPECT_TRUE(environment_->PumpUntil(isOnCorner));
+
+  game.Close();
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }, 2s));
+  EXPECT_EQ(bar_->GameWindow(), 0u);
+}
+
+TEST_F(OverlayTest, DraggingTheSettingDialogStopsItFollowingTheGame) {
+  GameWindow game(environment_->Display(), 100, 100);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible(); }, 5s));
+  DiabloIVSettingDlg* dialog = bar_->SettingDialog();
+  dialog->ShowWindow(os::SW_SHOW);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return dialog->IsWindowVisible(); }));
+  EXPECT_TRUE(dialog->FollowsGame());
+
+  // Press on the caption and drag; the window manager moves the dialog.
+  const os::RECT rect = dialog->GetWindowRect();
+  const std::string x = std::to_string(rect.left + 100);
+  const std::string y = std::to_string(rect.top + 20);
+  ASSERT_EQ(ToolkitEnvironment::Run("xdotool mousemove " + x + " " + y + " mousedown 1"), 0);
+  // The press reaches the dialog, which hands the drag to the window manager;
+  // only then does moving the pointer move the dialog.
+  EXPECT_TRUE(environment_->PumpUntil([&] {
+    ToolkitEnvironment::Run("xdotool mousemove_relative 2 3");
+    return !dialog->FollowsGame();
+  }));
+  ASSERT_EQ(ToolkitEnvironment::Run("xdotool mouseup 1"), 0);
+  EXPECT_NE(dialog->GetWindowRect().top, rect.top);
+}
+
+}  // namespace
+}  // namespace ui
