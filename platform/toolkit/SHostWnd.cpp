@@ -143,7 +143,8 @@ os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exS
   hwnd_ = window_->Handle();
   canvas_.Resize(size);
   SetIcons();
-  if (IToolTipFactory* factory = app->GetToolTipFactory()) {
+  // Menus and tips are windows of their own that need no tips.
+  if (IToolTipFactory* factory = app->GetToolTipFactory(); factory != nullptr && !host_.isUnmanaged) {
     toolTip_ = factory->CreateToolTip(hwnd_);
   }
   SchedulePaint();

@@ -176,6 +176,9 @@ bool SWindow::SetAttribute(std::wstring_view name, std::wstring_view value) {
 }
 
 bool SWindow::ApplyClass(std::string_view className) {
+  if (className.empty()) {
+    return true;  // no class
+  }
   const SApplication* app = SApplication::Instance();
   const UiDefinition::StyleClass* style = app != nullptr ? app->Definition().GetStyleClass(className) : nullptr;
   if (style == nullptr) {

@@ -165,7 +165,7 @@ void EmberwatchMainDlg::BindLayout() {
   wnd_ = FindChildByName("wnd");
   entries_.clear();
   for (const EventEntryInfo* info : kEntryOrder) {
-    entries_.push_back({info, FindChildByName(info->optionName)});
+    entries_.push_back({info, FindChildByName(info->optionName), std::nullopt});
     if (toolkit::SWindow* button = entries_.back().Child("btn")) {
       button->SubscribeEvent(toolkit::kEventCommand, [this, index = entries_.size() - 1](toolkit::EventArgs&) {
         OnEventClick(entries_[index]);
@@ -317,7 +317,12 @@ void EmberwatchMainDlg::RefreshEventStatus() {
   ShowCountdown(entries_[kWorldBossEntry], snapshot.worldBossLeftTime, true);
 }
 
-void EmberwatchMainDlg::ShowEventLook(const Entry& entry, std::int32_t status) {
+void EmberwatchMainDlg::ShowEventLook(Entry& entry, std::int32_t status) {
+  // The look only changes with the status; the count-down changes every second.
+  if (entry.shownStatus == status) {
+    return;
+  }
+  entry.shownStatus = status;
   const bool isOpen = status == 1;
   const bool isHighlighted = isOpen || status == kAnnounced;
   for (const char* text : {"time", "title"}) {

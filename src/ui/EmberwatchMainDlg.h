@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   struct Entry {
     const EventEntryInfo* info;
     toolkit::SWindow* option;
+    std::optional<std::int32_t> shownStatus;  // the status its look shows
     toolkit::SWindow* Child(std::string_view name) const;
   };
 
@@ -74,7 +76,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // The entries.
   void ApplyWatchedEvents();
   void RefreshEventStatus();
-  void ShowEventLook(const Entry& entry, std::int32_t status);
+  void ShowEventLook(Entry& entry, std::int32_t status);
   void ShowCountdown(const Entry& entry, std::int64_t leftTimeMs, bool hidesWhenUnknown);
   void TickStatus();
   void OnEventClick(const Entry& entry);

@@ -1,0 +1,206 @@
+// Emberwatch as players run it, measured from outside: with the game window
+// shown and nothing changing, the CPU the program uses over a minute and
+// the memory (PSS) of its process tree; then how long the bar takes to
+// follow the game window, over 100 moves. Runs everything on a private
+// Xvfb with openbox and trayer, against the local services.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DesktopWindows.h"
+#include "ServicesProcess.h"
+#include "TempDir.h"
+#include "TrayerProcess.h"
+#include "WaitFor.h"
+#include "XvfbServer.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kIdleSpan = 60s;
+constexpr int kMoves = 100;
+
+// A child process, ended with SIGTERM when the object goes.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> arguments, const std::filesystem::path& log) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+      argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// User and system CPU time of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::istringstream stat(ReadAll("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  // utime and stime are fields 14 and 15; the name (field 2) has no spaces here.
+  for (int i = 1; i <= 13 && stat >> field; ++i) {
+  }
+  double user = 0;
+  double system = 0;
+  stat >> user >> system;
+  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The proportional set size of a process and its children, in MiB.
+double PssMiB(pid_t pid) {
+  double kib = 0;
+  std::istringstream rollup(ReadAll("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+  for (std::string line; std::getline(rollup, line);) {
+    if (line.rfind("Pss:", 0) == 0) {
+      kib += std::stod(line.substr(4));
+    }
+  }
+  std::istringstream children(ReadAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  for (pid_t child = 0; children >> child;) {
+    kib += PssMiB(child) * 1024;
+  }
+  return kib / 1024;
+}
+
+std::optional<os::HWND> FindWindow(os::DesktopWindows& desktop, const std::wstring& className,
+                                   const std::wstring& title) {
+  os::HWND found = 0;
+  testing_support::WaitFor([&] { return (found = desktop.FindWindow(className, title)) != 0; }, 20s);
+  return found != 0 ? std::optional(found) : std::nullopt;
+}
+
+// The bar: the shown window of ours that is 560 pixels wide.
+os::HWND FindBar(os::DesktopWindows& desktop) {
+  os::HWND bar = 0;
+  testing_support::WaitFor(
+      [&] {
+        for (const os::HWND hwnd : desktop.EnumTopLevelWindows()) {
+          os::RECT rect;
+          if (desktop.GetClassName(hwnd) == L"SOUIHOST" && desktop.IsWindowVisible(hwnd) &&
+              desktop.GetWindowRect(hwnd, rect) && rect.Width() == 560) {
+            bar = hwnd;
+          }
+        }
+        return bar != 0;
+      },
+      30s);
+  return bar;
+}
+
+}  // namespace
+
+int main() {
+  testing_support::XvfbServer server(testing_support::XvfbServer::WindowManager::kOpenbox, "1600x900x24");
+  testing_support::TrayerProcess trayer;
+  testing_support::TempDir folder;
+  testing_support::ServicesProcess services(EMBERWATCH_SERVICES_BINARY, folder.Path());
+  if (!server.IsRunning() || !services.IsServing()) {
+    std::fprintf(stderr, "cannot start Xvfb or the services\n");
+    return 1;
+  }
+  const std::pair<const char*, std::string> settings[] = {
+      {"EMBERWATCH_API_HOST", services.ApiHost()},
+      {"EMBERWATCH_DOWNLOAD_HOST", services.DownloadHost()},
+      {"EMBERWATCH_HOME_HOST", services.HomeHost()},
+      {"EMBERWATCH_TRACKING_ADDR", "127.0.0.1"},
+      {"EMBERWATCH_TRACKING_UDP_PORT", std::to_string(services.DatagramPort())},
+      {"EMBERWATCH_CA_FILE", (folder.Path() / "ca.pem").string()},
+      {"XDG_RUNTIME_DIR", folder.Path().string()},
+  };
+  for (const auto& [name, value] : settings) {
+    setenv(name, value.c_str(), 1);
+  }
+  const std::filesystem::path program = folder.Path() / "emberwatch";
+  std::filesystem::copy_file(EMBERWATCH_BINARY, program);
+  Child game({TEST_GAME_BINARY, "--geometry", "1200x700+150+100"}, folder.Path() / "game.log");
+  Child emberwatch({program.string()}, folder.Path() / "emberwatch.log");
+
+  const auto desktop = os::DesktopWindows::Open();
+  const auto gameWindow = FindWindow(*desktop, L"Diablo IV Main Window Class", L"");
+  const os::HWND barWindow = FindBar(*desktop);
+  if (!gameWindow || barWindow == 0) {
+    std::fprintf(stderr, "the game window or the bar did not appear\n%s", ReadAll(folder.Path() / "emberwatch.log").c_str());
+    return 1;
+  }
+  // Let start-up (first poll, reports) settle before measuring.
+  std::this_thread::sleep_for(15s);
+
+  const double cpuBefore = CpuSeconds(emberwatch.Pid());
+  const auto idleStart = Clock::now();
+  std::this_thread::sleep_for(kIdleSpan);
+  const double idleSeconds = std::chrono::duration<double>(Clock::now() - idleStart).count();
+  const double cpuPercent = (CpuSeconds(emberwatch.Pid()) - cpuBefore) / idleSeconds * 100;
+  const double pss = PssMiB(emberwatch.Pid());
+
+  Display* display = XOpenDisplay(nullptr);
+  std::vector<double> delays;
+  for (int i = 0; i < kMoves; ++i) {
+    os::RECT before;
+    desktop->GetWindowRect(barWindow, before);
+    const int x = 150 + (i % 2 == 0 ? 40 : 0);
+    XMoveWindow(display, *gameWindow, x, 100 + i % 3);
+    XSync(display, False);
+    const auto moved = Clock::now();
+    testing_support::WaitFor(
+        [&] {
+          os::RECT now;
+          return desktop->GetWindowRect(barWindow, now) && now != before;
+        },
+        2s);
+    delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - moved).count());
+  }
+  XCloseDisplay(display);
+  std::sort(delays.begin(), delays.end());
+
+  std::printf("idle CPU over %.0f s: %.3f %% of one core\n", idleSeconds, cpuPercent);
+  std::printf("memory (PSS of the process tree): %.1f MiB\n", pss);
+  if (!delays.empty()) {
+    std::printf("bar follows a game-window move: median %.1f ms, worst %.1f ms (%zu moves)\n",
+                delays[delays.size() / 2], delays.back(), delays.size());
+  }
+  return 0;
+}
