@@ -5,10 +5,6 @@
 // Xvfb with openbox and trayer, against the local services.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,14 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "DesktopWindows.h"
 #include "ServicesProcess.h"
 #include "TempDir.h"
 #include "TrayerProcess.h"
 #include "WaitFor.h"
 #include "XvfbServer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,36 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kIdleSpan = 60s;
 constexpr int kMoves = 100;
-
-// A child process, ended with SIGTERM when the object goes.
-class Child {
- public:
-  explicit Child(std::vector<std::string> arguments, const std::filesystem::path& log) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-      argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t Pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -156,8 +121,8 @@ int main() {
   }
   const std::filesystem::path program = folder.Path() / "emberwatch";
   std::filesystem::copy_file(EMBERWATCH_BINARY, program);
-  Child game({TEST_GAME_BINARY, "--geometry", "1200x700+150+100"}, folder.Path() / "game.log");
-  Child emberwatch({program.string()}, folder.Path() / "emberwatch.log");
+  testing_support::ChildProcess game({TEST_GAME_BINARY, "--geometry", "1200x700+150+100"}, folder.Path() / "game.log");
+  testing_support::ChildProcess emberwatch({program.string()}, folder.Path() / "emberwatch.log");
 
   const auto desktop = os::DesktopWindows::Open();
   const auto gameWindow = FindWindow(*desktop, L"Diablo IV Main Window Class", L"");

@@ -1,11 +1,7 @@
 #include "ServicesProcess.h"
 
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -14,8 +10,6 @@
 #include <vector>
 
 #include "WaitFor.h"
-
-extern char** environ;
 
 namespace testing_support {
 
@@ -58,36 +52,15 @@ ServicesProcess::ServicesProcess(const std::string& binary, const std::filesyste
                                    {"--tracking-udp-port", datagramPort_}}) {
     arguments.insert(arguments.end(), {flag, std::to_string(port)});
   }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Log().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    pid_ = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  process_ = std::make_unique<ChildProcess>(std::move(arguments), Log());
 }
 
-ServicesProcess::~ServicesProcess() { Stop(); }
+ServicesProcess::~ServicesProcess() = default;
 
 bool ServicesProcess::IsServing() const {
-  return pid_ > 0 && WaitFor([&] { return ReadAll(Log()).find("serving on") != std::string::npos; });
+  return process_->IsStarted() && WaitFor([&] { return ReadAll(Log()).find("serving on") != std::string::npos; });
 }
 
-int ServicesProcess::Stop() {
-  if (pid_ <= 0) {
-    return -1;
-  }
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int ServicesProcess::Stop() { return process_->Stop(); }
 
 }  // namespace testing_support

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "ChildProcess.h"
 
 namespace testing_support {
 
@@ -45,7 +46,7 @@ class ServicesProcess {
   int altarPagePort_;
   int trackingHttpsPort_;
   int datagramPort_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> process_;
 };
 
 }  // namespace testing_support

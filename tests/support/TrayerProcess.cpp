@@ -1,17 +1,11 @@
 #include "TrayerProcess.h"
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
 #include "WaitFor.h"
-
-extern char** environ;
 
 namespace testing_support {
 
@@ -21,24 +15,11 @@ TrayerProcess::TrayerProcess() : display_(XOpenDisplay(nullptr)) {
   }
   selection_ = XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False);
   // A panel on the top edge, right-aligned, as wide as its icons ask, 24 high, opaque.
-  std::vector<std::string> arguments{"trayer",      "--edge",   "top",      "--align", "right",
-                                     "--widthtype", "request",  "--height", "24",      "--transparent",
-                                     "false",       "--expand", "true"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
   // GTK's chatter would clutter the test output.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    pid_ = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (pid_ > 0 && WaitFor([this] { return SelectionOwner() != None; })) {
+  trayer_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+      "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--transparent",
+      "false", "--expand", "true"});
+  if (trayer_->IsStarted() && WaitFor([this] { return SelectionOwner() != None; })) {
     manager_ = SelectionOwner();
   }
 }
@@ -51,12 +32,10 @@ TrayerProcess::~TrayerProcess() {
 }
 
 void TrayerProcess::Stop() {
-  if (pid_ <= 0) {
+  if (!trayer_ || !trayer_->IsStarted()) {
     return;
   }
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  trayer_->Stop();
   // The server notices the closed connection on its own time.
   WaitFor([this] { return SelectionOwner() != manager_; });
   manager_ = 0;

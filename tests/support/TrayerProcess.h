@@ -1,6 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
+#include <memory>
+
+#include "ChildProcess.h"
 
 struct _XDisplay;
 
@@ -27,7 +29,7 @@ class TrayerProcess {
 
   _XDisplay* display_;
   unsigned long selection_ = 0;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> trayer_;
   unsigned long manager_ = 0;
 };
 
