@@ -56,8 +56,10 @@ bool DiabloIVSettingDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wPara
       result = 1;
       return true;
     case os::WM_CLOSE:
+      // Only hidden: the bar shows it again from the logo, so it must live on.
       ShowWindow(os::SW_HIDE);
-      return false;
+      result = 0;
+      return true;
     default:
       return false;
   }

@@ -323,6 +323,18 @@ TEST_F(OverlayTest, TheBarFollowsTheGameWindowAndHidesWithIt) {
   EXPECT_EQ(bar_->GameWindow(), 0u);
 }
 
+TEST_F(OverlayTest, ClosingTheSettingDialogOnlyHidesIt) {
+  DiabloIVSettingDlg* dialog = bar_->SettingDialog();
+  dialog->ShowWindow(os::SW_SHOW);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return dialog->IsWindowVisible(); }));
+  os::PostMessage(dialog->Handle(), os::WM_CLOSE, 0, 0);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return !dialog->IsWindowVisible(); }));
+  EXPECT_TRUE(os::IsWindow(dialog->Handle()));
+  // The logo shows it again.
+  bar_->FindChildByName("btn_logo")->FireCommand();
+  EXPECT_TRUE(environment_->PumpUntil([&] { return dialog->IsWindowVisible(); }));
+}
+
 TEST_F(OverlayTest, DraggingTheSettingDialogStopsItFollowingTheGame) {
   GameWindow game(environment_->Display(), 100, 100);
   ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible(); }, 5s));
