@@ -200,8 +200,13 @@ void EmberwatchMainDlg::TrackGameWindow() {
 }
 
 os::HWND EmberwatchMainDlg::FindGameWindow(const WindowList& windows) {
-  if (gameWindow_ != 0 && desktop_->IsWindow(gameWindow_)) {
-    return gameWindow_;
+  if (gameWindow_ != 0) {
+    if (desktop_->IsWindow(gameWindow_)) {
+      return gameWindow_;
+    }
+    // X hands a closed window's id to the next client soon, so a restarted
+    // game may come back under the same handle: it still counts as new.
+    lastShownGameWindow = 0;
   }
   for (const os::HWND window : windows) {
     if (desktop_->IsWindow(window) && IsGameWindowClass(desktop_->GetClassName(window))) {

@@ -1,0 +1,455 @@
+#include "ProgramHarness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+#include "WaitFor.h"
+#include "X11ErrorTrap.h"
+
+extern char** environ;
+
+namespace app {
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::WaitFor;
+
+constexpr const char* kScreen = "1280x800x24";
+constexpr const wchar_t* kHostClass = L"SOUIHOST";
+constexpr const wchar_t* kMainWindowTitle = L"Emberwatch";
+constexpr const wchar_t* kTipTitle = L"tip";
+constexpr const wchar_t* kTrayIconTitle = L"Emberwatch";
+constexpr os::SIZE kBarSize{560, 125};
+constexpr os::SIZE kSettingsDialogSize{250, 285};
+constexpr int kMenuWidth = 125;
+constexpr auto kStopGrace = 5s;
+constexpr auto kToolDeadline = 10s;
+constexpr int kMaxStoredEvents = 10000;
+constexpr std::string_view kGameWindowLine = "window 0x";
+constexpr std::string_view kReportSection = "[report]";
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// A folder that cannot be made shows up as a harness that is not ready.
+std::filesystem::path MadeFolder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder;
+}
+
+// The key of a "key=value" line; empty for other lines.
+std::string KeyOf(const std::string& line) {
+  const std::size_t equals = line.find('=');
+  return equals == std::string::npos ? std::string() : line.substr(0, equals);
+}
+
+bool IsSectionLine(const std::string& line) { return !line.empty() && line.front() == '['; }
+
+}  // namespace
+
+ProgramHarness::Child::Child(std::vector<std::string> arguments, std::filesystem::path log,
+                             std::vector<std::string> environment)
+    : log_(std::move(log)) {
+  const std::vector<char*> argv = NullTerminated(arguments);
+  const std::vector<char*> envp = NullTerminated(environment);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environment.empty() ? environ : envp.data()) != 0) {
+    pid_ = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+ProgramHarness::Child::~Child() { Stop(); }
+
+int ProgramHarness::Child::WaitForExit(std::chrono::milliseconds deadline) {
+  int status = 0;
+  if (pid_ <= 0 || !WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, deadline)) {
+    return -1;
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ProgramHarness::Child::Stop() {
+  if (pid_ <= 0) {
+    return;
+  }
+  kill(pid_, SIGTERM);
+  if (WaitForExit(kStopGrace) == -1 && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+std::string ProgramHarness::Child::Output() const { return ReadAll(log_); }
+
+ProgramHarness::ProgramHarness()
+    : desktop_(testing_support::XvfbServer::WindowManager::kOpenbox, kScreen),
+      probe_(desktop_.IsRunning() ? XOpenDisplay(desktop_.Display().c_str()) : nullptr),
+      windows_(desktop_.IsRunning() ? os::DesktopWindows::Open() : nullptr),
+      compositor_({"xcompmgr"}, temp_ / "xcompmgr.log"),
+      services_(EMBERWATCH_SERVICES_BINARY, MadeFolder(temp_ / "services")),
+      program_(MadeFolder(temp_ / "program") / "emberwatch") {
+  std::error_code error;
+  std::filesystem::copy_file(EMBERWATCH_BINARY, program_, error);
+  // The runtime folder holds the instance lock; XDG wants it private.
+  std::filesystem::permissions(MadeFolder(temp_ / "runtime"), std::filesystem::perms::owner_all, error);
+}
+
+ProgramHarness::~ProgramHarness() {
+  if (probe_ != nullptr) {
+    XCloseDisplay(probe_);
+  }
+}
+
+bool ProgramHarness::IsReady() {
+  return probe_ != nullptr && windows_ != nullptr && trayer_.IsRunning() &&
+         WaitFor([this] { return IsCompositing(); }) && services_.IsServing() && std::filesystem::exists(program_);
+}
+
+bool ProgramHarness::IsCompositing() {
+  return XGetSelectionOwner(probe_, XInternAtom(probe_, "_NET_WM_CM_S0", False)) != None;
+}
+
+std::vector<std::string> ProgramHarness::ProgramEnvironment() const {
+  const std::vector<std::pair<std::string, std::string>> settings = {
+      {"EMBERWATCH_API_HOST", services_.ApiHost()},
+      {"EMBERWATCH_DOWNLOAD_HOST", services_.DownloadHost()},
+      {"EMBERWATCH_HOME_HOST", services_.HomeHost()},
+      {"EMBERWATCH_EVENT_PAGE_HOST", services_.EventPageHost()},
+      {"EMBERWATCH_ALTAR_PAGE_HOST", services_.AltarPageHost()},
+      {"EMBERWATCH_TRACKING_ADDR", "127.0.0.1"},
+      {"EMBERWATCH_TRACKING_UDP_PORT", std::to_string(services_.DatagramPort())},
+      {"EMBERWATCH_TRACKING_HTTPS_PORT", std::to_string(services_.TrackingHttpsPort())},
+      {"EMBERWATCH_CA_FILE", (services_.DataDir() / "ca.pem").string()},
+      {"XDG_RUNTIME_DIR", (temp_ / "runtime").string()},
+      {"XDG_CONFIG_HOME", (temp_ / "config").string()},
+      {"XDG_STATE_HOME", (temp_ / "state").string()},
+      {"XDG_CACHE_HOME", (temp_ / "cache").string()},
+  };
+  std::vector<std::string> environment;
+  // Nothing of the caller's own settings leaks in.
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool isOurs =
+        std::any_of(settings.begin(), settings.end(), [name](const auto& s) { return s.first == name; });
+    if (!isOurs && !name.starts_with("EMBERWATCH_")) {
+      environment.emplace_back(text);
+    }
+  }
+  for (const auto& [name, value] : settings) {
+    environment.push_back(name + "=" + value);
+  }
+  return environment;
+}
+
+ProgramHarness::Child& ProgramHarness::StartProgram() {
+  const std::filesystem::path log = temp_ / ("program-" + std::to_string(programs_.size() + 1) + ".log");
+  programs_.push_back(std::make_unique<Child>(std::vector<std::string>{program_.string()}, log, ProgramEnvironment()));
+  return *programs_.back();
+}
+
+std::string ProgramHarness::ProgramOutput() const {
+  return programs_.empty() ? std::string() : programs_.front()->Output();
+}
+
+os::HWND ProgramHarness::StartGame(const std::string& geometry) {
+  const std::filesystem::path log = temp_ / ("game-" + std::to_string(++gamesStarted_) + ".log");
+  auto game = std::make_unique<Child>(std::vector<std::string>{TEST_GAME_BINARY, "--geometry", geometry}, log);
+  std::string output;
+  const bool isMapped = WaitFor([&] {
+    output = game->Output();
+    return output.find(kGameWindowLine) != std::string::npos && output.back() == '\n';
+  });
+  if (!isMapped) {
+    return 0;
+  }
+  const os::HWND window =
+      std::strtoull(output.c_str() + output.find(kGameWindowLine) + kGameWindowLine.size(), nullptr, 16);
+  games_[window] = std::move(game);
+  return window;
+}
+
+void ProgramHarness::CloseGame(os::HWND game) { games_.erase(game); }
+
+std::vector<os::HWND> ProgramHarness::ChildrenOf(os::HWND hwnd) {
+  os::X11ErrorTrap trap(probe_);
+  ::Window root = None;
+  ::Window parent = None;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(probe_, static_cast<::Window>(hwnd), &root, &parent, &children, &count) == 0) {
+    return {};
+  }
+  std::vector<os::HWND> windows(children, children + count);
+  XFree(children);
+  return windows;
+}
+
+// Managed windows (whose frames are the root's children) and unmanaged or
+// withdrawn ones (the root's children themselves).
+std::vector<os::HWND> ProgramHarness::TopLevelWindows() {
+  std::vector<os::HWND> windows = Windows().EnumTopLevelWindows();
+  const std::vector<os::HWND> rootChildren = ChildrenOf(DefaultRootWindow(probe_));
+  windows.insert(windows.end(), rootChildren.begin(), rootChildren.end());
+  return windows;
+}
+
+bool ProgramHarness::HasProperty(os::HWND hwnd, const char* name) {
+  os::X11ErrorTrap trap(probe_);
+  int count = 0;
+  Atom* properties = XListProperties(probe_, static_cast<::Window>(hwnd), &count);
+  const Atom wanted = XInternAtom(probe_, name, False);
+  const bool found = properties != nullptr && std::find(properties, properties + count, wanted) != properties + count;
+  if (properties != nullptr) {
+    XFree(properties);
+  }
+  return found;
+}
+
+// A size of 0 matches any; the tray icon (an embedded window) never matches.
+os::HWND ProgramHarness::FindProgramWindow(const std::wstring& title, os::SIZE clientSize, Shown shown) {
+  for (const os::HWND hwnd : TopLevelWindows()) {
+    if (Windows().GetClassName(hwnd) != kHostClass || Windows().GetWindowText(hwnd) != title ||
+        HasProperty(hwnd, "_XEMBED_INFO")) {
+      continue;
+    }
+    const os::RECT area = ClientArea(hwnd);
+    const bool hasSize =
+        (clientSize.cx == 0 || area.Width() == clientSize.cx) && (clientSize.cy == 0 || area.Height() == clientSize.cy);
+    if (hasSize && (shown == Shown::kOrNot || Windows().IsWindowVisible(hwnd))) {
+      return hwnd;
+    }
+  }
+  return 0;
+}
+
+os::HWND ProgramHarness::MainWindow() { return FindProgramWindow(kMainWindowTitle, {}, Shown::kOrNot); }
+
+os::HWND ProgramHarness::Bar() { return FindProgramWindow(L"", kBarSize, Shown::kOrNot); }
+
+os::HWND ProgramHarness::SettingsDialog() { return FindProgramWindow(L"", kSettingsDialogSize, Shown::kOrNot); }
+
+os::HWND ProgramHarness::VisibleTip() { return FindProgramWindow(kTipTitle, {}, Shown::kOnly); }
+
+os::HWND ProgramHarness::VisibleMenu() { return FindProgramWindow(L"", {kMenuWidth, 0}, Shown::kOnly); }
+
+os::HWND ProgramHarness::TrayIcon() {
+  const os::HWND panel = Windows().FindWindow(L"trayer", L"panel");
+  const os::RECT panelArea = ClientArea(panel);
+  std::vector<os::HWND> pending = panel != 0 ? ChildrenOf(panel) : std::vector<os::HWND>{};
+  while (!pending.empty()) {
+    const os::HWND hwnd = pending.back();
+    pending.pop_back();
+    if (Windows().GetWindowText(hwnd) == kTrayIconTitle && Windows().IsWindowVisible(hwnd)) {
+      // trayer shows a new icon first and then grows its panel around it.
+      const os::RECT area = ClientArea(hwnd);
+      return !area.IsEmpty() && os::Intersect(area, panelArea) == area ? hwnd : 0;
+    }
+    const std::vector<os::HWND> children = ChildrenOf(hwnd);
+    pending.insert(pending.end(), children.begin(), children.end());
+  }
+  return 0;
+}
+
+os::RECT ProgramHarness::ClientArea(os::HWND hwnd) {
+  os::X11ErrorTrap trap(probe_);
+  XWindowAttributes attributes{};
+  int x = 0;
+  int y = 0;
+  ::Window child = None;
+  const auto window = static_cast<::Window>(hwnd);
+  if (XGetWindowAttributes(probe_, window, &attributes) == 0 ||
+      XTranslateCoordinates(probe_, window, DefaultRootWindow(probe_), 0, 0, &x, &y, &child) == 0 || trap.HasFailed()) {
+    return {};
+  }
+  return {x, y, x + attributes.width, y + attributes.height};
+}
+
+ProgramHarness::FrameExtents ProgramHarness::FrameOf(os::HWND hwnd) {
+  os::X11ErrorTrap trap(probe_);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  FrameExtents frame;
+  if (XGetWindowProperty(probe_, static_cast<::Window>(hwnd), XInternAtom(probe_, "_NET_FRAME_EXTENTS", False), 0, 4,
+                         False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+      format == 32 && count == 4) {
+    const auto* sides = reinterpret_cast<const long*>(data);
+    frame = {static_cast<int>(sides[0]), static_cast<int>(sides[1]), static_cast<int>(sides[2]),
+             static_cast<int>(sides[3])};
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return frame;
+}
+
+os::SIZE ProgramHarness::ScreenSize() {
+  const int screen = DefaultScreen(probe_);
+  return {DisplayWidth(probe_, screen), DisplayHeight(probe_, screen)};
+}
+
+bool ProgramHarness::Xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  Child tool(command, temp_ / "xdotool.log");
+  return tool.WaitForExit(kToolDeadline) == 0;
+}
+
+bool ProgramHarness::MovePointer(os::POINT point) {
+  return Xdotool({"mousemove", std::to_string(point.x), std::to_string(point.y)});
+}
+
+bool ProgramHarness::Click(os::POINT point, int button) {
+  return Xdotool({"mousemove", std::to_string(point.x), std::to_string(point.y), "click", std::to_string(button)});
+}
+
+int ProgramHarness::CountEvents(const std::string& eventId) {
+  if (!events_) {
+    std::string error;
+    events_ = services::EventStore::Open(services_.DataDir() / services::EventStore::kFileName, error);
+    if (!events_) {
+      return 0;
+    }
+  }
+  const std::string field = "\"x_event_id\":\"" + eventId + "\"";
+  const std::vector<services::StoredEvent> stored = events_->Latest(kMaxStoredEvents);
+  return static_cast<int>(std::count_if(stored.begin(), stored.end(), [&field](const services::StoredEvent& event) {
+    return event.body.find(field) != std::string::npos;
+  }));
+}
+
+std::filesystem::path ProgramHarness::ConfigFile() const { return program_.parent_path() / "config.ini"; }
+
+std::vector<std::string> ProgramHarness::ReportedDayKeys() const {
+  std::vector<std::string> keys;
+  bool isInReport = false;
+  for (const std::string& line : Lines(ReadAll(ConfigFile()))) {
+    if (IsSectionLine(line)) {
+      isInReport = line == kReportSection;
+    } else if (isInReport && !KeyOf(line).empty()) {
+      keys.push_back(KeyOf(line));
+    }
+  }
+  return keys;
+}
+
+bool ProgramHarness::ForgetReport(const std::string& dayKey) {
+  std::string kept;
+  bool isInReport = false;
+  bool isForgotten = false;
+  for (const std::string& line : Lines(ReadAll(ConfigFile()))) {
+    if (IsSectionLine(line)) {
+      isInReport = line == kReportSection;
+    } else if (isInReport && KeyOf(line) == dayKey) {
+      isForgotten = true;
+      continue;
+    }
+    kept += line + "\n";
+  }
+  const std::filesystem::path edited = ConfigFile().string() + ".edited";
+  std::ofstream(edited, std::ios::binary) << kept;
+  std::error_code error;
+  std::filesystem::rename(edited, ConfigFile(), error);
+  return isForgotten && !error;
+}
+
+ProgramHarness::Picture ProgramHarness::Capture(const os::RECT& area) {
+  const os::SIZE screen = ScreenSize();
+  return CaptureDrawable(DefaultRootWindow(probe_), os::Intersect(area, {0, 0, screen.cx, screen.cy}));
+}
+
+ProgramHarness::Picture ProgramHarness::CaptureContents(os::HWND hwnd, const os::RECT& area) {
+  const os::RECT client = ClientArea(hwnd);
+  return CaptureDrawable(hwnd, os::Intersect(area, client).Offset(-client.left, -client.top));
+}
+
+// `area` in the drawable's own coordinates.
+ProgramHarness::Picture ProgramHarness::CaptureDrawable(os::HWND drawable, const os::RECT& area) {
+  if (area.IsEmpty()) {
+    return {};
+  }
+  os::X11ErrorTrap trap(probe_);
+  Picture picture{area.Width(), area.Height(), {}};
+  XImage* image =
+      XGetImage(probe_, static_cast<::Window>(drawable), area.left, area.top, static_cast<unsigned int>(picture.width),
+                static_cast<unsigned int>(picture.height), AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    return {};
+  }
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      picture.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    }
+  }
+  XDestroyImage(image);
+  return picture;
+}
+
+ProgramHarness::Picture ProgramHarness::CaptureScreen() {
+  const os::SIZE screen = ScreenSize();
+  return Capture({0, 0, screen.cx, screen.cy});
+}
+
+bool ProgramHarness::SavePng(const Picture& picture, const std::filesystem::path& file) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; data != nullptr && y < picture.height; ++y) {
+    std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width, picture.width,
+                reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride));
+  }
+  cairo_surface_mark_dirty(surface);
+  const bool isWritten = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return isWritten;
+}
+
+}  // namespace app

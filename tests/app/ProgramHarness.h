@@ -1,0 +1,170 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DesktopWindows.h"
+#include "EventStore.h"
+#include "Geometry.h"
+#include "ServicesProcess.h"
+#include "TempDir.h"
+#include "TrayerProcess.h"
+#include "WindowTypes.h"
+#include "XvfbServer.h"
+
+struct _XDisplay;
+
+namespace app {
+
+// The whole program on a desktop of its own, for one test: a private X
+// server with openbox, a tray (trayer), a compositor (xcompmgr), the local
+// services, and a copy of the program in a temporary folder (where it keeps
+// its config.ini) pointed at them, with a private runtime folder for its
+// single-instance lock. Stand-in game windows come and go on demand. Every
+// child process writes its output to a file in the temporary folder and is
+// ended by the destructor.
+//
+//   ProgramHarness harness;
+//   ASSERT_TRUE(harness.IsReady());
+//   harness.StartProgram();
+//   const os::HWND game = harness.StartGame("800x500+200+150");
+//
+// The test's thread only; window queries go through the harness's own X
+// connections.
+class ProgramHarness {
+ public:
+  // A child process started with posix_spawn, its standard output and error
+  // appended to one file.
+  class Child {
+   public:
+    // `environment` as "NAME=value" entries; empty inherits the test's.
+    Child(std::vector<std::string> arguments, std::filesystem::path log, std::vector<std::string> environment = {});
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Its exit status once it has ended within `deadline`; -1 when it is
+    // still running then, or was ended by a signal.
+    int WaitForExit(std::chrono::milliseconds deadline);
+    // SIGTERM, then SIGKILL when it does not end in time; reaped either way.
+    void Stop();
+    std::string Output() const;
+
+   private:
+    pid_t pid_ = -1;
+    std::filesystem::path log_;
+  };
+
+  // The frame a window manager put around a client window.
+  struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+  };
+
+  // Pixels of the screen, 0xRRGGBB, row by row.
+  struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    friend bool operator==(const Picture&, const Picture&) = default;
+  };
+
+  ProgramHarness();
+  ~ProgramHarness();
+  ProgramHarness(const ProgramHarness&) = delete;
+  ProgramHarness& operator=(const ProgramHarness&) = delete;
+
+  // Whether the desktop, its tray and compositor, and the services run
+  // (waits for them, bounded).
+  bool IsReady();
+
+  // Starts the program copy once more; the harness owns the child.
+  Child& StartProgram();
+  // The first program's output so far, for failure messages.
+  std::string ProgramOutput() const;
+  // Starts a stand-in game window ("WxH+X+Y" for its frame) and returns its
+  // window once it is mapped; 0 when it does not show.
+  os::HWND StartGame(const std::string& geometry);
+  // Ends the stand-in game that owns `game`; its window goes with it.
+  void CloseGame(os::HWND game);
+
+  // The test's own view of the desktop.
+  os::DesktopWindows& Windows() { return *windows_; }
+  // The program's windows (class "SOUIHOST", outside the tray), shown or
+  // not; 0 until they exist. The main window is the one titled
+  // "Emberwatch", the bar the untitled 560 x 125 one, the settings dialog
+  // the untitled 250 x 285 one.
+  os::HWND MainWindow();
+  os::HWND Bar();
+  os::HWND SettingsDialog();
+  // The tooltip (titled "tip") or the menu (untitled, 125 wide) on screen;
+  // 0 when none is.
+  os::HWND VisibleTip();
+  os::HWND VisibleMenu();
+  // The program's icon window docked in trayer's panel, once the panel has
+  // been laid out around it; 0 until then or when there is none.
+  os::HWND TrayIcon();
+  // The client area in root coordinates; empty when there is no such window.
+  os::RECT ClientArea(os::HWND hwnd);
+  // _NET_FRAME_EXTENTS; all zero when the window has none.
+  FrameExtents FrameOf(os::HWND hwnd);
+  os::SIZE ScreenSize();
+
+  // Runs xdotool with `arguments`; whether it succeeded.
+  bool Xdotool(const std::vector<std::string>& arguments);
+  bool MovePointer(os::POINT point);
+  bool Click(os::POINT point, int button = 1);
+
+  // How many events with this "x_event_id" the tracking server holds.
+  int CountEvents(const std::string& eventId);
+  // The day keys in the [report] section of the program copy's config.ini.
+  std::vector<std::string> ReportedDayKeys() const;
+  // Takes one day key out of that section, replacing the file atomically
+  // as the program does.
+  bool ForgetReport(const std::string& dayKey);
+
+  // What the screen shows in `area` (root coordinates, clipped to the screen).
+  Picture Capture(const os::RECT& area);
+  Picture CaptureScreen();
+  // What `hwnd` itself holds in `area` (root coordinates), covered or not:
+  // windows keep their own contents under a compositor.
+  Picture CaptureContents(os::HWND hwnd, const os::RECT& area);
+  // Writes the picture as PNG; whether that worked.
+  static bool SavePng(const Picture& picture, const std::filesystem::path& file);
+
+ private:
+  enum class Shown { kOrNot, kOnly };
+  os::HWND FindProgramWindow(const std::wstring& title, os::SIZE clientSize, Shown shown);
+  std::vector<os::HWND> TopLevelWindows();
+  std::vector<os::HWND> ChildrenOf(os::HWND hwnd);
+  bool HasProperty(os::HWND hwnd, const char* name);
+  bool IsCompositing();
+  Picture CaptureDrawable(os::HWND drawable, const os::RECT& area);
+  std::vector<std::string> ProgramEnvironment() const;
+  std::filesystem::path ConfigFile() const;
+
+  testing_support::TempDir temp_;
+  testing_support::XvfbServer desktop_;
+  _XDisplay* probe_;
+  std::unique_ptr<os::DesktopWindows> windows_;
+  testing_support::TrayerProcess trayer_;
+  Child compositor_;
+  testing_support::ServicesProcess services_;
+  std::filesystem::path program_;
+  std::unique_ptr<services::EventStore> events_;
+  // Declared last, so they end first, while the desktop and services run.
+  std::vector<std::unique_ptr<Child>> programs_;
+  std::map<os::HWND, std::unique_ptr<Child>> games_;
+  int gamesStarted_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,319 @@
+// The whole program as a player meets it: started from a copy in a folder of
+// its own on a private desktop (openbox, trayer, xcompmgr), pointed at the
+// local services, with stand-in game windows. Input comes from xdotool; the
+// test watches the windows from its own X connections and the reports in
+// the tracking server's store.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ProgramHarness.h"
+#include "WaitFor.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::WaitFor;
+using Picture = ProgramHarness::Picture;
+
+constexpr auto kStartupBudget = 10s;
+// The bar follows the game from a scan twice a second; it hides within
+// about half a second.
+constexpr auto kFollowDeadline = 5s;
+constexpr auto kHideDeadline = 2s;
+// The tip shows 500 ms after the pointer comes, 18 pixels below it.
+constexpr auto kTipDelayAtLeast = 450ms;
+constexpr auto kTipDelayAtMost = 2s;
+constexpr auto kReportDeadline = 10s;
+constexpr int kTipBelowPointer = 18;
+
+constexpr const char* kGameGeometry = "800x500+200+150";
+constexpr os::SIZE kMainWindowSize{922, 532};
+// The bar's first child, the logo button.
+constexpr int kLogoSide = 84;
+// btn_min of the main window: at 841, 8 in the caption, inside the frame's
+// 17-pixel padding, 16 x 16.
+constexpr os::POINT kMinimiseButtonCentre{17 + 841 + 8, 17 + 8 + 8};
+// The tray menu: 16-pixel margins and 30-pixel items; "退出" is the second.
+constexpr int kMenuMargin = 16;
+constexpr int kMenuItemHeight = 30;
+constexpr int kExitItem = 2;
+
+constexpr const char* kShowReport = "web_diablo4_tools_show";
+constexpr const char* kLogoClickReport = "web_diablo4_icon_click";
+// One exposure per watched entry (all of them at first start), made while
+// the bar starts.
+const std::vector<std::string> kStartupDayKeys = {
+    "web_diablo4_icon_exposure_helltide", "web_diablo4_icon_exposure_legion", "web_diablo4_icon_exposure_worldboss",
+    "diablo4_icon_exposure_lilith"};
+
+os::POINT TopLeft(const os::RECT& rect) { return {rect.left, rect.top}; }
+
+os::POINT Centre(const os::RECT& rect) { return {rect.left + rect.Width() / 2, rect.top + rect.Height() / 2}; }
+
+// The part of a screen picture in `area`.
+Picture Crop(const Picture& picture, const os::RECT& area) {
+  const os::RECT inside = os::Intersect(area, {0, 0, picture.width, picture.height});
+  Picture part{inside.Width(), inside.Height(), {}};
+  for (int y = inside.top; y < inside.bottom; ++y) {
+    const auto row = picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width;
+    part.pixels.insert(part.pixels.end(), row + inside.left, row + inside.right);
+  }
+  return part;
+}
+
+std::string Id(os::HWND hwnd) { return std::to_string(hwnd); }
+
+bool HasAll(const std::vector<std::string>& keys, const std::vector<std::string>& wanted) {
+  return std::all_of(wanted.begin(), wanted.end(), [&keys](const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  });
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(harness_.IsReady()); }
+
+  // Starts the program; whether its main window and its tray icon show
+  // within the start-up budget.
+  bool StartProgram() {
+    program_ = &harness_.StartProgram();
+    return WaitFor([this] { return IsShown(harness_.MainWindow()) && harness_.TrayIcon() != 0; }, kStartupBudget);
+  }
+
+  bool IsShown(os::HWND hwnd) { return hwnd != 0 && harness_.Windows().IsWindowVisible(hwnd); }
+
+  os::RECT Area(os::HWND hwnd) { return harness_.ClientArea(hwnd); }
+
+  // Where the program puts the bar for `game`: the frame's corner moved in
+  // by half the frame's extra width, and up from the frame's bottom by that
+  // border and the client height. That is the client's corner when the
+  // frame is as thick at the bottom as at the sides; openbox's is thicker
+  // at the bottom (its handle), so here the bar sits a little lower.
+  os::POINT BarCornerFor(os::HWND game) {
+    const os::RECT client = Area(game);
+    const ProgramHarness::FrameExtents frame = harness_.FrameOf(game);
+    const int frameLeft = client.left - frame.left;
+    const int frameBottom = client.bottom + frame.bottom;
+    const int border = (frame.left + frame.right) / 2;
+    return {frameLeft + border, frameBottom - border - client.Height()};
+  }
+
+  bool WaitForBarOn(os::HWND game, std::chrono::milliseconds deadline = kFollowDeadline) {
+    return WaitFor([&] { return IsShown(harness_.Bar()) && TopLeft(Area(harness_.Bar())) == BarCornerFor(game); },
+                   deadline);
+  }
+
+  bool WaitForBarHidden() {
+    return WaitFor([this] { return !IsShown(harness_.Bar()); }, kHideDeadline);
+  }
+
+  os::POINT LogoCentre() {
+    const os::POINT corner = TopLeft(Area(harness_.Bar()));
+    return {corner.x + kLogoSide / 2, corner.y + kLogoSide / 2};
+  }
+
+  // Hides the main window with its own minimise button.
+  bool MinimiseMainWindow() {
+    const os::HWND main = harness_.MainWindow();
+    const os::POINT corner = TopLeft(Area(main));
+    return harness_.Click({corner.x + kMinimiseButtonCentre.x, corner.y + kMinimiseButtonCentre.y}) &&
+           WaitFor([&] { return !IsShown(main); });
+  }
+
+  bool WaitForEvents(const std::string& eventId, int count) {
+    return WaitFor([&] { return harness_.CountEvents(eventId) == count; }, kReportDeadline);
+  }
+
+  // Starts the program once more: it ends at once with 0, and the first
+  // one's main window shows in front.
+  void ExpectSecondInstanceBringsForward(os::HWND main) {
+    EXPECT_EQ(harness_.StartProgram().WaitForExit(kStartupBudget), 0);
+    EXPECT_TRUE(WaitFor([&] { return IsShown(main) && harness_.Windows().GetForegroundWindow() == main; }));
+  }
+
+  // Whether `window` has drawn itself and the screen shows that in `area`
+  // (root coordinates), over `below`: what the screen shows there without it.
+  bool IsOnScreen(os::HWND window, const os::RECT& area, const Picture& below) {
+    const Picture drawn = harness_.CaptureContents(window, area);
+    const bool isDrawn = std::any_of(drawn.pixels.begin(), drawn.pixels.end(), [](std::uint32_t p) { return p != 0; });
+    return isDrawn && harness_.Capture(area) != below;
+  }
+
+  // Saves the whole screen once `window` shows on it.
+  bool SaveScreenshot(os::HWND window, const std::function<Picture(const os::RECT&)>& below, const std::string& name) {
+    const os::RECT area = Area(window);
+    if (!WaitFor([&] { return IsOnScreen(window, area, below(area)); })) {
+      return false;
+    }
+    std::error_code ignored;  // a folder that cannot be made fails the writing
+    std::filesystem::create_directories(SCREENSHOT_DIR, ignored);
+    return ProgramHarness::SavePng(harness_.CaptureScreen(), std::filesystem::path(SCREENSHOT_DIR) / name);
+  }
+
+  ProgramHarness harness_;
+  ProgramHarness::Child* program_ = nullptr;
+};
+
+TEST_F(ProgramTest, BarSitsOnTheGameClientCornerFollowsItAndHidesWithIt) {
+  ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
+  const os::HWND game = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(game, 0u);
+
+  EXPECT_TRUE(WaitForBarOn(game, kStartupBudget))
+      << "bar at " << Area(harness_.Bar()).left << "," << Area(harness_.Bar()).top;
+
+  ASSERT_TRUE(harness_.Xdotool({"windowmove", Id(game), "300", "220"}));
+  EXPECT_TRUE(WaitForBarOn(game)) << "after a move";
+
+  ASSERT_TRUE(harness_.Xdotool({"windowminimize", Id(game)}));
+  EXPECT_TRUE(WaitForBarHidden()) << "after minimising";
+
+  ASSERT_TRUE(harness_.Xdotool({"windowactivate", Id(game)}));
+  EXPECT_TRUE(WaitForBarOn(game)) << "after restoring";
+
+  harness_.CloseGame(game);
+  EXPECT_TRUE(WaitForBarHidden()) << "after the game window closed";
+}
+
+TEST_F(ProgramTest, EveryNewGameWindowRequestsAShowReportWithinTheDailyLimit) {
+  ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
+  const os::HWND first = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(WaitForEvents(kShowReport, 1));
+  // Every report the program has made so far is on file: no write of its
+  // own races the test's edit.
+  std::vector<std::string> dayKeys = kStartupDayKeys;
+  dayKeys.push_back(kShowReport);
+  ASSERT_TRUE(WaitFor([&] { return HasAll(harness_.ReportedDayKeys(), dayKeys); }));
+
+  // Without today's day key a new game window is reported again. (It opens
+  // before the old one closes: X reuses a gone client's window ids.)
+  ASSERT_TRUE(harness_.ForgetReport(kShowReport));
+  const os::HWND second = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(second, 0u);
+  harness_.CloseGame(first);
+  EXPECT_TRUE(WaitForEvents(kShowReport, 2));
+  ASSERT_TRUE(WaitFor([&] { return HasAll(harness_.ReportedDayKeys(), {kShowReport}); }));
+
+  // With it, the next new game window is not.
+  const os::HWND third = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(third, 0u);
+  harness_.CloseGame(second);
+  ASSERT_TRUE(WaitForBarOn(third, kStartupBudget));
+  // A later report arrives after every earlier one: the logo click's.
+  ASSERT_TRUE(harness_.Click(LogoCentre()));
+  ASSERT_TRUE(WaitForEvents(kLogoClickReport, 1));
+  EXPECT_EQ(harness_.CountEvents(kShowReport), 2);
+}
+
+TEST_F(ProgramTest, TrayIconShowsTheMainWindowAndItsMenuEndsTheProgram) {
+  ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
+  const os::HWND main = harness_.MainWindow();
+  const os::RECT icon = Area(harness_.TrayIcon());
+
+  ASSERT_TRUE(MinimiseMainWindow());
+  ASSERT_TRUE(harness_.Click(Centre(icon), 1));
+  EXPECT_TRUE(WaitFor([&] { return IsShown(main); })) << "a left click on the icon shows the main window";
+
+  ASSERT_TRUE(harness_.Click(Centre(icon), 3));
+  os::HWND menu = 0;
+  ASSERT_TRUE(WaitFor([&] { return (menu = harness_.VisibleMenu()) != 0; })) << "a right click opens the menu";
+  const os::RECT items = Area(menu);
+  const int exitItemMiddle = items.top + kMenuMargin + (kExitItem - 1) * kMenuItemHeight + kMenuItemHeight / 2;
+  ASSERT_TRUE(harness_.Click({Centre(items).x, exitItemMiddle}));
+  EXPECT_EQ(program_->WaitForExit(kStartupBudget), 0);
+  EXPECT_TRUE(WaitFor([this] { return harness_.TrayIcon() == 0; }));
+}
+
+TEST_F(ProgramTest, MainWindowIsCentredAndASecondInstanceBringsItForward) {
+  ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
+  const os::HWND main = harness_.MainWindow();
+  const os::RECT area = Area(main);
+  os::RECT work;
+  ASSERT_TRUE(harness_.Windows().GetWorkArea(main, work));
+  EXPECT_EQ(area.Width(), kMainWindowSize.cx);
+  EXPECT_EQ(area.Height(), kMainWindowSize.cy);
+  EXPECT_NEAR(Centre(area).x, Centre(work).x, 1);
+  EXPECT_NEAR(Centre(area).y, Centre(work).y, 1);
+
+  {
+    SCOPED_TRACE("behind the game's window");
+    const os::HWND game = harness_.StartGame(kGameGeometry);
+    ASSERT_NE(game, 0u);
+    // Once the bar shows, the program has brought the new game window
+    // forward itself: nothing of its own takes the front later.
+    ASSERT_TRUE(WaitForBarOn(game, kStartupBudget));
+    ASSERT_TRUE(WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; }));
+    ExpectSecondInstanceBringsForward(main);
+  }
+  {
+    SCOPED_TRACE("hidden in the tray");
+    ASSERT_TRUE(MinimiseMainWindow());
+    ExpectSecondInstanceBringsForward(main);
+  }
+}
+
+TEST_F(ProgramTest, LogoTipShowsAfterItsDelayAndStaysInsideTheWorkArea) {
+  ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
+  ASSERT_TRUE(MinimiseMainWindow());
+  const os::SIZE screen = harness_.ScreenSize();
+  const os::POINT awayFromTheBar{5, screen.cy - 5};
+
+  for (const int gameX : {200, screen.cx - 100}) {
+    SCOPED_TRACE("game at x = " + std::to_string(gameX));
+    const os::HWND game = harness_.StartGame("800x500+" + std::to_string(gameX) + "+150");
+    ASSERT_NE(game, 0u);
+    ASSERT_TRUE(WaitForBarOn(game, kStartupBudget));
+    ASSERT_TRUE(harness_.MovePointer(awayFromTheBar));
+    ASSERT_TRUE(WaitFor([this] { return harness_.VisibleTip() == 0; }));
+
+    const os::POINT logo = LogoCentre();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(harness_.MovePointer(logo));
+    os::HWND tip = 0;
+    ASSERT_TRUE(WaitFor([&] { return (tip = harness_.VisibleTip()) != 0; }, kTipDelayAtMost)) << "no tip";
+    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(delay.count(), kTipDelayAtLeast.count());
+
+    // Below the pointer, moved in where it would leave the work area.
+    const os::RECT tipArea = Area(tip);
+    os::RECT work;
+    ASSERT_TRUE(harness_.Windows().GetWorkArea(game, work));
+    EXPECT_EQ(os::Intersect(tipArea, work), tipArea);
+    EXPECT_EQ(TopLeft(tipArea).x, std::min(logo.x, work.right - tipArea.Width()));
+    EXPECT_EQ(TopLeft(tipArea).y, std::min(logo.y + kTipBelowPointer, work.bottom - tipArea.Height()));
+    ASSERT_TRUE(harness_.MovePointer(awayFromTheBar));
+    harness_.CloseGame(game);
+    ASSERT_TRUE(WaitForBarHidden());
+  }
+}
+
+TEST_F(ProgramTest, ScreenshotsOfTheMainWindowTheBarAndTheSettingsDialog) {
+  const Picture desktop = harness_.CaptureScreen();
+  ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
+  EXPECT_TRUE(SaveScreenshot(
+      harness_.MainWindow(), [&](const os::RECT& area) { return Crop(desktop, area); }, "main-window.png"));
+
+  ASSERT_TRUE(MinimiseMainWindow());
+  const os::HWND game = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(game, 0u);
+  ASSERT_TRUE(WaitForBarOn(game, kStartupBudget));
+  const auto overTheGame = [&](const os::RECT& area) { return harness_.CaptureContents(game, area); };
+  EXPECT_TRUE(SaveScreenshot(harness_.Bar(), overTheGame, "bar-over-game.png"));
+
+  ASSERT_TRUE(harness_.Click(LogoCentre()));
+  const os::HWND dialog = harness_.SettingsDialog();
+  ASSERT_TRUE(WaitFor([&] { return IsShown(dialog); }));
+  EXPECT_TRUE(SaveScreenshot(dialog, overTheGame, "settings-dialog.png"));
+}
+
+}  // namespace
+}  // namespace app
