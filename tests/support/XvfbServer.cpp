@@ -50,22 +50,24 @@ std::string ReadDisplayNumber(int fd) {
   return number;
 }
 
-// Whether a window manager has claimed the screen (EWMH: a supporting window).
-bool HasWindowManager(const std::string& display) {
+// Whether the root window has `property` (EWMH: a window manager that has
+// claimed the screen sets _NET_SUPPORTING_WM_CHECK, and _NET_WORKAREA once
+// it manages it).
+bool HasRootProperty(const std::string& display, const char* property) {
   ::Display* connection = XOpenDisplay(display.c_str());
   if (connection == nullptr) {
     return false;
   }
-  const Atom supporting = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", True);
+  const Atom atom = XInternAtom(connection, property, True);
   Atom type = 0;
   int format = 0;
   unsigned long count = 0;
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
-  const bool found = supporting != None &&
-                     XGetWindowProperty(connection, DefaultRootWindow(connection), supporting, 0, 1, False,
+  const bool found = atom != None &&
+                     XGetWindowProperty(connection, DefaultRootWindow(connection), atom, 0, 1, False,
                                         AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
-                     count == 1;
+                     count >= 1;
   if (data != nullptr) {
     XFree(data);
   }
@@ -131,7 +133,10 @@ XvfbServer::XvfbServer(WindowManager manager, const std::string& screen) {
   setenv("DISPLAY", display_.c_str(), 1);
   if (manager == WindowManager::kOpenbox) {
     manager_ = Spawn({"openbox", "--sm-disable"});
-    if (manager_ <= 0 || !WaitFor([this] { return HasWindowManager(display_) && FramesNewWindows(display_); })) {
+    if (manager_ <= 0 || !WaitFor([this] {
+          return HasRootProperty(display_, "_NET_SUPPORTING_WM_CHECK") &&
+                 HasRootProperty(display_, "_NET_WORKAREA") && FramesNewWindows(display_);
+        })) {
       Stop(manager_);
       Stop(server_);
       display_.clear();

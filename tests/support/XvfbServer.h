@@ -7,8 +7,10 @@
 namespace testing_support {
 
 // A private X server (Xvfb) for the life of the object, optionally with the
-// openbox window manager, which speaks EWMH. Sets $DISPLAY for the process
-// while it lives. IsRunning() is false when Xvfb could not be started.
+// openbox window manager, which speaks EWMH; the constructor returns once
+// openbox manages the screen (work area published, new windows framed).
+// Sets $DISPLAY for the process while it lives. IsRunning() is false when
+// Xvfb could not be started.
 class XvfbServer {
  public:
   enum class WindowManager { kNone, kOpenbox };

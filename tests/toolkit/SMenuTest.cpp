@@ -152,19 +152,6 @@ class SMenuTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new testing_support::XvfbServer(testing_support::XvfbServer::WindowManager::kOpenbox);
-    // openbox publishes the work area once it manages the screen.
-    Display* display = XOpenDisplay(server_->Display().c_str());
-    if (display != nullptr) {
-      const Atom workArea = XInternAtom(display, "_NET_WORKAREA", False);
-      testing_support::WaitFor([&] {
-        int count = 0;
-        Atom* properties = XListProperties(display, DefaultRootWindow(display), &count);
-        const bool found = std::find(properties, properties + count, workArea) != properties + count;
-        XFree(properties);
-        return found;
-      });
-      XCloseDisplay(display);
-    }
   }
   static void TearDownTestSuite() {
     delete server_;
