@@ -17,10 +17,7 @@ using testing_support::ToolkitEnvironment;
 class GameBtnTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources());
-    if (environment_->IsReady()) {
-      RegisterProgramControls(environment_->App().Factory());
-    }
+    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources(), RegisterProgramControls);
   }
   static void TearDownTestSuite() {
     delete environment_;

@@ -22,10 +22,7 @@ constexpr int kCheckWidth = 16;
 class SCheckBoxExTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources());
-    if (environment_->IsReady()) {
-      RegisterProgramControls(environment_->App().Factory());
-    }
+    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources(), RegisterProgramControls);
   }
   static void TearDownTestSuite() {
     delete environment_;

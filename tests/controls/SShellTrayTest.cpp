@@ -35,10 +35,7 @@ constexpr std::uint32_t kLogoYellow = 0xFFFF00;
 class SShellTrayTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources());
-    if (environment_->IsReady()) {
-      RegisterProgramControls(environment_->App().Factory());
-    }
+    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources(), RegisterProgramControls);
   }
   static void TearDownTestSuite() {
     delete environment_;

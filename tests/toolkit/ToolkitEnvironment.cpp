@@ -8,7 +8,8 @@
 
 namespace testing_support {
 
-ToolkitEnvironment::ToolkitEnvironment(toolkit::EmbeddedFiles resources)
+ToolkitEnvironment::ToolkitEnvironment(toolkit::EmbeddedFiles resources,
+                                       const ControlRegistration& registerControls)
     : server_(std::make_unique<XvfbServer>(XvfbServer::WindowManager::kOpenbox)) {
   if (!server_->IsRunning()) {
     return;
@@ -20,6 +21,9 @@ ToolkitEnvironment::ToolkitEnvironment(toolkit::EmbeddedFiles resources)
   auto provider = std::make_unique<toolkit::ResourceProvider>();
   provider->Init(resources);
   app_->AddResourceProvider(std::move(provider), "uidef:xml_init");
+  if (registerControls) {
+    registerControls(app_->Factory());
+  }
 }
 
 ToolkitEnvironment::~ToolkitEnvironment() {

@@ -20,11 +20,13 @@ namespace testing_support {
 
 // A private X server with openbox, and the toolkit's application on the
 // test's thread with the given resources and their UI definition
-// "uidef:xml_init". Made once per suite (Xvfb takes a while); the
+// "uidef:xml_init", and with the controls `registerControls` adds. Made once per suite (Xvfb takes a while); the
 // application is made per test.
 class ToolkitEnvironment {
  public:
-  explicit ToolkitEnvironment(toolkit::EmbeddedFiles resources = toolkit::GalleryResources());
+  using ControlRegistration = std::function<void(toolkit::ObjectFactory&)>;
+  explicit ToolkitEnvironment(toolkit::EmbeddedFiles resources = toolkit::GalleryResources(),
+                              const ControlRegistration& registerControls = {});
   ~ToolkitEnvironment();
 
   bool IsReady() const { return app_ != nullptr; }

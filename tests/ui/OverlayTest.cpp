@@ -139,10 +139,7 @@ class OverlayTest : public ::testing::Test {
     setenv("EMBERWATCH_API_HOST", "127.0.0.1:1", 1);
     setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
     std::filesystem::remove(ConfigFile());
-    environment_ = new ToolkitEnvironment(toolkit::ProgramResources());
-    if (environment_->IsReady()) {
-      emberwatch::RegisterProgramControls(environment_->App().Factory());
-    }
+    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
   }
   static void TearDownTestSuite() {
     delete environment_;
