@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSurface.h"
+
 namespace toolkit {
 namespace {
 
@@ -20,52 +22,7 @@ constexpr std::uint32_t kBlue = 0xff0000ff;
 constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kClear = 0x00000000;
 
-// A cairo image surface with its drawing context, for building inputs and
-// for receiving drawings.
-class Canvas {
- public:
-  Canvas(int width, int height, cairo_format_t format = CAIRO_FORMAT_ARGB32)
-      : surface_(cairo_image_surface_create(format, width, height)), cr_(cairo_create(surface_)) {}
-  ~Canvas() {
-    cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-
-  cairo_t* Context() const { return cr_; }
-
-  std::uint32_t Pixel(int x, int y) const {
-    cairo_surface_flush(surface_);
-    const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
-    std::uint32_t pixel = 0;
-    std::memcpy(&pixel, row + x * 4, sizeof pixel);
-    return pixel;
-  }
-
-  void SetPixel(int x, int y, std::uint32_t pixel) {
-    cairo_surface_flush(surface_);
-    unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
-    std::memcpy(row + x * 4, &pixel, sizeof pixel);
-    cairo_surface_mark_dirty(surface_);
-  }
-
-  std::string ToPng() const {
-    std::string bytes;
-    cairo_surface_write_to_png_stream(
-        surface_,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-          static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-          return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
-    return bytes;
-  }
-
- private:
-  cairo_surface_t* surface_;
-  cairo_t* cr_;
-};
+using Canvas = testing_support::TestSurface;
 
 // A PNG whose pixels, row by row, are `pixels`.
 std::string PngOf(int width, int height, const std::vector<std::uint32_t>& pixels,

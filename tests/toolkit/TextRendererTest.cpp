@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "FontSetup.h"
+#include "TestSurface.h"
 
 namespace toolkit {
 namespace {
@@ -21,47 +22,7 @@ namespace {
 constexpr char kChineseFace[] = "WenQuanYi Micro Hei";
 constexpr wchar_t kChineseText[] = L"地狱狂潮";
 
-// A transparent ARGB32 surface to draw text on and read back.
-class Canvas {
- public:
-  Canvas(int width, int height)
-      : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), cr_(cairo_create(surface_)) {}
-  ~Canvas() {
-    cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-
-  cairo_t* Context() const { return cr_; }
-  int Width() const { return cairo_image_surface_get_width(surface_); }
-  int Height() const { return cairo_image_surface_get_height(surface_); }
-
-  std::uint32_t Pixel(int x, int y) const {
-    cairo_surface_flush(surface_);
-    const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
-    std::uint32_t pixel = 0;
-    std::memcpy(&pixel, row + x * 4, sizeof pixel);
-    return pixel;
-  }
-
-  // The smallest rectangle holding every pixel that is not transparent; empty when none is.
-  os::RECT InkBounds() const {
-    os::RECT ink;
-    for (int y = 0; y < Height(); ++y) {
-      for (int x = 0; x < Width(); ++x) {
-        if (Pixel(x, y) >> 24 != 0) {
-          ink = os::Union(ink, {x, y, x + 1, y + 1});
-        }
-      }
-    }
-    return ink;
-  }
-
- private:
-  cairo_surface_t* surface_;
-  cairo_t* cr_;
-};
+using Canvas = testing_support::TestSurface;
 
 int Channel(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); }
 
