@@ -74,16 +74,20 @@ bool MessageLoop::Turn() {
   return true;
 }
 
-void MessageLoop::PostQuit(int exitCode) { Enqueue({kQuitTarget, WM_QUIT, static_cast<WPARAM>(exitCode), 0, nullptr}); }
+void MessageLoop::PostQuit(int exitCode) { Enqueue({kQuitTarget, WM_QUIT, static_cast<WPARAM>(exitCode), 0, nullptr, {}}); }
 
 void MessageLoop::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  Enqueue({hwnd, message, wParam, lParam, nullptr});
+  Enqueue({hwnd, message, wParam, lParam, nullptr, {}});
+}
+
+void MessageLoop::PostTask(HWND hwnd, std::function<void()> task) {
+  Enqueue({hwnd, 0, 0, 0, nullptr, std::move(task)});
 }
 
 std::future<LRESULT> MessageLoop::PostForAnswer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto reply = std::make_shared<std::promise<LRESULT>>();
   std::future<LRESULT> answer = reply->get_future();
-  Enqueue({hwnd, message, wParam, lParam, std::move(reply)});
+  Enqueue({hwnd, message, wParam, lParam, std::move(reply), {}});
   return answer;
 }
 
@@ -189,6 +193,12 @@ bool MessageLoop::DispatchQueued() {
     if (message.hwnd == kQuitTarget && message.message == WM_QUIT) {
       exitCode_ = static_cast<int>(message.wParam);
       return false;
+    }
+    if (message.task) {
+      if (WindowRegistry::Instance().Find(message.hwnd)) {
+        message.task();
+      }
+      continue;
     }
     const LRESULT result = Deliver(message.hwnd, message.message, message.wParam, message.lParam);
     if (message.reply) {

@@ -46,6 +46,10 @@ class MessageLoop {
 
   // Queues a message for `hwnd` (which this loop owns); any thread, never blocks.
   void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // Queues `task` to run on the loop thread while `hwnd` (which this loop
+  // owns) still exists; when the window is gone by then, the task is dropped
+  // with what it captured. Any thread, never blocks.
+  void PostTask(HWND hwnd, std::function<void()> task);
   // Queues a message whose answer the caller will wait for; any thread.
   // The answer is 0 when the window or the loop is gone before it is handled.
   std::future<LRESULT> PostForAnswer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -72,6 +76,7 @@ class MessageLoop {
     WPARAM wParam;
     LPARAM lParam;
     std::shared_ptr<std::promise<LRESULT>> reply;  // set for cross-thread sends
+    std::function<void()> task;                    // set for posted tasks
   };
   struct Timer {
     HWND hwnd;

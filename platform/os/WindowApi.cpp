@@ -65,6 +65,11 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       hwnd, [&](MessageLoop& loop) { loop.Post(hwnd, message, wParam, lParam); });
 }
 
+bool PostTask(HWND hwnd, std::function<void()> task) {
+  return WindowRegistry::Instance().WithOwner(hwnd,
+                                              [&](MessageLoop& loop) { loop.PostTask(hwnd, std::move(task)); });
+}
+
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (OwnLoopOf(hwnd) != nullptr) {
     return MessageLoop::Deliver(hwnd, message, wParam, lParam);

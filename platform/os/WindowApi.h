@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "WindowTypes.h"
 
@@ -30,6 +31,10 @@ bool ShowWindow(HWND hwnd, int command);
 
 // Any thread, never blocks; false when there is no such window.
 bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs `task` on the thread that owns `hwnd`, in turn with its messages,
+// unless the window is gone by then (the task is then destroyed unrun).
+// Any thread, never blocks; false when there is no such window.
+bool PostTask(HWND hwnd, std::function<void()> task);
 // Any thread; waits for the owner's answer (0 when there is no such window).
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -108,7 +108,7 @@ bool EmberwatchMainDlg::IsGameWindowClass(const std::wstring& className) {
   return std::find(classes.begin(), classes.end(), name) != classes.end();
 }
 
-bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM, os::LRESULT& result) {
+bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::LPARAM, os::LRESULT& result) {
   result = 0;
   switch (message) {
     case os::WM_INITDIALOG:
@@ -123,9 +123,6 @@ bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam
       return true;
     case UM_SCHEDULE_UPDATED:
       RefreshEventStatus();
-      return true;
-    case UM_WINDOW_LIST:
-      OnWindowList(std::unique_ptr<WindowList>(reinterpret_cast<WindowList*>(wParam)));
       return true;
     default:
       return false;
@@ -189,10 +186,7 @@ void EmberwatchMainDlg::TrackGameWindow() {
   const std::unique_ptr<os::DesktopWindows> desktop = os::DesktopWindows::Open();
   while (!stopTracking_.IsSet()) {
     if (desktop) {
-      auto windows = std::make_unique<WindowList>(desktop->EnumTopLevelWindows());
-      if (os::PostMessage(Handle(), UM_WINDOW_LIST, reinterpret_cast<os::WPARAM>(windows.get()), 0)) {
-        windows.release();  // the receiver frees it
-      }
+      os::PostTask(Handle(), [this, windows = desktop->EnumTopLevelWindows()] { OnWindowList(windows); });
     }
     const bool isDragging = desktop && desktop->IsLeftButtonDown() && desktop->GetForegroundWindow() == gameWindow_;
     stopTracking_.WaitFor(isDragging ? kDraggingInterval : kTrackingInterval);
@@ -216,11 +210,11 @@ os::HWND EmberwatchMainDlg::FindGameWindow(const WindowList& windows) {
   return 0;
 }
 
-void EmberwatchMainDlg::OnWindowList(std::unique_ptr<WindowList> windows) {
+void EmberwatchMainDlg::OnWindowList(const WindowList& windows) {
   if (!desktop_) {
     return;
   }
-  gameWindow_ = FindGameWindow(*windows);
+  gameWindow_ = FindGameWindow(windows);
   const os::HWND game = gameWindow_;
   const bool isShown = game != 0 && desktop_->IsWindowVisible(game) && !desktop_->IsIconic(game);
   if (isShown) {
@@ -230,7 +224,6 @@ void EmberwatchMainDlg::OnWindowList(std::unique_ptr<WindowList> windows) {
     }
     FollowGameWindow();
   }
-  windows.reset();
   if (IsWindowVisible() != isShown) {
     ShowWindow(isShown ? os::SW_SHOWNOACTIVATE : os::SW_HIDE);
     if (!isShown && settingDialog_) {

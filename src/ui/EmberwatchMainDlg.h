@@ -34,7 +34,7 @@ struct EventEntryInfo;
 // UI thread only; destroying it stops and joins both threads.
 class EmberwatchMainDlg : public toolkit::SHostWnd {
  public:
-  // A list of top-level windows, posted with UM_WINDOW_LIST.
+  // A list of top-level windows, handed over by the tracking thread.
   using WindowList = std::vector<os::HWND>;
 
   EmberwatchMainDlg();
@@ -66,7 +66,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
 
   // Finding and following the game window.
   void TrackGameWindow();
-  void OnWindowList(std::unique_ptr<WindowList> windows);
+  void OnWindowList(const WindowList& windows);
   os::HWND FindGameWindow(const WindowList& windows);
   void FollowGameWindow();
   void WatchGameWindow(bool isShown);

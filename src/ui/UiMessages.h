@@ -9,6 +9,5 @@ namespace ui {
 constexpr os::UINT UM_OPACITY_CHANGED = 0x4000;  // settings dialog: the opacity changed
 constexpr os::UINT UM_WATCH_CHANGED = 0x4001;    // settings dialog: a watch switch changed
 using data::UM_SCHEDULE_UPDATED;                 // schedule thread, status ticker: new values
-constexpr os::UINT UM_WINDOW_LIST = 0x4003;      // tracking thread: wParam owns a heap WindowList
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,31 @@ TEST_F(MessageLoopTest, MessagesToGoneWindowsAreRefusedOrDropped) {
   loop_.Run();
   ASSERT_EQ(received_.size(), 1u);
   EXPECT_EQ(received_[0].message, WM_DESTROY);
+}
+
+// Tasks run on the loop thread in turn with messages; a task whose window
+// went before it ran is destroyed unrun, and what it captured with it.
+TEST_F(MessageLoopTest, TasksRunInOrderWithMessagesAndDieWithTheirWindow) {
+  const HWND doomed = MakeWindow();
+  const auto captured = std::make_shared<int>(0);
+  std::vector<std::thread::id> ranOn;
+  std::thread poster([&] {
+    EXPECT_TRUE(PostMessage(window_, kPing, 1, 0));
+    EXPECT_TRUE(PostTask(window_, [&] { ranOn.push_back(std::this_thread::get_id()); }));
+    EXPECT_TRUE(PostMessage(window_, kPing, 2, 0));
+    EXPECT_TRUE(PostTask(doomed, [&, captured] { ranOn.push_back({}); }));
+  });
+  poster.join();
+  EXPECT_EQ(captured.use_count(), 2);
+  EXPECT_TRUE(DestroyWindow(doomed));
+  EXPECT_FALSE(PostTask(doomed, [] {}));
+  PostQuitMessage(0);
+  loop_.Run();
+  ASSERT_EQ(ranOn.size(), 1u);
+  EXPECT_EQ(ranOn[0], std::this_thread::get_id());
+  EXPECT_EQ(captured.use_count(), 1);
+  ASSERT_EQ(received_.size(), 3u);  // the two pings, then WM_DESTROY of `doomed`
+  EXPECT_EQ(received_[0].wParam, 1u);
 }
 
 TEST_F(MessageLoopTest, TimersRepeatUntilKilledAndBelongToTheirWindow) {

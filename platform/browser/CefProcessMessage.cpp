@@ -1,0 +1,9 @@
+#include "CefProcessMessage.h"
+
+namespace cef {
+
+CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {
+  return std::make_shared<CefProcessMessage>(name);
+}
+
+}  // namespace cef
