@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsqlite3-dev
   libx11-dev libxrandr-dev xvfb openbox xdotool xclip x11-utils trayer xcompmgr
   libcairo2-dev libpango1.0-dev librsvg2-dev libpugixml-dev fontconfig fonts-wqy-microhei
+  chromium-headless-shell
 )
 
 missing=()
