@@ -1,0 +1,184 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "CefClient.h"
+#include "CefMessageRouter.h"
+#include "CefRuntime.h"
+
+namespace browser {
+
+// The runtime client of one off-screen browser, and the program's browsing
+// policy: no context menu, Escape handed to the host's parent, two hidden
+// developer shortcuts (Shift+F12, Shift+F11), a page console log, a 20 MiB
+// storage quota, a certificate page for certificate errors and the start
+// page after a renderer crash. What the control must decide (painting,
+// geometry, pop-ups, navigation, loading) goes to its OsrDelegate; page
+// queries go to its MessageHandler.
+//
+//   auto handler = std::make_shared<SWebViewHandler>();
+//   if (handler->CreateBrowser(hostWindow)) {
+//     handler->SetDelegate(control);
+//     handler->SetQueryHandler(control);
+//   }
+//   ...
+//   handler->CloseBrowser(true);
+//   handler->SetDelegate(nullptr);
+//   handler->SetQueryHandler(nullptr);
+//
+// UI thread, except where noted.
+class SWebViewHandler : public cef::CefClient,
+                        public cef::CefRenderHandler,
+                        public cef::CefDisplayHandler,
+                        public cef::CefKeyboardHandler,
+                        public cef::CefLifeSpanHandler,
+                        public cef::CefLoadHandler,
+                        public cef::CefRequestHandler,
+                        public std::enable_shared_from_this<SWebViewHandler> {
+ public:
+  template <typename T>
+  using CefRefPtr = cef::CefRefPtr<T>;
+  using CefBrowser = cef::CefBrowser;
+  using CefFrame = cef::CefFrame;
+  using CefRequest = cef::CefRequest;
+  using CefRect = cef::CefRect;
+  using CefString = cef::CefString;
+
+  // What the control decides; each receives the runtime callback of the
+  // same name. Not owned by the handler.
+  class OsrDelegate {
+   public:
+    virtual ~OsrDelegate() = default;
+    virtual bool GetRootScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) = 0;
+    virtual bool GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) = 0;
+    virtual bool GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX,
+                                int& screenY) = 0;
+    virtual bool GetScreenInfo(CefRefPtr<CefBrowser> browser, cef::CefScreenInfo& screenInfo) = 0;
+    virtual void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) = 0;
+    virtual void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) = 0;
+    virtual void OnPaint(CefRefPtr<CefBrowser> browser, cef::cef_paint_element_type_t type,
+                         const cef::RectList& dirtyRects, const void* buffer, int width, int height) = 0;
+    virtual void OnCursorChange(CefRefPtr<CefBrowser> browser, cef::cef_cursor_type_t type) = 0;
+    virtual void UpdateDragCursor(CefRefPtr<CefBrowser> browser) = 0;
+    virtual void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const cef::CefRange& selectedRange,
+                                              const cef::RectList& characterBounds) = 0;
+    virtual void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                 const CefString& url) = 0;
+    // True cancels the pop-up.
+    virtual bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
+                               const CefString& targetFrameName, cef::cef_window_open_disposition_t disposition,
+                               bool userGesture) = 0;
+    virtual void OnAfterCreated(CefRefPtr<CefBrowser> browser) = 0;
+    virtual void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) = 0;
+    virtual void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) = 0;
+    // True cancels the navigation.
+    virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefRefPtr<CefRequest> request, bool isRedirect) = 0;
+    // IO thread. True cancels the request.
+    virtual bool OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      CefRefPtr<CefRequest> request) = 0;
+    // IO thread.
+    virtual bool OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                    CefRefPtr<CefRequest> request, CefRefPtr<cef::CefResponse> response) = 0;
+  };
+
+  // Page queries of the control. Not owned by the handler.
+  class MessageHandler : public cef::CefMessageRouterBrowserSide::Handler {
+   public:
+    // A page-side message the router did not take; true when handled.
+    virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, cef::cef_process_id_t sourceProcess,
+                                          CefRefPtr<cef::CefProcessMessage> message) = 0;
+  };
+
+  SWebViewHandler();
+  ~SWebViewHandler() override;
+
+  // Asks the runtime for a windowless browser painting for `parent` (true
+  // at once when the handler has one already); the browser arrives later
+  // through OnAfterCreated. False when the runtime refused.
+  bool CreateBrowser(os::HWND parent);
+  CefRefPtr<CefBrowser> GetBrowser() const { return browser_; }
+  // Any thread: off the UI thread the request is carried over to it.
+  void CloseBrowser(bool forceClose);
+  void SetDelegate(OsrDelegate* delegate) { delegate_ = delegate; }
+  // Also takes the previous handler out of the router, so no query reaches it any more.
+  void SetQueryHandler(MessageHandler* handler);
+
+  // cef::CefClient
+  CefRefPtr<cef::CefRenderHandler> GetRenderHandler() override { return shared_from_this(); }
+  CefRefPtr<cef::CefLifeSpanHandler> GetLifeSpanHandler() override { return shared_from_this(); }
+  CefRefPtr<cef::CefLoadHandler> GetLoadHandler() override { return shared_from_this(); }
+  CefRefPtr<cef::CefDisplayHandler> GetDisplayHandler() override { return shared_from_this(); }
+  CefRefPtr<cef::CefKeyboardHandler> GetKeyboardHandler() override { return shared_from_this(); }
+  CefRefPtr<cef::CefRequestHandler> GetRequestHandler() override { return shared_from_this(); }
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, cef::cef_process_id_t sourceProcess,
+                                CefRefPtr<cef::CefProcessMessage> message) override;
+
+  // cef::CefRenderHandler
+  bool GetRootScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override;
+  bool GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override;
+  bool GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX, int& screenY) override;
+  bool GetScreenInfo(CefRefPtr<CefBrowser> browser, cef::CefScreenInfo& screenInfo) override;
+  void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) override;
+  void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) override;
+  void OnPaint(CefRefPtr<CefBrowser> browser, cef::cef_paint_element_type_t type, const cef::RectList& dirtyRects,
+               const void* buffer, int width, int height) override;
+  void OnCursorChange(CefRefPtr<CefBrowser> browser, cef::cef_cursor_type_t type) override;
+  bool StartDragging(CefRefPtr<CefBrowser> browser) override;
+  void UpdateDragCursor(CefRefPtr<CefBrowser> browser) override;
+  void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const cef::CefRange& selectedRange,
+                                    const cef::RectList& characterBounds) override;
+
+  // cef::CefDisplayHandler
+  void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) override;
+  bool OnConsoleMessage(CefRefPtr<CefBrowser> browser, const CefString& message, const CefString& source,
+                        int line) override;
+
+  // cef::CefKeyboardHandler
+  bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const cef::CefKeyEvent& event, bool* isShortcut) override;
+
+  // cef::CefLifeSpanHandler
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
+                     const CefString& targetFrameName, cef::cef_window_open_disposition_t disposition,
+                     bool userGesture) override;
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  bool DoClose(CefRefPtr<CefBrowser> browser) override;
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+
+  // cef::CefLoadHandler
+  void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                   cef::cef_transition_type_t transition) override;
+  void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
+
+  // cef::CefRequestHandler
+  bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
+                      bool isRedirect) override;
+  bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
+                        cef::cef_window_open_disposition_t disposition, bool userGesture) override;
+  cef::cef_return_value_t OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                               CefRefPtr<CefRequest> request,
+                                               CefRefPtr<cef::CefRequestCallback> callback) override;
+  bool OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
+                          CefRefPtr<cef::CefResponse> response) override;
+  bool OnQuotaRequest(CefRefPtr<CefBrowser> browser, const CefString& origin, std::int64_t newSize,
+                      CefRefPtr<cef::CefRequestCallback> callback) override;
+  void OnProtocolExecution(CefRefPtr<CefBrowser> browser, const CefString& url, bool& allowOsExecution) override;
+  bool OnCertificateError(CefRefPtr<CefBrowser> browser, cef::cef_errorcode_t error, const CefString& requestUrl,
+                          CefRefPtr<cef::CefSSLInfo> sslInfo, CefRefPtr<cef::CefRequestCallback> callback) override;
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, cef::cef_termination_status_t status) override;
+
+ private:
+  void ShowDevTools();
+  void RecoverFromRendererCrash(CefRefPtr<CefBrowser> browser);
+
+  CefRefPtr<CefBrowser> browser_;
+  OsrDelegate* delegate_ = nullptr;
+  MessageHandler* queryHandler_ = nullptr;
+  CefRefPtr<cef::CefMessageRouterBrowserSide> router_;
+  std::string consoleLogPath_;
+  bool isPageLoaded_ = false;
+  int browserCount_ = 0;
+};
+
+}  // namespace browser
