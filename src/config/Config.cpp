@@ -62,6 +62,15 @@ bool IsPortSettingSound(const char* variable, const char* buildDefault) {
   return IsValidPort(Setting(variable, buildDefault));
 }
 
+constexpr long kMaxBrowserIdleSeconds = 86400;
+
+bool IsBrowserIdleSetting(const std::string& value) {
+  if (value.empty() || value.size() > 5 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  return std::strtol(value.c_str(), nullptr, 10) <= kMaxBrowserIdleSeconds;
+}
+
 bool IsAsciiOfLength(std::string_view text, std::size_t length) {
   return text.size() == length &&
          std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f; });
@@ -96,6 +105,12 @@ std::string TrackingAddress() { return Setting("EMBERWATCH_TRACKING_ADDR", build
 int TrackingHttpsPort() { return PortSetting("EMBERWATCH_TRACKING_HTTPS_PORT", build_defaults::kTrackingHttpsPort); }
 int TrackingDatagramPort() { return PortSetting("EMBERWATCH_TRACKING_UDP_PORT", build_defaults::kTrackingDatagramPort); }
 std::string CaFile() { return Setting("EMBERWATCH_CA_FILE", build_defaults::kCaFile); }
+std::string Browser() { return Setting("EMBERWATCH_BROWSER", build_defaults::kBrowser); }
+
+int BrowserIdleSeconds() {
+  const std::string value = Setting("EMBERWATCH_BROWSER_IDLE_S", build_defaults::kBrowserIdleSeconds);
+  return std::atoi((IsBrowserIdleSetting(value) ? value : std::string(build_defaults::kBrowserIdleSeconds)).c_str());
+}
 
 std::vector<std::string> Problems() {
   std::vector<std::string> problems;
@@ -118,6 +133,10 @@ std::vector<std::string> Problems() {
   }
   if (!IsPortSettingSound("EMBERWATCH_TRACKING_UDP_PORT", build_defaults::kTrackingDatagramPort)) {
     problems.push_back("EMBERWATCH_TRACKING_UDP_PORT is not a port; using " + std::to_string(TrackingDatagramPort()));
+  }
+  if (!IsBrowserIdleSetting(Setting("EMBERWATCH_BROWSER_IDLE_S", build_defaults::kBrowserIdleSeconds))) {
+    problems.push_back("EMBERWATCH_BROWSER_IDLE_S is not a number of seconds up to 86400; using " +
+                       std::to_string(BrowserIdleSeconds()));
   }
   if (!IsAsciiOfLength(AltarKey(), kAltarKeyLength)) {
     problems.push_back("EMBERWATCH_ALTAR_KEY must be 32 printable ASCII characters; altar data cannot be read");

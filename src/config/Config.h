@@ -27,6 +27,12 @@ int TrackingDatagramPort();  // EMBERWATCH_TRACKING_UDP_PORT: 1..65535, else 396
 // EMBERWATCH_CA_FILE: PEM file of the authorities trusted for HTTPS; empty
 // means the system's trust store.
 std::string CaFile();
+// EMBERWATCH_BROWSER: the browser engine the web view runs; empty finds
+// chromium-headless-shell, then chromium.
+std::string Browser();
+// EMBERWATCH_BROWSER_IDLE_S: seconds (0..86400) the browser engine lives on
+// after the last page was hidden, else 180.
+int BrowserIdleSeconds();
 
 // One line for every setting in force that cannot work as given (naming the
 // setting, never printing a key's value); empty when all are sound.

@@ -80,6 +80,19 @@ TEST(ConfigTest, TrackingPortsFallBackToTheBuildDefaultAndAreNamed) {
   EXPECT_NE(Problems()[0].find("EMBERWATCH_TRACKING_UDP_PORT"), std::string::npos);
 }
 
+TEST(ConfigTest, BrowserIdleTimeIsSecondsUpToADayElseTheBuildDefault) {
+  EXPECT_EQ(BrowserIdleSeconds(), 180);
+  const struct {
+    const char* value;
+    int seconds;
+  } cases[] = {{"0", 0}, {"5", 5}, {"86400", 86400}, {"86401", 180}, {"-1", 180}, {"", 180}, {"1.5", 180}, {"9999999", 180}};
+  for (const auto& c : cases) {
+    ScopedEnv idle("EMBERWATCH_BROWSER_IDLE_S", c.value);
+    EXPECT_EQ(BrowserIdleSeconds(), c.seconds) << '"' << c.value << '"';
+    EXPECT_EQ(Problems().empty(), c.seconds != 180) << '"' << c.value << '"';
+  }
+}
+
 TEST(ConfigTest, TrackingAddressIsAHostWithoutPortOrEmpty) {
   for (const auto& [address, sound] : {std::pair{"", true}, {"127.0.0.1", true}, {"track.example", true},
                                        {"127.0.0.1:39600", false}, {"a/b", false}}) {

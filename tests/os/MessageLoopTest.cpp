@@ -131,26 +131,32 @@ TEST_F(MessageLoopTest, MessagesToGoneWindowsAreRefusedOrDropped) {
 // Tasks run on the loop thread in turn with messages; a task whose window
 // went before it ran is destroyed unrun, and what it captured with it.
 TEST_F(MessageLoopTest, TasksRunInOrderWithMessagesAndDieWithTheirWindow) {
+  constexpr UINT kTaskRan = WM_USER + 3;
   const HWND doomed = MakeWindow();
   const auto captured = std::make_shared<int>(0);
-  std::vector<std::thread::id> ranOn;
+  std::thread::id ranOn;
   std::thread poster([&] {
     EXPECT_TRUE(PostMessage(window_, kPing, 1, 0));
-    EXPECT_TRUE(PostTask(window_, [&] { ranOn.push_back(std::this_thread::get_id()); }));
+    EXPECT_TRUE(PostTask(window_, [&] {
+      ranOn = std::this_thread::get_id();
+      received_.push_back({window_, kTaskRan, 0, 0});
+    }));
     EXPECT_TRUE(PostMessage(window_, kPing, 2, 0));
-    EXPECT_TRUE(PostTask(doomed, [&, captured] { ranOn.push_back({}); }));
+    EXPECT_TRUE(PostTask(doomed, [&, captured] { received_.push_back({doomed, kTaskRan, 0, 0}); }));
   });
   poster.join();
   EXPECT_EQ(captured.use_count(), 2);
-  EXPECT_TRUE(DestroyWindow(doomed));
+  EXPECT_TRUE(DestroyWindow(doomed));  // its WM_DESTROY is recorded at once
   EXPECT_FALSE(PostTask(doomed, [] {}));
   PostQuitMessage(0);
   loop_.Run();
-  ASSERT_EQ(ranOn.size(), 1u);
-  EXPECT_EQ(ranOn[0], std::this_thread::get_id());
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
   EXPECT_EQ(captured.use_count(), 1);
-  ASSERT_EQ(received_.size(), 3u);  // the two pings, then WM_DESTROY of `doomed`
-  EXPECT_EQ(received_[0].wParam, 1u);
+  std::vector<UINT> order;
+  for (const Received& each : received_) {
+    order.push_back(each.message);
+  }
+  EXPECT_EQ(order, (std::vector<UINT>{WM_DESTROY, kPing, kTaskRan, kPing}));
 }
 
 TEST_F(MessageLoopTest, TimersRepeatUntilKilledAndBelongToTheirWindow) {
