@@ -289,6 +289,16 @@ HWND DesktopWindows::GetForegroundWindow() {
   return active && !active->empty() ? active->front() : 0;
 }
 
+HWND DesktopWindows::GetOwner(HWND hwnd) {
+  const auto window = ToX11Id(hwnd);
+  if (!window) {
+    return 0;
+  }
+  X11ErrorTrap trap(display_);
+  ::Window owner = None;
+  return XGetTransientForHint(display_, *window, &owner) != 0 ? owner : 0;
+}
+
 bool DesktopWindows::SetForegroundWindow(HWND hwnd) {
   const auto window = ToX11Id(hwnd);
   if (!window || !IsWindow(hwnd)) {

@@ -56,6 +56,8 @@ class DesktopWindows {
   bool ClientToScreen(HWND hwnd, POINT& point);
   // _NET_ACTIVE_WINDOW; 0 when none or no EWMH window manager.
   HWND GetForegroundWindow();
+  // The window `hwnd` stays on top of (WM_TRANSIENT_FOR), or 0.
+  HWND GetOwner(HWND hwnd);
   // Asks the window manager to activate the window (as a pager would, which
   // managers honour even against focus-stealing rules) and raises it. Returns
   // whether the requests reached an existing window; the activation itself

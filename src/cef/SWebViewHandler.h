@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -173,7 +174,8 @@ class SWebViewHandler : public cef::CefClient,
   void RecoverFromRendererCrash(CefRefPtr<CefBrowser> browser);
 
   CefRefPtr<CefBrowser> browser_;
-  OsrDelegate* delegate_ = nullptr;
+  // Read on the runtime's IO thread too.
+  std::atomic<OsrDelegate*> delegate_ = nullptr;
   MessageHandler* queryHandler_ = nullptr;
   CefRefPtr<cef::CefMessageRouterBrowserSide> router_;
   std::string consoleLogPath_;

@@ -66,6 +66,10 @@ class ForeignWindow {
     XMapWindow(display_, window_);
     XSync(display_, False);
   }
+  void SetOwner(os::HWND owner) {
+    XSetTransientForHint(display_, window_, static_cast<::Window>(owner));
+    XSync(display_, False);
+  }
   void Destroy() {
     XDestroyWindow(display_, window_);
     XSync(display_, False);
@@ -209,8 +213,18 @@ TEST_F(DesktopWindowsTest, AnswersAsForNoWindowOnceItIsGone) {
     EXPECT_FALSE(desktop_->GetClientRect(hwnd, rect));
     EXPECT_FALSE(desktop_->ClientToScreen(hwnd, point));
     EXPECT_FALSE(desktop_->SetForegroundWindow(hwnd));
+    EXPECT_EQ(desktop_->GetOwner(hwnd), 0u);
   }
   EXPECT_TRUE(WaitFor([&] { return !Contains(desktop_->EnumTopLevelWindows(), game.Handle()); }));
+}
+
+TEST_F(DesktopWindowsTest, TellsTheOwnerADialogStaysOnTopOf) {
+  ForeignWindow owner({50, 50, 350, 250}, "Owner", "Owner");
+  ForeignWindow dialog({80, 80, 180, 180}, "Dialog", "Dialog");
+  EXPECT_EQ(desktop_->GetOwner(dialog.Handle()), 0u);
+  dialog.SetOwner(owner.Handle());
+  EXPECT_EQ(desktop_->GetOwner(dialog.Handle()), owner.Handle());
+  EXPECT_EQ(desktop_->GetOwner(owner.Handle()), 0u);
 }
 
 TEST_F(DesktopWindowsTest, FindsAWindowByClassAndTitle) {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "CefSchemeHandler.h"
+
+namespace browser {
+
+// Serves one request of the built-in "live" scheme: "handler.html" is a
+// small test page showing the request it was asked with; everything else
+// (the page's "logo.png" included, which the program does not ship) is
+// refused. IO thread.
+class ClientSchemeHandler : public cef::CefResourceHandler {
+ public:
+  bool ProcessRequest(cef::CefRefPtr<cef::CefRequest> request, cef::CefRefPtr<cef::CefCallback> callback) override;
+  void GetResponseHeaders(cef::CefRefPtr<cef::CefResponse> response, std::int64_t& responseLength,
+                          cef::CefString& redirectUrl) override;
+  bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead, cef::CefRefPtr<cef::CefCallback> callback) override;
+  void Cancel() override {}
+
+  // The request as the page shows it: address, method, headers, post data.
+  static std::string DumpRequest(const cef::CefRequest& request);
+
+ private:
+  std::string data_;
+  std::string mimeType_;
+  std::size_t offset_ = 0;
+};
+
+}  // namespace browser

@@ -1,0 +1,20 @@
+#include "MainContext.h"
+
+#include <cassert>
+
+namespace browser {
+
+namespace {
+MainContext* current = nullptr;
+}  // namespace
+
+MainContext* MainContext::Get() { return current; }
+
+MainContext::MainContext() {
+  assert(current == nullptr && "one runtime context per process");
+  current = this;
+}
+
+MainContext::~MainContext() { current = nullptr; }
+
+}  // namespace browser

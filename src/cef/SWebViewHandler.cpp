@@ -1,0 +1,329 @@
+#include "SWebViewHandler.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "DesktopWindows.h"
+#include "ErrorPages.h"
+#include "InputMethod.h"
+#include "MainContext.h"
+#include "TextConversion.h"
+#include "WindowApi.h"
+
+namespace browser {
+
+namespace {
+
+constexpr std::int64_t kMaxStorageQuota = 20 * 1024 * 1024;
+constexpr int kEscapeCharacter = 27;
+constexpr int kF12Character = 0x7B;
+constexpr int kF11Character = 0x7A;
+// An overlapped pop-up window with clipping, shown at once.
+constexpr std::uint32_t kDevToolsStyle = 0x16CF0000;
+
+std::string Lowered(std::string text) {
+  for (char& character : text) {
+    if (character >= 'A' && character <= 'Z') {
+      character = static_cast<char>(character - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+// The value a key event carries as its character: the key code of a key
+// press, the typed character of a character event.
+int CharacterValue(const cef::CefKeyEvent& event) {
+  return event.type == cef::KEYEVENT_CHAR && event.character != 0 ? event.character : event.windows_key_code;
+}
+
+bool IsShiftDown() { return os::GetKeyState(os::VK_SHIFT) < 0; }
+
+}  // namespace
+
+SWebViewHandler::SWebViewHandler() {
+  if (MainContext* context = MainContext::Get()) {
+    consoleLogPath_ = context->ConsoleLogFilePath();
+  }
+}
+
+SWebViewHandler::~SWebViewHandler() = default;
+
+bool SWebViewHandler::CreateBrowser(os::HWND parent) {
+  if (browser_) {
+    return true;
+  }
+  cef::CefWindowInfo windowInfo;
+  windowInfo.SetAsWindowless(parent);
+  return cef::CefBrowserHost::CreateBrowser(windowInfo, shared_from_this(), "", cef::CefBrowserSettings{});
+}
+
+void SWebViewHandler::CloseBrowser(bool forceClose) {
+  if (!cef::CefCurrentlyOnUIThread()) {
+    cef::CefPostTask([self = shared_from_this(), forceClose] { self->CloseBrowser(forceClose); });
+    return;
+  }
+  if (browser_) {
+    browser_->GetHost()->CloseBrowser(forceClose);
+  }
+}
+
+void SWebViewHandler::SetQueryHandler(MessageHandler* handler) {
+  if (router_ && queryHandler_ != nullptr) {
+    router_->RemoveHandler(queryHandler_);
+  }
+  queryHandler_ = handler;
+  if (router_ && handler != nullptr) {
+    router_->AddHandler(handler, false);
+  }
+}
+
+bool SWebViewHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, cef::cef_process_id_t sourceProcess,
+                                               CefRefPtr<cef::CefProcessMessage> message) {
+  if (router_ && router_->OnProcessMessageReceived(browser, sourceProcess, message)) {
+    return true;
+  }
+  if (queryHandler_ != nullptr) {
+    queryHandler_->OnProcessMessageReceived(browser, sourceProcess, message);
+  }
+  return true;
+}
+
+bool SWebViewHandler::GetRootScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) {
+  OsrDelegate* delegate = delegate_;
+  return delegate != nullptr && delegate->GetRootScreenRect(browser, rect);
+}
+
+bool SWebViewHandler::GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) {
+  OsrDelegate* delegate = delegate_;
+  return delegate != nullptr && delegate->GetViewRect(browser, rect);
+}
+
+bool SWebViewHandler::GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX,
+                                     int& screenY) {
+  OsrDelegate* delegate = delegate_;
+  return delegate != nullptr && delegate->GetScreenPoint(browser, viewX, viewY, screenX, screenY);
+}
+
+bool SWebViewHandler::GetScreenInfo(CefRefPtr<CefBrowser> browser, cef::CefScreenInfo& screenInfo) {
+  OsrDelegate* delegate = delegate_;
+  return delegate != nullptr && delegate->GetScreenInfo(browser, screenInfo);
+}
+
+void SWebViewHandler::OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) {
+  if (OsrDelegate* delegate = delegate_) {
+    delegate->OnPopupShow(browser, show);
+  }
+}
+
+void SWebViewHandler::OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) {
+  if (OsrDelegate* delegate = delegate_) {
+    delegate->OnPopupSize(browser, rect);
+  }
+}
+
+void SWebViewHandler::OnPaint(CefRefPtr<CefBrowser> browser, cef::cef_paint_element_type_t type,
+                              const cef::RectList& dirtyRects, const void* buffer, int width, int height) {
+  if (OsrDelegate* delegate = delegate_) {
+    delegate->OnPaint(browser, type, dirtyRects, buffer, width, height);
+  }
+}
+
+void SWebViewHandler::OnCursorChange(CefRefPtr<CefBrowser> browser, cef::cef_cursor_type_t type) {
+  if (OsrDelegate* delegate = delegate_) {
+    delegate->OnCursorChange(browser, type);
+  }
+}
+
+bool SWebViewHandler::StartDragging(CefRefPtr<CefBrowser>) { return false; }
+
+void SWebViewHandler::UpdateDragCursor(CefRefPtr<CefBrowser> browser) {
+  if (OsrDelegate* delegate = delegate_) {
+    delegate->UpdateDragCursor(browser);
+  }
+}
+
+void SWebViewHandler::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const cef::CefRange& selectedRange,
+                                                   const cef::RectList& characterBounds) {
+  if (OsrDelegate* delegate = delegate_) {
+    delegate->OnImeCompositionRangeChanged(browser, selectedRange, characterBounds);
+  }
+}
+
+void SWebViewHandler::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      const CefString& url) {
+  if (OsrDelegate* delegate = delegate_) {
+    delegate->OnAddressChange(browser, frame, url);
+  }
+}
+
+bool SWebViewHandler::OnConsoleMessage(CefRefPtr<CefBrowser>, const CefString& message, const CefString& source,
+                                       int line) {
+  if (std::FILE* log = std::fopen(consoleLogPath_.c_str(), "a")) {
+    const std::string record = "Message: " + message + "\r\nSource: " + source + "\r\nLine: " + std::to_string(line) +
+                               "\r\n-----------------------\r\n";
+    std::fwrite(record.data(), 1, record.size(), log);
+    std::fclose(log);
+  }
+  return false;
+}
+
+bool SWebViewHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const cef::CefKeyEvent& event, bool*) {
+  if (!isPageLoaded_) {
+    return false;
+  }
+  const int character = CharacterValue(event);
+  if (character == kEscapeCharacter) {
+    // Escape closes the dialog that holds the page, not something in the page.
+    const auto desktop = os::DesktopWindows::Open();
+    const os::HWND parent = desktop ? desktop->GetOwner(browser->GetHost()->GetWindowHandle()) : 0;
+    os::PostMessage(parent, os::WM_KEYDOWN, os::VK_ESCAPE, 0);
+    return true;
+  }
+  if (IsShiftDown() && character == kF12Character) {
+    ShowDevTools();
+  } else if (IsShiftDown() && character == kF11Character) {
+    if (const auto frame = browser->GetMainFrame()) {
+      frame->ViewSource();
+    }
+  }
+  return false;
+}
+
+void SWebViewHandler::ShowDevTools() {
+  if (!browser_) {
+    return;
+  }
+  const auto host = browser_->GetHost();
+  cef::CefWindowInfo windowInfo;
+  windowInfo.parent_window = host->GetWindowHandle();
+  windowInfo.window_name = "DevTools";
+  windowInfo.style = kDevToolsStyle;
+  host->ShowDevTools(windowInfo, shared_from_this(), cef::CefBrowserSettings{});
+}
+
+bool SWebViewHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                    const CefString& targetUrl, const CefString& targetFrameName,
+                                    cef::cef_window_open_disposition_t disposition, bool userGesture) {
+  OsrDelegate* delegate = delegate_;
+  return delegate == nullptr ||
+         delegate->OnBeforePopup(browser, frame, targetUrl, targetFrameName, disposition, userGesture);
+}
+
+void SWebViewHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+  ++browserCount_;
+  if (!router_) {
+    router_ = cef::CefMessageRouterBrowserSide::Create(cef::CefMessageRouterConfig{});
+    if (queryHandler_ != nullptr) {
+      router_->AddHandler(queryHandler_, false);
+    }
+  }
+  browser_ = browser;
+  if (OsrDelegate* delegate = delegate_) {
+    delegate->OnAfterCreated(browser);
+  }
+}
+
+bool SWebViewHandler::DoClose(CefRefPtr<CefBrowser>) { return false; }
+
+void SWebViewHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+  if (router_) {
+    router_->OnBeforeClose(browser);
+  }
+  if (--browserCount_ == 0 && router_) {
+    if (queryHandler_ != nullptr) {
+      router_->RemoveHandler(queryHandler_);
+    }
+    router_.reset();
+  }
+  if (browser_ && browser_->IsSame(browser)) {
+    browser_.reset();
+  }
+}
+
+void SWebViewHandler::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                  cef::cef_transition_type_t) {
+  if (OsrDelegate* delegate = delegate_) {
+    delegate->OnLoadStart(browser, frame);
+  }
+}
+
+void SWebViewHandler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) {
+  isPageLoaded_ = true;
+  if (OsrDelegate* delegate = delegate_) {
+    delegate->OnLoadEnd(browser, frame, httpStatusCode);
+  }
+}
+
+bool SWebViewHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                     CefRefPtr<CefRequest> request, bool isRedirect) {
+  if (router_) {
+    router_->OnBeforeBrowse(browser, frame);
+  }
+  OsrDelegate* delegate = delegate_;
+  return delegate != nullptr && delegate->OnBeforeBrowse(browser, frame, request, isRedirect);
+}
+
+bool SWebViewHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
+                                       cef::cef_window_open_disposition_t disposition, bool) {
+  return disposition == cef::WOD_NEW_FOREGROUND_TAB || disposition == cef::WOD_NEW_BACKGROUND_TAB;
+}
+
+cef::cef_return_value_t SWebViewHandler::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser,
+                                                              CefRefPtr<CefFrame> frame,
+                                                              CefRefPtr<CefRequest> request,
+                                                              CefRefPtr<cef::CefRequestCallback>) {
+  OsrDelegate* delegate = delegate_;
+  return delegate != nullptr && delegate->OnBeforeResourceLoad(browser, frame, request) ? cef::RV_CANCEL
+                                                                                         : cef::RV_CONTINUE;
+}
+
+bool SWebViewHandler::OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                         CefRefPtr<CefRequest> request, CefRefPtr<cef::CefResponse> response) {
+  OsrDelegate* delegate = delegate_;
+  return delegate != nullptr && delegate->OnResourceResponse(browser, frame, request, response);
+}
+
+bool SWebViewHandler::OnQuotaRequest(CefRefPtr<CefBrowser>, const CefString&, std::int64_t newSize,
+                                     CefRefPtr<cef::CefRequestCallback> callback) {
+  callback->Continue(newSize <= kMaxStorageQuota);
+  return true;
+}
+
+void SWebViewHandler::OnProtocolExecution(CefRefPtr<CefBrowser>, const CefString& url, bool& allowOsExecution) {
+  if (url.starts_with("spotify:")) {
+    allowOsExecution = true;
+  }
+}
+
+bool SWebViewHandler::OnCertificateError(CefRefPtr<CefBrowser> browser, cef::cef_errorcode_t error,
+                                         const CefString& requestUrl, CefRefPtr<cef::CefSSLInfo> sslInfo,
+                                         CefRefPtr<cef::CefRequestCallback>) {
+  const std::string details = sslInfo ? CertificateInfoText(*sslInfo) : std::string();
+  if (const auto frame = browser->GetMainFrame()) {
+    frame->LoadURL(HtmlDataAddress(ErrorPageHtml(requestUrl, error, details)));
+  }
+  return false;
+}
+
+void SWebViewHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, cef::cef_termination_status_t) {
+  if (router_) {
+    router_->OnRenderProcessTerminated(browser);
+  }
+  RecoverFromRendererCrash(browser);
+}
+
+void SWebViewHandler::RecoverFromRendererCrash(CefRefPtr<CefBrowser> browser) {
+  MainContext* context = MainContext::Get();
+  const std::string startPage = context != nullptr ? context->StartPageUrl() : std::string();
+  if (startPage.empty() || startPage == "chrome://crash") {
+    return;
+  }
+  const auto frame = browser->GetMainFrame();
+  const std::string address = frame ? frame->GetURL() : std::string();
+  if (address.empty() || Lowered(address).starts_with(Lowered(startPage))) {
+    return;
+  }
+  frame->LoadURL(startPage);
+}
+
+}  // namespace browser
