@@ -1,5 +1,6 @@
 #include "X11Display.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -8,6 +9,7 @@
 #include "MessageLoop.h"
 #include "WindowApi.h"
 #include "X11ErrorTrap.h"
+#include "X11InputContext.h"
 #include "X11Window.h"
 
 namespace os {
@@ -40,6 +42,9 @@ X11Display::X11Display(MessageLoop& loop, _XDisplay* display) : loop_(loop), dis
   currentDisplay = this;
   FindArgbVisual();
   OpenInputMethod();
+  // Held keys then repeat as presses alone, which tells repeats from new presses.
+  XkbSetDetectableAutoRepeat(display_, True, nullptr);
+  RefreshLocks();
   drainWindow_ = CreateMessageWindow([this](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
     if (message == kDrain) {
       isDrainPosted_ = false;
@@ -54,6 +59,7 @@ X11Display::~X11Display() {
   assert(windows_.empty() && "windows must go before their display");
   loop_.StopWatching(ConnectionNumber(display_));
   DestroyWindow(drainWindow_);
+  retired_.clear();
   if (inputMethod_ != nullptr) {
     XCloseIM(inputMethod_);
   }
@@ -98,10 +104,26 @@ int X11Display::DepthOf(bool isTranslucent) const {
 }
 
 void X11Display::OpenInputMethod() {
-  // The built-in method composes characters without an input-method server.
-  XSetLocaleModifiers("@im=none");
-  inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+  // The user's input-method server first; without one the built-in method.
+  if (XSetLocaleModifiers("") != nullptr) {
+    inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+  }
+  if (inputMethod_ == nullptr) {
+    XSetLocaleModifiers("@im=none");
+    inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+  }
 }
+
+void X11Display::RefreshLocks() {
+  keyboard_.SetLocks(IsIndicatorOn("Caps Lock"), IsIndicatorOn("Num Lock"), IsIndicatorOn("Scroll Lock"));
+}
+
+bool X11Display::IsIndicatorOn(const char* name) {
+  Bool isOn = False;
+  return XkbGetNamedIndicator(display_, AtomOf(name), nullptr, &isOn, nullptr, nullptr) != 0 && isOn != 0;
+}
+
+void X11Display::Retire(std::unique_ptr<X11InputContext> context) { retired_.push_back(std::move(context)); }
 
 XAtom X11Display::AtomOf(const std::string& name) {
   const auto [found, isNew] = atoms_.try_emplace(name, None);
@@ -173,19 +195,24 @@ void X11Display::Drain() {
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
-    if (XFilterEvent(&event, None) != 0) {
-      continue;  // consumed by the input method
-    }
-    // Looked up per event: a handler may have destroyed a window.
-    if (X11Window* window = Find(event.xany.window)) {
-      window->HandleEvent(event);
-    } else if (const auto found = foreignHandlers_.find(event.xany.window); found != foreignHandlers_.end()) {
-      // A copy, as the handler may clear or replace itself.
-      const ForeignEventHandler handler = found->second;
-      handler(event);
-    }
+    Dispatch(event);
+    retired_.clear();
   }
   XFlush(display_);
+}
+
+void X11Display::Dispatch(_XEvent& event) {
+  if (XFilterEvent(&event, None) != 0) {
+    return;  // consumed by the input method
+  }
+  // Looked up per event: a handler may have destroyed a window.
+  if (X11Window* window = Find(event.xany.window)) {
+    window->HandleEvent(event);
+  } else if (const auto found = foreignHandlers_.find(event.xany.window); found != foreignHandlers_.end()) {
+    // A copy, as the handler may clear or replace itself.
+    const ForeignEventHandler handler = found->second;
+    handler(event);
+  }
 }
 
 }  // namespace os

@@ -5,7 +5,10 @@
 #include <string>
 #include <unordered_map>
 
+#include <vector>
+
 #include "Geometry.h"
+#include "KeyboardState.h"
 #include "WindowTypes.h"
 
 // Xlib's types, declared rather than included: Xlib's macros (None, Bool,
@@ -23,6 +26,7 @@ using XWindowId = unsigned long;
 using XAtom = unsigned long;
 
 class MessageLoop;
+class X11InputContext;
 class X11Window;
 
 // The UI thread's connection to the X server. It is watched by the thread's
@@ -63,9 +67,20 @@ class X11Display {
   // The visual and depth windows made by CreateTopLevel have.
   void* VisualOf(bool isTranslucent) const;
   int DepthOf(bool isTranslucent) const;
-  // The built-in input method (no input-method server); nullptr when the
-  // locale has none, in which case key presses bring no WM_CHAR.
+  // The input method: the server XMODIFIERS names ("@im=..."), else the
+  // built-in one, which composes characters without a server; nullptr when
+  // the locale has neither, in which case key presses bring no WM_CHAR.
+  // The process locale must be set before the display is opened.
   _XIM* InputMethod() const { return inputMethod_; }
+
+  // The keyboard as the events on our windows left it. Auto-repeat comes
+  // as presses without releases in between.
+  KeyboardState& Keyboard() { return keyboard_; }
+  // Reads the Caps, Num and Scroll Lock indicators into Keyboard().
+  void RefreshLocks();
+  // Destroys a window's input context once the event being handled is done:
+  // the input method may be calling into it right now.
+  void Retire(std::unique_ptr<X11InputContext> context);
 
   // Called by X11Window as it is made and destroyed.
   void Add(X11Window& window);
@@ -96,8 +111,10 @@ class X11Display {
   X11Display(MessageLoop& loop, _XDisplay* display);
   void FindArgbVisual();
   void OpenInputMethod();
+  bool IsIndicatorOn(const char* name);
   // Handles every pending event.
   void Drain();
+  void Dispatch(_XEvent& event);
   void ChangeCapture(HWND hwnd);
 
   MessageLoop& loop_;
@@ -105,6 +122,8 @@ class X11Display {
   void* argbVisual_ = nullptr;  // Xlib's Visual, which cannot be declared here
   unsigned long argbColormap_ = 0;
   _XIM* inputMethod_ = nullptr;
+  KeyboardState keyboard_;
+  std::vector<std::unique_ptr<X11InputContext>> retired_;
   std::unordered_map<std::string, XAtom> atoms_;
   std::unordered_map<HWND, X11Window*> windows_;
   std::unordered_map<XWindowId, ForeignEventHandler> foreignHandlers_;

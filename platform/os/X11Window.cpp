@@ -19,7 +19,6 @@ namespace os {
 
 namespace {
 
-
 constexpr long kEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                          ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | FocusChangeMask;
 
@@ -48,17 +47,6 @@ constexpr KeyStateBit kKeyStateBits[] = {
     {ShiftMask, MK_SHIFT},     {ControlMask, MK_CONTROL},
 };
 
-struct VirtualKeyOf {
-  KeySym keysym;
-  WPARAM key;
-};
-// Keys other than letters and digits the program looks at.
-constexpr VirtualKeyOf kVirtualKeys[] = {
-    {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB},     {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN},
-    {XK_Escape, VK_ESCAPE},  {XK_space, VK_SPACE}, {XK_Left, VK_LEFT},     {XK_Up, VK_UP},
-    {XK_Right, VK_RIGHT},    {XK_Down, VK_DOWN},   {XK_F5, VK_F5},
-};
-
 // MK_* bits for an X modifier and button state.
 WPARAM KeyState(unsigned int state) {
   WPARAM keys = 0;
@@ -68,19 +56,6 @@ WPARAM KeyState(unsigned int state) {
     }
   }
   return keys;
-}
-
-// The virtual-key code of an unshifted keysym; 0 for keys without one.
-WPARAM VirtualKey(KeySym keysym) {
-  if (keysym >= XK_a && keysym <= XK_z) {
-    return 'A' + (keysym - XK_a);
-  }
-  if (keysym >= XK_0 && keysym <= XK_9) {
-    return '0' + (keysym - XK_0);
-  }
-  const auto* found = std::find_if(std::begin(kVirtualKeys), std::end(kVirtualKeys),
-                                   [keysym](const VirtualKeyOf& entry) { return entry.keysym == keysym; });
-  return found == std::end(kVirtualKeys) ? 0 : found->key;
 }
 
 // X refuses empty windows.
@@ -112,7 +87,7 @@ std::unique_ptr<X11Window> X11Window::Create(X11Display& display, const RECT& re
   self->SetStyleProperties(style);
   self->SetClass(className);
   self->SetTitle(title);
-  self->CreateInputContext();
+  self->inputContext_ = X11InputContext::Create(display, window);
   return created;
 }
 
@@ -130,7 +105,7 @@ X11Window::~X11Window() {
   display_.Remove(*this);
   DestroyWindow(hwnd_);
   if (inputContext_ != nullptr) {
-    XDestroyIC(inputContext_);
+    display_.Retire(std::move(inputContext_));
   }
   XFreeGC(connection_, gc_);
   if (cursorHandle_ != None) {
@@ -194,13 +169,6 @@ void X11Window::SetClass(std::string_view className) {
   std::string name(className);
   XClassHint hint{name.data(), name.data()};
   XSetClassHint(connection_, window_, &hint);
-}
-
-void X11Window::CreateInputContext() {
-  if (display_.InputMethod() != nullptr) {
-    inputContext_ = XCreateIC(display_.InputMethod(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                              XNClientWindow, window_, XNFocusWindow, window_, nullptr);
-  }
 }
 
 void X11Window::Show(int command) {
@@ -362,11 +330,13 @@ void X11Window::HandleEvent(const _XEvent& event) {
 
 void X11Window::OnMotion(const _XEvent& event) {
   const XMotionEvent& motion = event.xmotion;
+  SyncModifiers(motion.state);
   Send(WM_MOUSEMOVE, KeyState(motion.state), MAKELPARAM(motion.x, motion.y));
 }
 
 void X11Window::OnButton(const _XEvent& buttonEvent, bool isPress) {
   const XButtonEvent& event = buttonEvent.xbutton;
+  SyncModifiers(event.state);
   if (event.button == Button4 || event.button == Button5) {
     if (isPress) {
       const int delta = event.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA;
@@ -393,38 +363,50 @@ void X11Window::OnLeave(const _XEvent& event) {
 }
 
 void X11Window::OnKey(const _XEvent& event, bool isPress) {
-  XKeyEvent key = event.xkey;
-  const WPARAM virtualKey = VirtualKey(XLookupKeysym(&key, 0));
-  if (!isPress) {
-    if (virtualKey != 0) {
-      Send(WM_KEYUP, virtualKey, 0);
+  if (event.xkey.keycode == 0) {
+    // Text the input method commits, with no key behind it.
+    if (isPress && inputContext_ != nullptr) {
+      Type(inputContext_->LookupText(event), WM_CHAR, 1);
     }
     return;
   }
-  const std::wstring typed = TypedText(event);
-  if (virtualKey != 0 && !Send(WM_KEYDOWN, virtualKey, 0)) {
+  KeyboardState& keyboard = display_.Keyboard();
+  SyncModifiers(event.xkey.state);
+  const KeyDescription key = Describe(event);
+  const bool wasDown = keyboard.Apply(key, isPress);
+  if (key.virtualKey == VK_CAPITAL || key.virtualKey == VK_NUMLOCK || key.virtualKey == VK_SCROLL) {
+    display_.RefreshLocks();
+  }
+  const UINT message = keyboard.MessageFor(key, isPress);
+  const LPARAM lParam = KeyMessageLParam(key, {isPress, wasDown, keyboard.IsDown(VK_MENU)});
+  // Looked up first: the input context may be gone once the key message is handled.
+  const std::wstring typed = isPress && inputContext_ != nullptr ? inputContext_->LookupText(event) : L"";
+  if (key.virtualKey != 0 && !Send(message, key.virtualKey, lParam)) {
     return;
   }
-  for (const wchar_t character : typed) {
-    if (!Send(WM_CHAR, static_cast<WPARAM>(character), 0)) {
+  Type(typed, message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, lParam);
+}
+
+void X11Window::SyncModifiers(unsigned int state) {
+  display_.Keyboard().SyncModifiers((state & ShiftMask) != 0, (state & ControlMask) != 0, (state & Mod1Mask) != 0);
+}
+
+KeyDescription X11Window::Describe(const _XEvent& event) const {
+  XKeyEvent key = event.xkey;
+  KeySym typed = NoSymbol;
+  XLookupString(&key, nullptr, 0, &typed, nullptr);
+  return DescribeKey(XLookupKeysym(&key, 0), typed, key.keycode);
+}
+
+void X11Window::Type(const std::wstring& text, UINT message, LPARAM lParam) {
+  if (text.empty() || (inputContext_ != nullptr && inputContext_->Preedit().Commit(text))) {
+    return;
+  }
+  for (const wchar_t character : text) {
+    if (!Send(message, static_cast<WPARAM>(character), lParam)) {
       return;
     }
   }
-}
-
-std::wstring X11Window::TypedText(const _XEvent& event) const {
-  if (inputContext_ == nullptr) {
-    return {};
-  }
-  char buffer[64];
-  KeySym keysym = NoSymbol;
-  Status status = 0;
-  XKeyEvent key = event.xkey;
-  const int length = XmbLookupString(inputContext_, &key, buffer, sizeof buffer, &keysym, &status);
-  if (status != XLookupChars && status != XLookupBoth) {
-    return {};
-  }
-  return AnsiToWide(std::string_view(buffer, static_cast<std::size_t>(length)));
 }
 
 void X11Window::OnFocus(const _XEvent& focusEvent, bool isIn) {
@@ -433,8 +415,18 @@ void X11Window::OnFocus(const _XEvent& focusEvent, bool isIn) {
   if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer) {
     return;
   }
+  hasFocus_ = isIn;
   if (inputContext_ != nullptr) {
-    (isIn ? XSetICFocus : XUnsetICFocus)(inputContext_);
+    inputContext_->SetFocus(isIn);
+  }
+  if (isIn) {
+    // Keys may have changed while another client had the focus.
+    display_.RefreshLocks();
+    // As on Windows, the window learns that its input context is active
+    // before it gets the focus, and may turn the composition window off.
+    if (!Send(WM_IME_SETCONTEXT, 1, ISC_SHOWUICOMPOSITIONWINDOW)) {
+      return;
+    }
   }
   Send(isIn ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
 }

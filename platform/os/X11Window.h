@@ -9,6 +9,8 @@
 #include "Geometry.h"
 #include "WindowTypes.h"
 #include "X11Display.h"
+#include "X11InputContext.h"
+#include "X11KeyMap.h"
 
 namespace os {
 
@@ -35,8 +37,13 @@ enum class PointerShape { kArrow, kHand };
 // Messages: WM_MOUSEMOVE and WM_[LMR]BUTTON{DOWN,UP} with MK_* state and
 // client coordinates (MAKELPARAM); WM_MOUSEWHEEL (±WHEEL_DELTA, root
 // coordinates); WM_MOUSELEAVE; WM_KEYDOWN/UP with the VK_* codes of
-// WindowTypes.h (other keys bring none) and WM_CHAR with each typed character
-// as a whole code point; WM_SETFOCUS/KILLFOCUS; WM_SIZE, WM_MOVE (root
+// WindowTypes.h (keys without one bring none) and Windows' lParam (scan
+// code, extended, Alt, previous state and transition bits), or
+// WM_SYSKEYDOWN/UP while Alt is held and for F10; WM_CHAR (WM_SYSCHAR with
+// Alt) with each typed character as a whole code point and the key's lParam;
+// the input method's WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION (read it
+// with ImmGetComposition) and WM_IME_ENDCOMPOSITION; WM_IME_SETCONTEXT and
+// WM_SETFOCUS as the focus comes, WM_KILLFOCUS as it goes; WM_SIZE, WM_MOVE (root
 // position of the client area) and, before it, WM_MOVING (lParam a RECT*,
 // read only) for moves we did not ask for; WM_SHOWWINDOW; WM_CLOSE for the
 // window manager's close request; WM_PAINT once per turn for any exposure.
@@ -87,14 +94,22 @@ class X11Window {
   // Called by X11Display for every event on this window.
   void HandleEvent(const _XEvent& event);
 
+  // Whether the window has the keyboard focus.
+  bool HasFocus() const { return hasFocus_; }
+  // The window's input context; nullptr without an input method.
+  X11InputContext* InputContext() const { return inputContext_.get(); }
+
  private:
   X11Window(X11Display& display, XWindowId window, const RECT& rect, bool isTranslucent);
   void SetStyleProperties(const WindowStyle& style);
   void SetAtoms(const char* property, const std::vector<XAtom>& values);
   void SetClass(std::string_view className);
-  void CreateInputContext();
-  // The characters a key press types, in the process locale.
-  std::wstring TypedText(const _XEvent& event) const;
+  // Brings the UI thread's keyboard state in line with an event's modifiers.
+  void SyncModifiers(unsigned int state);
+  KeyDescription Describe(const _XEvent& event) const;
+  // Sends `text` as `message`s, or as the composition's result while the
+  // input method composes.
+  void Type(const std::wstring& text, UINT message, LPARAM lParam);
 
   void OnButton(const _XEvent& event, bool isPress);
   void OnMotion(const _XEvent& event);
@@ -117,7 +132,8 @@ class X11Window {
   bool isTranslucent_;
   PointerShape cursor_ = PointerShape::kArrow;
   unsigned long cursorHandle_ = 0;  // Xlib's Cursor; 0 is the parent's
-  _XIC* inputContext_ = nullptr;
+  std::unique_ptr<X11InputContext> inputContext_;
+  bool hasFocus_ = false;
   // Where the window is, to tell moves and resizes apart, and where we last
   // asked it to be, to tell the user's moves from ours.
   RECT rect_;
