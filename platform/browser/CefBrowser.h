@@ -38,6 +38,10 @@ class CefBrowser {
   virtual ~CefBrowser() = default;
   virtual CefRefPtr<CefBrowserHost> GetHost() = 0;
   virtual CefRefPtr<CefFrame> GetMainFrame() = 0;
+  // The frame with `identifier` (CefFrame::GetIdentifier), or none when the
+  // page has no such frame any more. Our addition: the query router answers
+  // in the frame that asked.
+  virtual CefRefPtr<CefFrame> GetFrame(std::int64_t identifier) = 0;
   virtual int GetIdentifier() const = 0;
   virtual bool IsSame(const CefRefPtr<CefBrowser>& other) const = 0;
   virtual void StopLoad() = 0;

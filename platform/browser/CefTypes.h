@@ -145,7 +145,7 @@ struct CefSettings {
 
 struct CefMainArgs {
   int argc = 0;
-  char** argv = nullptr;
+  const char* const* argv = nullptr;
 };
 
 // How a browser is shown: always windowless here, painting for `parent_window`.

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ClientApp.h"
 #include "DesktopWindows.h"
 #include "NamedIds.h"
 #include "ProgramControls.h"
 #include "ProgramResources.h"
 #include "ResourceProvider.h"
+#include "SMsgLoopCef.h"
 #include "SKsToolTipFactory.h"
 #include "TextConversion.h"
 #include "ToolkitLog.h"
@@ -56,7 +58,15 @@ void BringFirstInstanceForward() {
 
 SOUIEngine::SOUIEngine(std::wstring imageDecoder) : imageDecoder_(std::move(imageDecoder)) {}
 
-SOUIEngine::~SOUIEngine() { app_.reset(); }
+SOUIEngine::~SOUIEngine() { ReleaseEngine(); }
+
+void SOUIEngine::ReleaseEngine() {
+  if (context_) {
+    context_->StopRuntime();
+    context_.reset();
+  }
+  app_.reset();
+}
 
 bool SOUIEngine::Init() {
   app_ = toolkit::SApplication::Create(std::string(os::X11Window::kHostClassName));
@@ -95,7 +105,12 @@ void SOUIEngine::LoadProgramResources() {
   app_->AddResourceProvider(std::move(provider), kUiDefinition);
 }
 
-void SOUIEngine::StartBrowserRuntime(std::unique_ptr<os::InstanceLock>& lock) {
+void SOUIEngine::StartBrowserRuntime(int argc, const char* const* argv, std::unique_ptr<os::InstanceLock>& lock) {
+  context_.reset();
+  context_ = std::make_unique<browser::MainContextImpl>();
+  app_->SetMsgLoopFactory(std::make_unique<SMsgLoopFactory>());
+  context_->StartRuntime(cef::CefMainArgs{argc, argv}, browser::CreateProcessApp(argc, argv),
+                         nullptr);
   bool alreadyExisted = false;
   lock = os::InstanceLock::Acquire(kInstanceName, alreadyExisted);
   if (!alreadyExisted) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "InstanceLock.h"
+#include "MainContextImpl.h"
 #include "SApplication.h"
 
 namespace app {
@@ -25,16 +26,20 @@ class SOUIEngine {
   void InstallTooltipFactory();
   void RegisterCustomControls();
   void LoadProgramResources();
-  // The browser runtime comes with the web view; this step then takes the
-  // instance lock. A second instance brings the first one's main window
-  // forward and ends the process with 0 here.
-  void StartBrowserRuntime(std::unique_ptr<os::InstanceLock>& lock);
+  // Makes the browser runtime context, the loop that pumps it and starts
+  // the runtime for this process's kind (a failure leaves the program
+  // without pages), then takes the instance lock. A second instance brings
+  // the first one's main window forward and ends the process with 0 here.
+  void StartBrowserRuntime(int argc, const char* const* argv, std::unique_ptr<os::InstanceLock>& lock);
+  // Stops the browser runtime and releases the toolkit.
+  void ReleaseEngine();
 
   toolkit::SApplication& App() { return *app_; }
 
  private:
   std::wstring imageDecoder_;
   std::unique_ptr<toolkit::SApplication> app_;
+  std::unique_ptr<browser::MainContextImpl> context_;
 };
 
 }  // namespace app

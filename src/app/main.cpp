@@ -44,7 +44,7 @@ int ToolkitStartFailed() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   const int signals = TerminationSignals();
   EnterExecutableFolder();
@@ -61,7 +61,7 @@ int main() {
   engine.RegisterCustomControls();
   engine.LoadProgramResources();
   std::unique_ptr<os::InstanceLock> instanceLock;
-  engine.StartBrowserRuntime(instanceLock);
+  engine.StartBrowserRuntime(argc, argv, instanceLock);
 
   auto mainWindow = std::make_unique<app::CMainDlg>();
   // At the layout's size; centred below.

@@ -213,7 +213,7 @@ void SWebViewHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   ++browserCount_;
   if (!router_) {
     router_ = cef::CefMessageRouterBrowserSide::Create(cef::CefMessageRouterConfig{});
-    if (queryHandler_ != nullptr) {
+    if (router_ && queryHandler_ != nullptr) {
       router_->AddHandler(queryHandler_, false);
     }
   }

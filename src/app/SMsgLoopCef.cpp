@@ -1,0 +1,12 @@
+#include "SMsgLoopCef.h"
+
+#include "CefRuntime.h"
+
+namespace app {
+
+void SMsgLoopCef::OnIdle() {
+  cef::cef_do_message_loop_work();
+  toolkit::SMessageLoop::OnIdle();
+}
+
+}  // namespace app
