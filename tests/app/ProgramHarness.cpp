@@ -186,9 +186,11 @@ std::vector<std::string> ProgramHarness::ProgramEnvironment() const {
   return environment;
 }
 
-ProgramHarness::Child& ProgramHarness::StartProgram() {
+ProgramHarness::Child& ProgramHarness::StartProgram(const std::vector<std::string>& settings) {
   const std::filesystem::path log = temp_ / ("program-" + std::to_string(programs_.size() + 1) + ".log");
-  programs_.push_back(std::make_unique<Child>(std::vector<std::string>{program_.string()}, log, ProgramEnvironment()));
+  std::vector<std::string> environment = ProgramEnvironment();
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  programs_.push_back(std::make_unique<Child>(std::vector<std::string>{program_.string()}, log, std::move(environment)));
   return *programs_.back();
 }
 

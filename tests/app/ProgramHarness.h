@@ -87,8 +87,11 @@ class ProgramHarness {
   // (waits for them, bounded).
   bool IsReady();
 
-  // Starts the program copy once more; the harness owns the child.
-  Child& StartProgram();
+  // Starts the program copy once more, with `settings` ("NAME=value") added
+  // to its environment; the harness owns the child.
+  Child& StartProgram(const std::vector<std::string>& settings = {});
+  // The folder of the program copy.
+  std::filesystem::path ProgramFolder() const { return program_.parent_path(); }
   // The first program's output so far, for failure messages.
   std::string ProgramOutput() const;
   // Starts a stand-in game window ("WxH+X+Y" for its frame) and returns its

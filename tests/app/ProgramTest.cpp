@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -83,8 +84,8 @@ class ProgramTest : public ::testing::Test {
 
   // Starts the program; whether its main window and its tray icon show
   // within the start-up budget.
-  bool StartProgram() {
-    program_ = &harness_.StartProgram();
+  bool StartProgram(const std::vector<std::string>& settings = {}) {
+    program_ = &harness_.StartProgram(settings);
     return WaitFor([this] { return IsShown(harness_.MainWindow()) && harness_.TrayIcon() != 0; }, kStartupBudget);
   }
 
@@ -181,6 +182,32 @@ TEST_F(ProgramTest, BarSitsOnTheGameClientCornerFollowsItAndHidesWithIt) {
 
   harness_.CloseGame(game);
   EXPECT_TRUE(WaitForBarHidden()) << "after the game window closed";
+}
+
+// The browser engine starts only when a page is to be shown: a program that
+// shows none carries no engine at all.
+TEST_F(ProgramTest, NoBrowserEngineRunsWhileNoPageIsShown) {
+  ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
+  const os::HWND game = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(game, 0u);
+  ASSERT_TRUE(WaitForBarOn(game, kStartupBudget));
+  // The bracket keeps the pattern from matching the shell that runs pgrep.
+  const std::string engines = "pgrep -f -- '[-]-user-data-dir=" + harness_.ProgramFolder().string() + "' >/dev/null";
+  EXPECT_NE(std::system(engines.c_str()), 0) << "an engine runs for the program in " << harness_.ProgramFolder();
+  EXPECT_EQ(harness_.ProgramOutput().find("browser engine"), std::string::npos) << harness_.ProgramOutput();
+}
+
+// Without any browser engine the program runs on without pages, and says so once.
+TEST_F(ProgramTest, WithoutABrowserEngineTheProgramRunsOnAndSaysSoOnce) {
+  const std::string missing = (harness_.ProgramFolder() / "no-such-engine").string();
+  ASSERT_TRUE(StartProgram({"EMBERWATCH_BROWSER=" + missing})) << harness_.ProgramOutput();
+  const os::HWND game = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(game, 0u);
+  EXPECT_TRUE(WaitForBarOn(game, kStartupBudget));
+  const std::string output = harness_.ProgramOutput();
+  const std::size_t said = output.find("no browser engine can run");
+  ASSERT_NE(said, std::string::npos) << output;
+  EXPECT_EQ(output.find("no browser engine can run", said + 1), std::string::npos) << output;
 }
 
 TEST_F(ProgramTest, EveryNewGameWindowRequestsAShowReportWithinTheDailyLimit) {
