@@ -1,8 +1,13 @@
 #pragma once
 
-#include <cstdint>
+#include <cairo.h>
 
+#include <cstdint>
+#include <memory>
+
+#include "PointerCursor.h"
 #include "Geometry.h"
+#include "HostRenderTarget.h"
 #include "WindowTypes.h"
 
 namespace toolkit {
@@ -26,12 +31,32 @@ class IWindowHost {
   // `window` wants every pointer event until it releases the capture.
   virtual void SetCapture(SWindow* window) = 0;
   virtual void ReleaseCapture(const SWindow& window) = 0;
+  // The window holding the capture, or nullptr.
+  virtual SWindow* GetCapture() const = 0;
+  // The keyboard focus: key, character and input-method messages go to this
+  // window. Moving it tells the old window (OnKillFocus), then the new one
+  // (OnSetFocus); nullptr takes it from every window.
+  virtual void SetFocus(SWindow* window) = 0;
+  virtual SWindow* GetFocus() const = 0;
   // Calls `window`'s OnTimer every `milliseconds` until killed or the window
   // is destroyed; returns the timer's id.
   virtual std::uintptr_t SetWindowTimer(SWindow& window, unsigned int milliseconds) = 0;
   virtual void KillWindowTimer(std::uintptr_t id) = 0;
   // The host's own window handle (0 when it has none).
   virtual os::HWND Handle() const = 0;
+  // The host window's client area in root coordinates; empty without a window.
+  virtual os::RECT GetWindowRect() const = 0;
+  // Whether the host window is shown (as its last WM_SHOWWINDOW said).
+  virtual bool IsShown() const = 0;
+  // The pointer shape over the host window.
+  virtual void SetCursor(PointerCursor shape) = 0;
+  // Drawing outside the paint cycle; nullptr when the host has no window or
+  // `rect` lies outside it.
+  virtual std::unique_ptr<HostRenderTarget> GetRenderTarget(const os::RECT& rect) = 0;
+  // Copies the host's picture under `rect` (as painted so far, host
+  // coordinates) into `target` at the same coordinates of its user space,
+  // replacing what is there. False without a picture.
+  virtual bool CopyCanvas(const os::RECT& rect, cairo_t* target) const = 0;
 };
 
 }  // namespace toolkit

@@ -25,6 +25,28 @@ bool IsMouseMessage(os::UINT message) {
 
 os::POINT PointOf(os::LPARAM lParam) { return {os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)}; }
 
+bool IsFocusMessage(os::UINT message) {
+  constexpr os::UINT kLastKeyMessage = 0x0108;
+  constexpr os::UINT kLastImeMessage = 0x0291;
+  return (message >= os::WM_KEYDOWN && message <= kLastKeyMessage) ||
+         (message >= os::WM_IME_STARTCOMPOSITION && message <= os::WM_IME_COMPOSITION) ||
+         (message >= os::WM_IME_SETCONTEXT && message <= kLastImeMessage) || message == os::WM_SETFOCUS ||
+         message == os::WM_KILLFOCUS;
+}
+
+// Offers `target` a raw message; whether it handled it. Pointer messages'
+// results are not used.
+bool Offer(SWindow* target, os::UINT message, os::WPARAM wParam, os::LPARAM lParam) {
+  os::LRESULT result = 0;
+  return target != nullptr && target->ProcessSwndMessage(message, wParam, lParam, result);
+}
+
+os::PointerShape PointerShapeOf(PointerCursor shape) {
+  // The desktop layer draws the arrow and the hand; the other shapes show
+  // the arrow until it draws them too.
+  return shape == PointerCursor::kHand ? os::PointerShape::kHand : os::PointerShape::kArrow;
+}
+
 int SizeFrom(const Extent& extent, int given, int content) {
   if (given > 0) {
     return given;
@@ -92,6 +114,9 @@ bool SHostWnd::InitFromXml(const pugi::xml_node& layout) {
     return false;
   }
   host_ = {};
+  if (root_) {
+    root_->NotifyDestroy();
+  }
   for (const pugi::xml_attribute& attribute : layout.attributes()) {
     if (hostAttributes_.Set(attribute.name(), attribute.value()) != AttributeTable::Result::kApplied) {
       ToolkitLog("toolkit", "SHostWnd::InitFromXml",
@@ -100,9 +125,13 @@ bool SHostWnd::InitFromXml(const pugi::xml_node& layout) {
   }
   hover_ = nullptr;
   capture_ = nullptr;
+  focus_ = nullptr;
   root_ = std::make_unique<SWindow>();
   root_->AttachHost(this);
   root_->InitFromXml(rootNode);
+  if (hwnd_ != 0) {
+    root_->NotifyCreate();
+  }
   RequestRelayout();
   return true;
 }
@@ -143,6 +172,7 @@ os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exS
   hwnd_ = window_->Handle();
   canvas_.Resize(size);
   SetIcons();
+  root_->NotifyCreate();
   // Menus and tips are windows of their own that need no tips.
   if (IToolTipFactory* factory = app->GetToolTipFactory(); factory != nullptr && !host_.isUnmanaged) {
     toolTip_ = factory->CreateToolTip(hwnd_);
@@ -242,6 +272,9 @@ void SHostWnd::ForgetWindow(const SWindow& window) {
   if (capture_ == &window) {
     capture_ = nullptr;
   }
+  if (focus_ == &window) {
+    focus_ = nullptr;
+  }
   std::erase_if(windowTimers_, [&](const auto& timer) {
     if (timer.second != &window) {
       return false;
@@ -257,6 +290,51 @@ void SHostWnd::ReleaseCapture(const SWindow& window) {
   if (capture_ == &window) {
     capture_ = nullptr;
   }
+}
+
+void SHostWnd::SetFocus(SWindow* window) {
+  if (window == focus_) {
+    return;
+  }
+  SWindow* previous = focus_;
+  focus_ = window;
+  if (previous != nullptr) {
+    previous->OnKillFocus();
+  }
+  if (focus_ != nullptr) {
+    focus_->OnSetFocus();
+  }
+}
+
+void SHostWnd::SetCursor(PointerCursor shape) {
+  if (window_) {
+    window_->SetCursor(PointerShapeOf(shape));
+  }
+}
+
+std::unique_ptr<HostRenderTarget> SHostWnd::GetRenderTarget(const os::RECT& rect) {
+  const os::RECT area = Intersect(rect, {0, 0, canvas_.Size().cx, canvas_.Size().cy});
+  if (!window_ || canvas_.Surface() == nullptr || area.IsEmpty()) {
+    return nullptr;
+  }
+  return std::make_unique<HostRenderTarget>(canvas_.Surface(), area, [this](const os::RECT& shown) {
+    if (window_) {
+      window_->PutImage(canvas_.Pixels(), canvas_.Stride(), shown);
+    }
+  });
+}
+
+bool SHostWnd::CopyCanvas(const os::RECT& rect, cairo_t* target) const {
+  if (canvas_.Surface() == nullptr) {
+    return false;
+  }
+  cairo_save(target);
+  cairo_set_source_surface(target, canvas_.Surface(), 0, 0);
+  cairo_set_operator(target, CAIRO_OPERATOR_SOURCE);
+  cairo_rectangle(target, rect.left, rect.top, rect.Width(), rect.Height());
+  cairo_fill(target);
+  cairo_restore(target);
+  return true;
 }
 
 std::uintptr_t SHostWnd::SetWindowTimer(SWindow& window, unsigned int milliseconds) {
@@ -294,6 +372,10 @@ os::LRESULT SHostWnd::WindowProc(os::UINT message, os::WPARAM wParam, os::LPARAM
     HandleMouse(message, wParam, lParam);
     return 0;
   }
+  if (SWindow* target = RawMessageTarget(message);
+      target != nullptr && target->ProcessSwndMessage(message, wParam, lParam, result)) {
+    return result;
+  }
   switch (message) {
     case os::WM_PAINT:
       canvas_.Invalidate({0, 0, canvas_.Size().cx, canvas_.Size().cy});
@@ -305,6 +387,9 @@ os::LRESULT SHostWnd::WindowProc(os::UINT message, os::WPARAM wParam, os::LPARAM
       break;
     case os::WM_SIZE:
       OnSize({os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)});
+      break;
+    case os::WM_SHOWWINDOW:
+      OnShowWindow(wParam != 0);
       break;
     case os::WM_CLOSE:
       OnClose();
@@ -318,38 +403,47 @@ os::LRESULT SHostWnd::WindowProc(os::UINT message, os::WPARAM wParam, os::LPARAM
   return 0;
 }
 
-bool SHostWnd::HandleMouse(os::UINT message, os::WPARAM wParam, os::LPARAM lParam) {
+SWindow* SHostWnd::RawMessageTarget(os::UINT message) const {
+  if (IsFocusMessage(message)) {
+    return focus_;
+  }
+  if (message == os::WM_CAPTURECHANGED || message == os::WM_CANCELMODE) {
+    return capture_;
+  }
+  return nullptr;
+}
+
+void SHostWnd::HandleMouse(os::UINT message, os::WPARAM wParam, os::LPARAM lParam) {
   if (!root_) {
-    return false;
+    return;
   }
   switch (message) {
     case os::WM_MOUSEMOVE:
-      OnMouseMove(PointOf(lParam), wParam);
+      OnMouseMove(wParam, lParam);
       break;
     case os::WM_LBUTTONDOWN:
-      OnLButtonDown(PointOf(lParam), wParam);
+      OnLButtonDown(wParam, lParam);
       break;
     case os::WM_LBUTTONUP:
-      OnLButtonUp(PointOf(lParam), wParam);
+      OnLButtonUp(wParam, lParam);
       break;
     case os::WM_MOUSEWHEEL:
       OnMouseWheel(wParam, lParam);
       break;
     case os::WM_MOUSELEAVE:
-      if (capture_ == nullptr) {
-        SetHover(nullptr);
-      }
+      OnMouseLeave();
       break;
     default:
+      OnOtherButton(message, wParam, lParam);
       break;
   }
   if (toolTip_) {
     toolTip_->RelayEvent({hwnd_, message, wParam, lParam, PointOf(lParam)});
   }
-  return true;
 }
 
-void SHostWnd::OnMouseMove(os::POINT point, os::WPARAM keys) {
+void SHostWnd::OnMouseMove(os::WPARAM keys, os::LPARAM lParam) {
+  const os::POINT point = PointOf(lParam);
   pointer_ = point;
   if (dragStart_) {
     if ((keys & os::MK_LBUTTON) != 0) {
@@ -361,15 +455,18 @@ void SHostWnd::OnMouseMove(os::POINT point, os::WPARAM keys) {
   SWindow* under = root_->HitTest(point);
   // While a window holds the capture only it can be hovered.
   SetHover(capture_ == nullptr || under == capture_ ? under : nullptr);
-  if (SWindow* target = capture_ != nullptr ? capture_ : hover_) {
+  SWindow* target = capture_ != nullptr ? capture_ : hover_;
+  if (target != nullptr && !Offer(target, os::WM_MOUSEMOVE, keys, lParam)) {
     target->OnMouseMove(point, keys);
   }
 }
 
-void SHostWnd::OnLButtonDown(os::POINT point, os::WPARAM keys) {
-  SWindow* target = root_->HitTest(point);
-  SetHover(target);
-  if (target == nullptr || target->IsDisabled(true)) {
+void SHostWnd::OnLButtonDown(os::WPARAM keys, os::LPARAM lParam) {
+  const os::POINT point = PointOf(lParam);
+  SWindow* under = root_->HitTest(point);
+  SetHover(under);
+  SWindow* target = capture_ != nullptr ? capture_ : under;
+  if (target == nullptr || target->IsDisabled(true) || Offer(target, os::WM_LBUTTONDOWN, keys, lParam)) {
     return;
   }
   if (target->DragsHost()) {
@@ -380,17 +477,33 @@ void SHostWnd::OnLButtonDown(os::POINT point, os::WPARAM keys) {
   target->OnLButtonDown(point, keys);
 }
 
-void SHostWnd::OnLButtonUp(os::POINT point, os::WPARAM keys) {
+void SHostWnd::OnLButtonUp(os::WPARAM keys, os::LPARAM lParam) {
+  const os::POINT point = PointOf(lParam);
   dragStart_.reset();
-  SWindow* target = capture_;
-  capture_ = nullptr;
-  if (target != nullptr) {
-    // The click handler may destroy windows; hover is refreshed afterwards.
-    target->OnLButtonUp(point, keys);
+  SWindow* captured = capture_;
+  if (!Offer(captured != nullptr ? captured : root_->HitTest(point), os::WM_LBUTTONUP, keys, lParam)) {
+    capture_ = nullptr;
+    if (captured != nullptr) {
+      // The click handler may destroy windows; hover is refreshed afterwards.
+      captured->OnLButtonUp(point, keys);
+    }
   }
   if (root_) {
-    SetHover(root_->HitTest(point));
+    SWindow* under = root_->HitTest(point);
+    SetHover(capture_ == nullptr || under == capture_ ? under : nullptr);
   }
+}
+
+void SHostWnd::OnOtherButton(os::UINT message, os::WPARAM keys, os::LPARAM lParam) {
+  Offer(capture_ != nullptr ? capture_ : root_->HitTest(PointOf(lParam)), message, keys, lParam);
+}
+
+void SHostWnd::OnMouseLeave() {
+  if (capture_ != nullptr) {
+    Offer(capture_, os::WM_MOUSELEAVE, 0, 0);
+    return;
+  }
+  SetHover(nullptr);
 }
 
 void SHostWnd::DragTo(os::POINT point) {
@@ -409,7 +522,11 @@ void SHostWnd::OnMouseWheel(os::WPARAM wParam, os::LPARAM lParam) {
   // The wheel comes in root coordinates.
   const os::RECT rect = GetWindowRect();
   const os::POINT point{os::GET_X_LPARAM(lParam) - rect.left, os::GET_Y_LPARAM(lParam) - rect.top};
-  SWindow* target = host_.isWheelToHover ? root_->HitTest(point) : hover_;
+  SWindow* under = root_->HitTest(point);
+  if (Offer(capture_ != nullptr ? capture_ : under, os::WM_MOUSEWHEEL, wParam, lParam)) {
+    return;
+  }
+  SWindow* target = host_.isWheelToHover ? under : hover_;
   for (; target != nullptr; target = target->GetParent()) {
     if (target->OnMouseWheel(point, os::GET_WHEEL_DELTA_WPARAM(wParam))) {
       return;
@@ -421,16 +538,16 @@ void SHostWnd::SetHover(SWindow* window) {
   if (window == hover_) {
     return;
   }
-  if (hover_ != nullptr) {
-    hover_->OnMouseLeave();
-  }
+  SWindow* previous = hover_;
   hover_ = window;
+  if (previous != nullptr && !Offer(previous, os::WM_MOUSELEAVE, 0, 0)) {
+    previous->OnMouseLeave();
+  }
   if (hover_ != nullptr) {
     hover_->OnMouseEnter();
-  }
-  if (window_) {
-    window_->SetCursor(hover_ != nullptr && hover_->HasHandCursor() ? os::PointerShape::kHand
-                                                                     : os::PointerShape::kArrow);
+    hover_->OnSetCursor();
+  } else {
+    SetCursor(PointerCursor::kArrow);
   }
   UpdateToolTip();
 }
@@ -445,6 +562,13 @@ void SHostWnd::UpdateToolTip() {
   }
   const os::RECT& rect = hover_->GetWindowRect();
   toolTip_->UpdateTip({reinterpret_cast<std::uintptr_t>(hover_), 0, 0}, rect, hover_->GetToolTipText(), kScale);
+}
+
+void SHostWnd::OnShowWindow(bool isShown) {
+  isShown_ = isShown;
+  if (root_) {
+    root_->NotifyShow();
+  }
 }
 
 void SHostWnd::OnSize(os::SIZE size) {
@@ -527,8 +651,12 @@ void SHostWnd::OnDestroyed() {
   }
   hover_ = nullptr;
   capture_ = nullptr;
+  focus_ = nullptr;
   // The tree goes with the window, so controls holding outside resources
-  // (a tray icon) give them up now.
+  // (a tray icon, a browser) give them up now.
+  if (root_) {
+    root_->NotifyDestroy();
+  }
   root_.reset();
   windowTimers_.clear();
   hwnd_ = 0;

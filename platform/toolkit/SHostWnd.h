@@ -35,8 +35,11 @@ namespace toolkit {
 //   bar.Create(0, 0, os::WS_EX_TOPMOST, 0, 0, 0, 0);
 //
 // Pointer input goes to the window under the pointer (hover, press, click,
-// wheel, tooltips); pressing a caption drags the window. Painting happens
-// once per loop turn for what changed.
+// wheel, tooltips); pressing a caption drags the window. Windows see the
+// raw messages first (SWindow::ProcessSwndMessage): pointer messages at the
+// window under the pointer or the capture, keys and input-method messages
+// at the focused window. Painting happens once per loop turn for what
+// changed; windows may also draw at once (GetRenderTarget).
 // Loop thread only; the application must exist.
 class SHostWnd : public IWindowHost {
  public:
@@ -68,7 +71,7 @@ class SHostWnd : public IWindowHost {
   bool SetWindowPos(int x, int y);
   bool SetWindowRect(const os::RECT& rect);
   // In root coordinates; empty without a window.
-  os::RECT GetWindowRect() const;
+  os::RECT GetWindowRect() const override;
   os::SIZE GetClientSize() const { return canvas_.Size(); }
   // Centres the window on the work area of its monitor.
   void CenterWindow();
@@ -92,8 +95,15 @@ class SHostWnd : public IWindowHost {
   void ForgetWindow(const SWindow& window) override;
   void SetCapture(SWindow* window) override;
   void ReleaseCapture(const SWindow& window) override;
+  SWindow* GetCapture() const override { return capture_; }
+  void SetFocus(SWindow* window) override;
+  SWindow* GetFocus() const override { return focus_; }
   std::uintptr_t SetWindowTimer(SWindow& window, unsigned int milliseconds) override;
   void KillWindowTimer(std::uintptr_t id) override;
+  bool IsShown() const override { return isShown_; }
+  void SetCursor(PointerCursor shape) override;
+  std::unique_ptr<HostRenderTarget> GetRenderTarget(const os::RECT& rect) override;
+  bool CopyCanvas(const os::RECT& rect, cairo_t* target) const override;
 
  protected:
   // The program's own message handling, before the toolkit's. Return true
@@ -122,11 +132,16 @@ class SHostWnd : public IWindowHost {
 
   void RegisterHostAttributes();
   os::LRESULT WindowProc(os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
-  bool HandleMouse(os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
-  void OnMouseMove(os::POINT point, os::WPARAM keys);
-  void OnLButtonDown(os::POINT point, os::WPARAM keys);
-  void OnLButtonUp(os::POINT point, os::WPARAM keys);
+  void HandleMouse(os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
+  void OnMouseMove(os::WPARAM keys, os::LPARAM lParam);
+  void OnLButtonDown(os::WPARAM keys, os::LPARAM lParam);
+  void OnLButtonUp(os::WPARAM keys, os::LPARAM lParam);
+  void OnOtherButton(os::UINT message, os::WPARAM keys, os::LPARAM lParam);
   void OnMouseWheel(os::WPARAM wParam, os::LPARAM lParam);
+  void OnMouseLeave();
+  // The window a raw message goes to (see the class note); nullptr when none.
+  SWindow* RawMessageTarget(os::UINT message) const;
+  void OnShowWindow(bool isShown);
   // Moves the window with the pointer while a caption is held, telling the
   // program first (WM_MOVING), as a title-bar drag does.
   void DragTo(os::POINT point);
@@ -151,6 +166,8 @@ class SHostWnd : public IWindowHost {
   bool isPaintPosted_ = false;
   SWindow* hover_ = nullptr;
   SWindow* capture_ = nullptr;
+  SWindow* focus_ = nullptr;
+  bool isShown_ = false;
   os::POINT pointer_;
   std::optional<os::POINT> dragStart_;  // where a caption was pressed, in client coordinates
   std::unique_ptr<IToolTip> toolTip_;

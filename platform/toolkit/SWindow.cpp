@@ -225,6 +225,9 @@ SWindow* SWindow::InsertChild(std::unique_ptr<SWindow> child) {
   child->AttachHost(host_);
   children_.push_back(std::move(child));
   RequestRelayout();
+  if (isCreated_) {
+    children_.back()->NotifyCreate();
+  }
   return children_.back().get();
 }
 
@@ -233,6 +236,9 @@ void SWindow::DestroyChildren() {
     return;
   }
   Invalidate();
+  for (const auto& child : children_) {
+    child->NotifyDestroy();
+  }
   children_.clear();
   RequestRelayout();
 }
@@ -286,6 +292,7 @@ void SWindow::SetVisible(bool visible) {
   isVisible_ = visible;
   RequestRelayout();
   Invalidate();
+  NotifyShow();
 }
 
 bool SWindow::IsVisible(bool checkParents) const {
@@ -350,12 +357,16 @@ os::SIZE SWindow::MeasureContent() {
 }
 
 void SWindow::Move(const os::RECT& rect) {
-  if (rect != rect_) {
+  const bool isPlaced = rect != rect_;
+  if (isPlaced) {
     Invalidate();
     rect_ = rect;
     Invalidate();
   }
   LayoutChildren();
+  if (isPlaced) {
+    OnSize({rect_.Width(), rect_.Height()});
+  }
 }
 
 void SWindow::LayoutChildren() {
@@ -540,5 +551,76 @@ void SWindow::OnMouseMove(os::POINT, os::WPARAM) {}
 bool SWindow::OnMouseWheel(os::POINT, int) { return false; }
 
 void SWindow::OnClick() { FireCommand(); }
+
+void SWindow::OnSetCursor() {
+  if (host_ != nullptr) {
+    host_->SetCursor(hasHandCursor_ ? PointerCursor::kHand : PointerCursor::kArrow);
+  }
+}
+
+bool SWindow::ProcessSwndMessage(os::UINT, os::WPARAM, os::LPARAM, os::LRESULT&) { return false; }
+
+os::LRESULT SWindow::SSendMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam) {
+  os::LRESULT result = 0;
+  return ProcessSwndMessage(message, wParam, lParam, result) ? result : 0;
+}
+
+void SWindow::SetFocus() {
+  if (host_ != nullptr) {
+    host_->SetFocus(this);
+  }
+}
+
+void SWindow::KillFocus() {
+  if (IsFocused()) {
+    host_->SetFocus(nullptr);
+  }
+}
+
+bool SWindow::IsFocused() const { return host_ != nullptr && host_->GetFocus() == this; }
+
+void SWindow::SetCapture() {
+  if (host_ != nullptr) {
+    host_->SetCapture(this);
+  }
+}
+
+void SWindow::ReleaseCapture() {
+  if (host_ != nullptr) {
+    host_->ReleaseCapture(*this);
+  }
+}
+
+bool SWindow::HasCapture() const { return host_ != nullptr && host_->GetCapture() == this; }
+
+void SWindow::NotifyCreate() {
+  if (!isCreated_) {
+    isCreated_ = true;
+    OnCreate();
+  }
+  for (const auto& child : children_) {
+    child->NotifyCreate();
+  }
+}
+
+void SWindow::NotifyDestroy() {
+  for (const auto& child : children_) {
+    child->NotifyDestroy();
+  }
+  if (isCreated_) {
+    isCreated_ = false;
+    OnDestroy();
+  }
+}
+
+void SWindow::NotifyShow() {
+  if (!isCreated_) {
+    return;
+  }
+  OnShowWindow(IsVisible(true) && host_ != nullptr && host_->IsShown());
+  for (const auto& child : children_) {
+    child->NotifyShow();
+  }
+}
 
 }  // namespace toolkit

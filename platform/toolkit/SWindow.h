@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +136,52 @@ class SWindow {
   virtual void OnTimer(std::uintptr_t) {}
   // True for windows that drag their host window (captions).
   virtual bool DragsHost() const { return false; }
+  // The pointer entered the window (or moved over it after a press
+  // elsewhere): set the host's pointer shape. The base sets the hand or the
+  // arrow as the "cursor" attribute says.
+  virtual void OnSetCursor();
+
+  // Raw messages. The host offers a window its own messages before the
+  // toolkit's default handling: mouse messages (move, buttons, wheel,
+  // leave) to the window under the pointer or holding the capture; key,
+  // character, WM_SYS* and WM_IME_* messages and the host's WM_SETFOCUS /
+  // WM_KILLFOCUS to the focused window; WM_CAPTURECHANGED and WM_CANCELMODE
+  // to the capture window. A window that handles a message returns true
+  // with `result`; the default then does not run. Mouse positions are host
+  // client coordinates, except the wheel's (root coordinates).
+  virtual bool ProcessSwndMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam, os::LRESULT& result);
+  // Sends a message to this window now; its result, 0 when unhandled.
+  os::LRESULT SSendMessage(os::UINT message, os::WPARAM wParam = 0, os::LPARAM lParam = 0);
+
+  // Keyboard focus and pointer capture within the host; nothing without a host.
+  void SetFocus();
+  void KillFocus();
+  bool IsFocused() const;
+  void SetCapture();
+  void ReleaseCapture();
+  bool HasCapture() const;
+  // Focus notices from the host.
+  virtual void OnSetFocus() {}
+  virtual void OnKillFocus() {}
+
+  // Life-cycle notices. OnCreate: the window is in the tree of a host that
+  // has its window (Handle() is valid); once. OnDestroy: the host window or
+  // this window is going; once, after OnCreate. OnSize: the window was placed
+  // at a new rectangle (size or place). OnShowWindow: the window's
+  // visibility, or an ancestor's, or the host window's, changed; `isShown`
+  // is whether it is visible together with its parents and the host.
+  virtual void OnCreate() {}
+  virtual void OnDestroy() {}
+  virtual void OnSize(os::SIZE) {}
+  virtual void OnShowWindow(bool) {}
+  bool IsCreated() const { return isCreated_; }
+  // Called by the host (and the tree) for this window and its subtree.
+  void NotifyCreate();
+  void NotifyDestroy();
+  void NotifyShow();
+
+  // An attribute's current value, for the attributes that can be read back.
+  std::optional<std::string> GetAttribute(std::string_view name) const { return attributes_.Get(name); }
 
  protected:
   // The skin state drawn for the current hover, press, disable and check state.
@@ -187,6 +234,7 @@ class SWindow {
   bool isPressed_ = false;
   bool hasHandCursor_ = false;
   bool isMsgTransparent_ = false;
+  bool isCreated_ = false;
 
   LayoutParams layout_;
   BoxKind box_ = BoxKind::kNone;

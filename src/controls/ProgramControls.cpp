@@ -1,6 +1,7 @@
 #include "ProgramControls.h"
 
 #include "GameBtn.h"
+#include "SCefBrowser.h"
 #include "SCheckBoxEx.h"
 #include "SShellTray.h"
 
@@ -10,6 +11,7 @@ void RegisterProgramControls(toolkit::ObjectFactory& factory) {
   factory.RegisterWindowClass<SShellTray>();
   factory.RegisterWindowClass<SCheckBoxEx>();
   factory.RegisterWindowClass<GameBtn>();
+  factory.RegisterWindowClass<SCefBrowser>();
 }
 
 }  // namespace emberwatch

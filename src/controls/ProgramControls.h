@@ -5,8 +5,8 @@
 namespace emberwatch {
 
 // Registers the program's own controls under their layout tags:
-// "shellnotifyicon" (SShellTray), "checkex" (SCheckBoxEx) and "GameBtn"
-// (GameBtn). Loop thread, before the first layout that uses them is loaded.
+// "shellnotifyicon" (SShellTray), "checkex" (SCheckBoxEx), "GameBtn"
+// (GameBtn) and "CefBrowser" (SCefBrowser). Loop thread, before the first layout that uses them is loaded.
 void RegisterProgramControls(toolkit::ObjectFactory& factory);
 
 }  // namespace emberwatch

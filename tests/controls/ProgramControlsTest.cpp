@@ -6,6 +6,7 @@
 
 #include "ControlsTestResources.h"
 #include "GameBtn.h"
+#include "SCefBrowser.h"
 #include "SCheckBoxEx.h"
 #include "SHostWnd.h"
 #include "SShellTray.h"
@@ -41,6 +42,7 @@ TEST_F(ProgramControlsTest, RegistersEachControlUnderItsTag) {
       {"shellnotifyicon", [](const toolkit::SWindow* w) { return dynamic_cast<const SShellTray*>(w) != nullptr; }},
       {"checkex", [](const toolkit::SWindow* w) { return dynamic_cast<const SCheckBoxEx*>(w) != nullptr; }},
       {"GameBtn", [](const toolkit::SWindow* w) { return dynamic_cast<const GameBtn*>(w) != nullptr; }},
+      {"CefBrowser", [](const toolkit::SWindow* w) { return dynamic_cast<const SCefBrowser*>(w) != nullptr; }},
   };
   for (const Case& c : cases) {
     const std::unique_ptr<toolkit::SWindow> window = factory.CreateWindowByName(c.tag);
@@ -49,7 +51,6 @@ TEST_F(ProgramControlsTest, RegistersEachControlUnderItsTag) {
     EXPECT_TRUE(window->IsClass(c.tag)) << c.tag;
     EXPECT_TRUE(window->IsClass("window")) << c.tag;
   }
-  EXPECT_EQ(factory.CreateWindowByName("CefBrowser"), nullptr);
 }
 
 TEST_F(ProgramControlsTest, ALayoutUsesTheControlsByTag) {

@@ -1,0 +1,100 @@
+#include "BrowserEventFlags.h"
+
+#include "CefTypes.h"
+
+namespace emberwatch {
+
+namespace {
+
+bool IsNumberPadKey(os::WPARAM keyCode) {
+  return keyCode == os::VK_CLEAR || (keyCode >= os::VK_NUMPAD0 && keyCode <= os::VK_ADD) ||
+         (keyCode >= os::VK_SUBTRACT && keyCode <= os::VK_DIVIDE) || keyCode == os::VK_NUMLOCK;
+}
+
+// The left and right keys of a modifier pair.
+struct KeyPair {
+  os::WPARAM key;
+  os::WPARAM left;
+  os::WPARAM right;
+};
+constexpr KeyPair kKeyPairs[] = {
+    {os::VK_SHIFT, os::VK_LSHIFT, os::VK_RSHIFT},
+    {os::VK_CONTROL, os::VK_LCONTROL, os::VK_RCONTROL},
+    {os::VK_MENU, os::VK_LMENU, os::VK_RMENU},
+};
+
+}  // namespace
+
+std::uint32_t BrowserEventFlags::Locks(DesktopInput& desktop) {
+  std::uint32_t flags = cef::EVENTFLAG_NONE;
+  if (desktop.IsKeyToggled(os::VK_NUMLOCK)) {
+    flags |= cef::EVENTFLAG_NUM_LOCK_ON;
+  }
+  if (desktop.IsKeyToggled(os::VK_CAPITAL)) {
+    flags |= cef::EVENTFLAG_CAPS_LOCK_ON;
+  }
+  return flags;
+}
+
+std::uint32_t BrowserEventFlags::ForMouse(os::WPARAM keys, DesktopInput& desktop) {
+  std::uint32_t flags = Locks(desktop);
+  const struct {
+    os::WPARAM bit;
+    std::uint32_t flag;
+  } keyBits[] = {
+      {os::MK_SHIFT, cef::EVENTFLAG_SHIFT_DOWN},         {os::MK_CONTROL, cef::EVENTFLAG_CONTROL_DOWN},
+      {os::MK_LBUTTON, cef::EVENTFLAG_LEFT_MOUSE_BUTTON}, {os::MK_MBUTTON, cef::EVENTFLAG_MIDDLE_MOUSE_BUTTON},
+      {os::MK_RBUTTON, cef::EVENTFLAG_RIGHT_MOUSE_BUTTON},
+  };
+  for (const auto& keyBit : keyBits) {
+    if ((keys & keyBit.bit) != 0) {
+      flags |= keyBit.flag;
+    }
+  }
+  if (desktop.IsKeyDown(os::VK_MENU)) {
+    flags |= cef::EVENTFLAG_ALT_DOWN;
+  }
+  return flags;
+}
+
+std::uint32_t BrowserEventFlags::ForKey(os::WPARAM keyCode, os::LPARAM lParam, DesktopInput& desktop) {
+  std::uint32_t flags = Locks(desktop);
+  if (desktop.IsKeyDown(os::VK_SHIFT)) {
+    flags |= cef::EVENTFLAG_SHIFT_DOWN;
+  }
+  if (desktop.IsKeyDown(os::VK_CONTROL)) {
+    flags |= cef::EVENTFLAG_CONTROL_DOWN;
+  }
+  if (desktop.IsKeyDown(os::VK_MENU)) {
+    flags |= cef::EVENTFLAG_ALT_DOWN;
+  }
+  return flags | KeyPosition(keyCode, lParam, desktop);
+}
+
+std::uint32_t BrowserEventFlags::KeyPosition(os::WPARAM keyCode, os::LPARAM lParam, DesktopInput& desktop) {
+  const bool isExtended = (lParam & os::KF_EXTENDED_BIT) != 0;
+  if (IsNumberPadKey(keyCode)) {
+    return cef::EVENTFLAG_IS_KEY_PAD;
+  }
+  if (keyCode == os::VK_RETURN) {
+    return isExtended ? cef::EVENTFLAG_IS_KEY_PAD : cef::EVENTFLAG_NONE;
+  }
+  // The arrows and the block above them share their codes with the number pad's.
+  if ((keyCode >= os::VK_PRIOR && keyCode <= os::VK_DOWN) || keyCode == os::VK_INSERT || keyCode == os::VK_DELETE) {
+    return isExtended ? cef::EVENTFLAG_NONE : cef::EVENTFLAG_IS_KEY_PAD;
+  }
+  for (const KeyPair& pair : kKeyPairs) {
+    if (keyCode == pair.key) {
+      if (desktop.IsKeyDown(pair.left)) {
+        return cef::EVENTFLAG_IS_LEFT;
+      }
+      return desktop.IsKeyDown(pair.right) ? cef::EVENTFLAG_IS_RIGHT : cef::EVENTFLAG_NONE;
+    }
+  }
+  if (keyCode == os::VK_LWIN) {
+    return cef::EVENTFLAG_IS_LEFT;
+  }
+  return keyCode == os::VK_RWIN ? cef::EVENTFLAG_IS_RIGHT : cef::EVENTFLAG_NONE;
+}
+
+}  // namespace emberwatch

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ClickSeries.h"
+#include "DesktopInput.h"
+#include "IBrowserClient.h"
+#include "OsrBitmap.h"
+#include "OsrImeHandlerWin.h"
+#include "PopupPlacement.h"
+#include "SBaseBrowser.h"
+#include "SWebViewHandler.h"
+
+namespace emberwatch {
+
+// The web page control (layout tag "CefBrowser"): one off-screen browser of
+// the runtime, drawn into the host window, with the host's pointer, key and
+// input-method messages forwarded to the page and page queries raised as
+// EventCefQuery. The browser is asked for when the control is created and
+// arrives later (OnAfterCreated), loading the address given meanwhile.
+//
+//   browser->SSendMessage(kBrowserSetNotify, dialogHwnd, 0);
+//   browser->SubscribeEvent(kEventCefQuery, [](toolkit::EventArgs& e) { ... });
+//   browser->SSendMessage(kBrowserLoadUrl, 0, reinterpret_cast<os::LPARAM>(L"http://host/page"));
+//
+// Runtime paints reach the screen at once, over a cached copy of what the
+// host painted under the control; toolkit paints draw the last page
+// picture. Nothing goes to the page before the control was first shown
+// together with its parents. UI thread, except OnBeforeResourceLoad and
+// OnResourceResponse (the runtime's IO thread).
+class SCefBrowser : public SBaseBrowser,
+                    public browser::SWebViewHandler::OsrDelegate,
+                    public browser::SWebViewHandler::MessageHandler,
+                    public IBrowserClient {
+ public:
+  static constexpr std::string_view kClassName = "CefBrowser";
+  template <typename T>
+  using CefRefPtr = cef::CefRefPtr<T>;
+  using CefBrowser = cef::CefBrowser;
+  using CefFrame = cef::CefFrame;
+
+  SCefBrowser();
+  ~SCefBrowser() override;
+
+  bool IsClass(std::string_view className) const override {
+    return className == kClassName || SBaseBrowser::IsClass(className);
+  }
+  // What the control reads of the desktop's input state (time, keys,
+  // pointer, input method); the desktop's own by default. Set before the
+  // control is created.
+  void SetDesktopInput(std::shared_ptr<DesktopInput> desktop) { desktop_ = std::move(desktop); }
+  const std::wstring& CurrentAddress() const { return currentAddress_; }
+
+  // IBrowserClient
+  std::shared_ptr<browser::SWebViewHandler> GetClientHandler() const override { return handler_; }
+  os::HWND GetHostHwnd() const override;
+
+  // SWindow
+  bool ProcessSwndMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam, os::LRESULT& result) override;
+  void OnCreate() override;
+  void OnDestroy() override;
+  void OnSize(os::SIZE size) override;
+  void OnShowWindow(bool isShown) override;
+  void OnSetFocus() override;
+  void OnKillFocus() override;
+  // Pointer shapes come from the page alone.
+  void OnSetCursor() override {}
+
+  // SWebViewHandler::OsrDelegate
+  bool GetRootScreenRect(CefRefPtr<CefBrowser> browser, cef::CefRect& rect) override;
+  bool GetViewRect(CefRefPtr<CefBrowser> browser, cef::CefRect& rect) override;
+  bool GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX, int& screenY) override;
+  bool GetScreenInfo(CefRefPtr<CefBrowser> browser, cef::CefScreenInfo& screenInfo) override;
+  void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) override;
+  void OnPopupSize(CefRefPtr<CefBrowser> browser, const cef::CefRect& rect) override;
+  void OnPaint(CefRefPtr<CefBrowser> browser, cef::cef_paint_element_type_t type, const cef::RectList& dirtyRects,
+               const void* buffer, int width, int height) override;
+  void OnCursorChange(CefRefPtr<CefBrowser> browser, cef::cef_cursor_type_t type) override;
+  void UpdateDragCursor(CefRefPtr<CefBrowser> browser) override;
+  void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const cef::CefRange& selectedRange,
+                                    const cef::RectList& characterBounds) override;
+  void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const cef::CefString& url) override;
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const cef::CefString& targetUrl,
+                     const cef::CefString& targetFrameName, cef::cef_window_open_disposition_t disposition,
+                     bool userGesture) override;
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) override;
+  void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
+  bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<cef::CefRequest> request,
+                      bool isRedirect) override;
+  bool OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                            CefRefPtr<cef::CefRequest> request) override;
+  bool OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<cef::CefRequest> request,
+                          CefRefPtr<cef::CefResponse> response) override;
+
+  // SWebViewHandler::MessageHandler
+  bool OnQuery(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, std::int64_t queryId,
+               const cef::CefString& request, bool persistent,
+               CefRefPtr<cef::CefMessageRouterBrowserSide::Callback> callback) override;
+  void OnQueryCanceled(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, std::int64_t queryId) override;
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, cef::cef_process_id_t sourceProcess,
+                                CefRefPtr<cef::CefProcessMessage> message) override;
+
+ protected:
+  void OnPaint(cairo_t* cr) override;
+
+ private:
+  // The browser's host when a browser exists; nullptr otherwise.
+  CefRefPtr<cef::CefBrowserHost> BrowserHost() const;
+  // Input goes to the page once the control was shown and a browser exists.
+  CefRefPtr<cef::CefBrowserHost> InputHost() const;
+
+  // Control messages.
+  os::LRESULT LoadUrl(os::WPARAM narrow, os::LPARAM wide);
+  os::LRESULT StopLoad();
+  os::LRESULT RunScript(os::LPARAM script);
+  void LoadCurrentAddress();
+
+  // Painting.
+  void CopyPaint(cef::cef_paint_element_type_t type, const void* buffer, int width, int height);
+  void DrawDirect(os::POINT offset);
+
+  // Pointer, keys and input method.
+  bool OnMouseMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
+  void ForwardMouseMove(cef::CefBrowserHost& host, os::POINT hostPoint, os::POINT point, os::WPARAM keys);
+  void ForwardButtonDown(cef::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys, bool isBroken);
+  void ForwardButtonUp(cef::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys);
+  void ForwardMouseWheel(cef::CefBrowserHost& host, os::WPARAM wParam, os::LPARAM lParam);
+  void ForwardMouseLeave(cef::CefBrowserHost& host, os::WPARAM keys);
+  bool OnKeyMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
+  bool OnImeMessage(os::UINT message, os::LPARAM lParam);
+  void OnImeComposition(os::LPARAM lParam);
+  void CancelComposition();
+  void SendFocus(bool isFocused);
+  // A page event at a control point (device pixels), converted to logical pixels.
+  cef::CefMouseEvent MouseEvent(os::POINT point, os::WPARAM keys);
+
+  // Device and logical pixels.
+  int DeviceToLogical(int value) const;
+  int LogicalToDevice(int value) const;
+  os::POINT TopLeft() const;
+  os::SIZE ViewSize() const;
+
+  std::shared_ptr<browser::SWebViewHandler> handler_;
+  std::shared_ptr<DesktopInput> desktop_;
+  std::unique_ptr<OsrImeHandlerWin> ime_;
+  std::wstring currentAddress_;
+  bool isNeverShown_ = true;
+  float scale_ = 1.0f;
+
+  std::unique_ptr<OsrBitmap> pageBitmap_;
+  std::unique_ptr<OsrBitmap> backgroundCache_;
+  bool isBackgroundStale_ = true;
+  bool isToolkitPaintActive_ = false;
+  bool isPaintingPopup_ = false;
+  bool lastPaintWasPopup_ = false;
+  PopupPlacement popup_;
+
+  bool isPointerOutside_ = false;
+  bool isTrackingLeave_ = false;
+  bool isShiftPress_ = false;
+  bool isDownOnView_ = false;
+  ClickSeries clicks_;
+};
+
+}  // namespace emberwatch
