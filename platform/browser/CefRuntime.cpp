@@ -1,30 +1,78 @@
 #include "CefRuntime.h"
 
+#include "BrowserRuntime.h"
 #include "CefBrowser.h"
-#include "CefMessageRouter.h"
 #include "CefSchemeHandler.h"
+#include "PageBrowser.h"
 
 namespace cef {
 
-bool CefInitialize(const CefMainArgs&, const CefSettings&, CefRefPtr<CefApp>, void*) { return false; }
-void CefShutdown() {}
-void CefDoMessageLoopWork() {}
-bool CefPostTask(std::function<void()>) { return false; }
-bool CefCurrentlyOnUIThread() { return false; }
-void CefSetPageWindowOpener(CefPageWindowOpener) {}
+bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<CefApp> app, void*) {
+  return BrowserRuntime::Get().Initialize(settings, std::move(app));
+}
 
-bool CefBrowserHost::CreateBrowser(const CefWindowInfo&, CefRefPtr<CefClient>, const CefString&,
+void CefShutdown() { BrowserRuntime::Get().Shutdown(); }
+
+void CefDoMessageLoopWork() {
+  BrowserRuntime& runtime = BrowserRuntime::Get();
+  if (runtime.IsRunning() && runtime.Ui().IsUiThread()) {
+    runtime.Ui().RunPending();
+  }
+}
+
+bool CefPostTask(std::function<void()> task) {
+  BrowserRuntime& runtime = BrowserRuntime::Get();
+  return runtime.IsRunning() && runtime.Ui().Post(std::move(task));
+}
+
+bool CefCurrentlyOnUIThread() {
+  BrowserRuntime& runtime = BrowserRuntime::Get();
+  return runtime.IsRunning() && runtime.Ui().IsUiThread();
+}
+
+void CefSetPageWindowOpener(CefPageWindowOpener opener) { BrowserRuntime::Get().SetPageWindowOpener(std::move(opener)); }
+
+bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const CefString& url,
                                    const CefBrowserSettings&) {
-  return false;
+  BrowserRuntime& runtime = BrowserRuntime::Get();
+  if (!runtime.IsRunning() || !runtime.Ui().IsUiThread() || !windowInfo.windowless_rendering_enabled || !client) {
+    return false;
+  }
+  auto browser =
+      std::make_shared<PageBrowser>(runtime, runtime.NextBrowserId(), std::move(client), windowInfo.parent_window, url);
+  browser->Initialize();
+  runtime.AddBrowser(browser);
+  runtime.Ui().Post([browser] {
+    if (browser->IsClosed()) {
+      return;
+    }
+    if (const auto lifeSpan = browser->GetClient()->GetLifeSpanHandler()) {
+      lifeSpan->OnAfterCreated(browser);
+    }
+    if (browser->NeedsEngine()) {
+      browser->GetMainFrame()->LoadURL(browser->GetMainFrame()->GetURL());
+    }
+  });
+  return true;
 }
 
-CefRefPtr<CefMessageRouterBrowserSide> CefMessageRouterBrowserSide::Create(const CefMessageRouterConfig&) {
-  return nullptr;
+bool CefRegisterSchemeHandlerFactory(const CefString& schemeName, const CefString& domainName,
+                                     CefRefPtr<CefSchemeHandlerFactory> factory) {
+  BrowserRuntime& runtime = BrowserRuntime::Get();
+  if (!runtime.IsRunning() || !factory) {
+    return false;
+  }
+  runtime.Schemes().Register(schemeName, domainName, std::move(factory));
+  return true;
 }
 
-bool CefRegisterSchemeHandlerFactory(const CefString&, const CefString&, CefRefPtr<CefSchemeHandlerFactory>) {
-  return false;
+bool CefClearSchemeHandlerFactories() {
+  BrowserRuntime& runtime = BrowserRuntime::Get();
+  if (!runtime.IsRunning()) {
+    return false;
+  }
+  runtime.Schemes().Clear();
+  return true;
 }
-bool CefClearSchemeHandlerFactories() { return false; }
 
 }  // namespace cef

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CefApp.h"
+#include "CefRuntime.h"
+#include "EngineProcess.h"
+#include "ProtocolConnection.h"
+#include "SchemeRegistry.h"
+#include "UiTaskQueue.h"
+
+namespace cef {
+
+class PageBrowser;
+
+// The process-wide side of the runtime: settings, the UI task queue, the
+// engine process and its connection, the browsers and their sessions.
+// The engine starts when a browser first needs it (EnsureEngine) and ends
+// `engine_idle_seconds` after no browser needs it any more; browsers
+// outlive engines and attach to the next one.
+//
+// One object for the life of the process (Get), so anything that fires late
+// finds it; between CefInitialize and CefShutdown it is running.
+// UI thread unless noted.
+class BrowserRuntime {
+ public:
+  using UiAnswer = std::function<void(const Json::Value& result, const std::string& error)>;
+
+  static BrowserRuntime& Get();
+
+  bool Initialize(const CefSettings& settings, CefRefPtr<CefApp> app);
+  void Shutdown();
+  // Any thread.
+  bool IsRunning() const { return isRunning_; }
+
+  UiTaskQueue& Ui() { return ui_; }
+  SchemeRegistry& Schemes() { return schemes_; }
+  // The script every frame gets, and the names it uses. Any thread.
+  const std::string& PageScriptSource() const { return pageScript_; }
+  const std::string& BindingName() const { return bindingName_; }
+  const std::string& AnswerName() const { return answerName_; }
+  void SetQueryFunctionNames(const std::string& query, const std::string& cancel);
+
+  void AddBrowser(const CefRefPtr<PageBrowser>& browser);
+  void RemoveBrowser(int id);
+  int NextBrowserId() { return nextBrowserId_++; }
+
+  // Starts the engine when it is not running; false when it cannot start.
+  bool EnsureEngine();
+  // Counts engine starts; answers and events of an older engine are stale.
+  // Any thread.
+  int EngineGeneration() const { return generation_; }
+  // Whether the reader thread should stop waiting for anything. Any thread.
+  bool IsStopping() const { return connection_.IsStopping(); }
+  // Starts or stops the idle count-down after a browser's needs changed.
+  void UpdateIdle();
+
+  // Any thread. Send-and-forget, or with the answer on the reader thread.
+  bool Send(const std::string& method, const Json::Value& params, const std::string& sessionId = {},
+            ProtocolConnection::AnswerCallback onReaderAnswer = {});
+  // Any thread; the answer arrives as a UI task.
+  bool Call(const std::string& method, const Json::Value& params, const std::string& sessionId, UiAnswer onAnswer);
+
+  // Any thread: routes a session's events to its browser.
+  void BindSession(const std::string& sessionId, const std::weak_ptr<PageBrowser>& browser);
+  void UnbindSession(const std::string& sessionId);
+  // Any thread: every frame's session gets the same set-up; `onReady` runs
+  // on the reader thread once the engine took all of it.
+  void SetUpSession(const std::string& sessionId, bool isPage, std::function<void()> onReady);
+
+  void SetPageWindowOpener(CefPageWindowOpener opener) { pageWindowOpener_ = std::move(opener); }
+  void OpenPageWindow(const std::string& url, const std::string& title, os::HWND owner);
+
+ private:
+  BrowserRuntime() = default;
+
+  std::vector<std::string> EngineCommandLine(const std::string& executable) const;
+  // Reader thread.
+  void OnEngineEvent(const std::string& method, const Json::Value& params, const std::string& sessionId);
+  void OnTargetCreated(const Json::Value& params);
+  void OnEngineClosed();
+  // Ends the engine; browsers are told when it ended unexpectedly.
+  void StopEngine(bool isUnexpected);
+  void OnIdleTimer();
+  std::vector<CefRefPtr<PageBrowser>> Browsers() const;
+  static os::LRESULT TimerWindowProc(os::HWND, os::UINT, os::WPARAM, os::LPARAM);
+
+  std::atomic<bool> isRunning_{false};
+  CefSettings settings_;
+  std::vector<std::string> appSwitches_;
+  std::string executable_;
+  UiTaskQueue ui_;
+  os::HWND timerWindow_ = 0;
+  bool isIdleTimerSet_ = false;
+  SchemeRegistry schemes_;
+  EngineProcess engine_;
+  ProtocolConnection connection_;
+  std::atomic<int> generation_{0};
+  std::atomic<bool> isReaderFinished_{true};
+  std::string bindingName_;
+  std::string answerName_;
+  std::string queryFunction_ = "cefQuery";
+  std::string cancelFunction_ = "cefQueryCancel";
+  std::string pageScript_;
+  CefPageWindowOpener pageWindowOpener_;
+  int nextBrowserId_ = 1;
+
+  mutable std::mutex mutex_;  // guards the maps below
+  std::map<int, CefRefPtr<PageBrowser>> browsers_;
+  std::map<std::string, std::weak_ptr<PageBrowser>> sessions_;
+};
+
+}  // namespace cef

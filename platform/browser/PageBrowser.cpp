@@ -1,0 +1,1073 @@
+#include "PageBrowser.h"
+
+#include <json/reader.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "Base64.h"
+#include "BrowserRuntime.h"
+#include "CertificateProbe.h"
+#include "InputEvents.h"
+#include "JsonFields.h"
+#include "NetError.h"
+#include "PageScript.h"
+#include "QueryMessages.h"
+#include "ShellOpen.h"
+#include "SslInfo.h"
+#include "X509Certificate.h"
+
+namespace cef {
+
+namespace {
+
+constexpr auto kCertificateProbeTimeout = std::chrono::seconds{3};
+constexpr std::size_t kConsoleLogLines = 200;
+constexpr std::size_t kMaxBindingPayload = 16u << 20;
+
+bool IsBlank(const std::string& url) { return url.empty() || url.starts_with("about:blank"); }
+
+int Rounded(double value) { return static_cast<int>(std::lround(value)); }
+
+Json::Value Object() { return Json::Value(Json::objectValue); }
+
+// CSS cursor names → the pointer shapes the program knows.
+cef_cursor_type_t CursorOf(const std::string& css) {
+  static const std::map<std::string, cef_cursor_type_t> kCursors{
+      {"pointer", CT_HAND},      {"crosshair", CT_CROSS},     {"text", CT_IBEAM},   {"vertical-text", CT_IBEAM},
+      {"wait", CT_WAIT},         {"progress", CT_WAIT},       {"help", CT_HELP},    {"move", CT_MOVE},
+      {"all-scroll", CT_MOVE},   {"not-allowed", CT_NOTALLOWED}, {"no-drop", CT_NOTALLOWED},
+      {"grab", CT_GRAB},         {"grabbing", CT_GRAB},
+  };
+  const auto found = kCursors.find(css);
+  return found == kCursors.end() ? CT_POINTER : found->second;
+}
+
+// A console argument as text, the way the console shows plain values.
+std::string ArgumentText(const Json::Value& argument) {
+  const Json::Value& value = json::Field(argument, "value");
+  if (value.isString()) {
+    return value.asString();
+  }
+  if (value.isBool()) {
+    return value.asBool() ? "true" : "false";
+  }
+  const std::string description = json::Text(argument, "description");
+  if (!description.empty()) {
+    return description;
+  }
+  if (json::Text(argument, "type") == "undefined") {
+    return "undefined";
+  }
+  if (json::Text(argument, "subtype") == "null") {
+    return "null";
+  }
+  return json::Text(argument, "unserializableValue");
+}
+
+// A secure load that failed on its certificate stays cancelled whatever the
+// handler answers.
+class CancelledLoad : public CefRequestCallback {
+ public:
+  void Continue(bool) override {}
+  void Cancel() override {}
+};
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+std::string HtmlEscape(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+PageBrowser::PageBrowser(BrowserRuntime& runtime, int id, CefRefPtr<CefClient> client, os::HWND parent,
+                         std::string address)
+    : runtime_(runtime),
+      id_(id),
+      client_(std::move(client)),
+      parent_(parent),
+      interceptor_(runtime, *this),
+      address_(std::move(address)) {}
+
+void PageBrowser::Initialize() {
+  mainFrame_ = std::make_shared<PageFrame>(weak_from_this(), true);
+  mainFrame_->SetURL(address_);
+}
+
+// ---- CefBrowser ----
+
+CefRefPtr<CefFrame> PageBrowser::GetFrame(std::int64_t identifier) {
+  if (mainFrame_->GetIdentifier() == identifier) {
+    return mainFrame_;
+  }
+  std::lock_guard lock(mutex_);
+  for (const auto& [engineId, frame] : frames_) {
+    if (frame->GetIdentifier() == identifier) {
+      return frame;
+    }
+  }
+  return nullptr;
+}
+
+bool PageBrowser::IsSame(const CefRefPtr<CefBrowser>& other) const { return other && other->GetIdentifier() == id_; }
+
+void PageBrowser::StopLoad() {
+  if (IsAttached()) {
+    runtime_.Send("Page.stopLoading", Object(), PageSession());
+  }
+}
+
+bool PageBrowser::SendProcessMessage(cef_process_id_t target, CefRefPtr<CefProcessMessage> message) {
+  const auto& arguments = message ? message->GetArgumentList() : std::vector<CefProcessMessage::Argument>{};
+  if (target != PID_RENDERER || message->GetName() != query_messages::kAnswer || arguments.size() != 6) {
+    return false;
+  }
+  const auto* frameIdentifier = std::get_if<std::int64_t>(&arguments[0]);
+  const auto* contextId = std::get_if<std::int64_t>(&arguments[1]);
+  const auto* queryId = std::get_if<std::int64_t>(&arguments[2]);
+  const auto* isSuccess = std::get_if<std::int64_t>(&arguments[3]);
+  const auto* errorCode = std::get_if<std::int64_t>(&arguments[4]);
+  const auto* text = std::get_if<CefString>(&arguments[5]);
+  if (!frameIdentifier || !contextId || !queryId || !isSuccess || !errorCode || !text) {
+    return false;
+  }
+  const auto frame = std::static_pointer_cast<PageFrame>(GetFrame(*frameIdentifier));
+  if (!frame) {
+    return false;
+  }
+  const PageFrame::Place place = frame->GetPlace();
+  if (place.contextId == 0 || place.contextId != *contextId) {
+    return false;  // the frame navigated away since it asked
+  }
+  Json::Value params = Object();
+  params["expression"] = PageScript::Answer(runtime_.AnswerName(), *queryId, *isSuccess != 0,
+                                            static_cast<int>(*errorCode), *text);
+  params["contextId"] = place.contextId;
+  return runtime_.Send("Runtime.evaluate", params, place.sessionId);
+}
+
+// ---- CefBrowserHost ----
+
+void PageBrowser::CloseBrowser(bool forceClose) {
+  if (!runtime_.Ui().IsUiThread()) {
+    runtime_.Ui().Post([self = shared_from_this(), forceClose] { self->CloseBrowser(forceClose); });
+    return;
+  }
+  if (isClosed_) {
+    return;
+  }
+  if (const auto lifeSpan = client_->GetLifeSpanHandler()) {
+    lifeSpan->DoClose(shared_from_this());
+  }
+  CloseNow();
+}
+
+void PageBrowser::CloseNow() {
+  if (isClosed_) {
+    return;
+  }
+  isClosed_ = true;
+  Detach();
+  runtime_.RemoveBrowser(id_);
+  auto self = shared_from_this();
+  runtime_.Ui().Post([self] {
+    if (const auto lifeSpan = self->client_->GetLifeSpanHandler()) {
+      lifeSpan->OnBeforeClose(self);
+    }
+  });
+  runtime_.UpdateIdle();
+}
+
+void PageBrowser::WasResized() { ApplyMetrics(); }
+
+void PageBrowser::NotifyScreenInfoChanged() { ApplyMetrics(); }
+
+void PageBrowser::WasHidden(bool hidden) {
+  if (isClosed_ || hidden == isHidden_) {
+    return;
+  }
+  isHidden_ = hidden;
+  if (hidden) {
+    StopScreencast();
+  } else if (IsAttached()) {
+    StartScreencast();
+  } else if (NeedsEngine()) {
+    Attach();
+  }
+  runtime_.UpdateIdle();
+}
+
+void PageBrowser::Invalidate(cef_paint_element_type_t type) {
+  if (type != PET_VIEW || isClosed_) {
+    return;
+  }
+  if (!lastFrame_.IsEmpty()) {
+    Paint();
+  }
+  RequestFreshFrame();
+}
+
+void PageBrowser::SendKeyEvent(const CefKeyEvent& event) {
+  if (isClosed_) {
+    return;
+  }
+  if (const auto keyboard = client_->GetKeyboardHandler()) {
+    bool isShortcut = false;
+    if (keyboard->OnPreKeyEvent(shared_from_this(), event, &isShortcut)) {
+      return;
+    }
+  }
+  if (IsAttached()) {
+    runtime_.Send("Input.dispatchKeyEvent", InputEvents::Key(event), PageSession());
+  }
+}
+
+void PageBrowser::SendMouseClickEvent(const CefMouseEvent& event, cef_mouse_button_type_t type, bool mouseUp,
+                                      int clickCount) {
+  if (IsAttached()) {
+    runtime_.Send("Input.dispatchMouseEvent", InputEvents::MouseButton(event, type, mouseUp, clickCount),
+                  PageSession());
+  }
+}
+
+void PageBrowser::SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) {
+  if (IsAttached()) {
+    runtime_.Send("Input.dispatchMouseEvent", InputEvents::MouseMove(event, mouseLeave), PageSession());
+  }
+}
+
+void PageBrowser::SendMouseWheelEvent(const CefMouseEvent& event, int deltaX, int deltaY) {
+  if (IsAttached()) {
+    runtime_.Send("Input.dispatchMouseEvent", InputEvents::MouseWheel(event, deltaX, deltaY), PageSession());
+  }
+}
+
+void PageBrowser::SendFocusEvent(bool setFocus) {
+  Json::Value params = Object();
+  params["enabled"] = setFocus;
+  SendToPage("Emulation.setFocusEmulationEnabled", params);
+}
+
+void PageBrowser::SendCaptureLostEvent() {
+  // The engine keeps no pointer capture of its own: a release outside the
+  // view would arrive as a normal mouse event.
+}
+
+void PageBrowser::ImeSetComposition(const std::u16string& text, const std::vector<CefCompositionUnderline>&,
+                                    const CefRange& replacementRange, const CefRange& selectionRange) {
+  composition_ = text;
+  Json::Value params = Object();
+  params["text"] = InputEvents::ToUtf8(text);
+  params["selectionStart"] = selectionRange.from;
+  params["selectionEnd"] = selectionRange.to;
+  if (replacementRange != kInvalidRange) {
+    params["replacementStart"] = replacementRange.from;
+    params["replacementEnd"] = replacementRange.to;
+  }
+  if (IsAttached()) {
+    runtime_.Send("Input.imeSetComposition", params, PageSession());
+  }
+}
+
+void PageBrowser::ImeCommitText(const std::u16string& text, const CefRange&, int) {
+  composition_.clear();
+  Json::Value params = Object();
+  params["text"] = InputEvents::ToUtf8(text);
+  if (IsAttached()) {
+    runtime_.Send("Input.insertText", params, PageSession());
+  }
+}
+
+void PageBrowser::ImeFinishComposingText(bool) {
+  if (!composition_.empty()) {
+    ImeCommitText(composition_, kInvalidRange, 0);
+  }
+}
+
+void PageBrowser::ImeCancelComposition() {
+  composition_.clear();
+  Json::Value params = Object();
+  params["text"] = "";
+  params["selectionStart"] = 0;
+  params["selectionEnd"] = 0;
+  if (IsAttached()) {
+    runtime_.Send("Input.imeSetComposition", params, PageSession());
+  }
+}
+
+// The headless engine carries no developer-tools front-end, so the tools
+// are a page of our own: the document's live DOM as it is now, and the
+// page's recent console messages.
+void PageBrowser::ShowDevTools(const CefWindowInfo&, CefRefPtr<CefClient>, const CefBrowserSettings&) {
+  if (!IsAttached()) {
+    return;
+  }
+  Json::Value params = Object();
+  params["expression"] = "document.documentElement ? document.documentElement.outerHTML : ''";
+  params["returnByValue"] = true;
+  runtime_.Call("Runtime.evaluate", params, PageSession(),
+                [weak = weak_from_this()](const Json::Value& result, const std::string&) {
+                  const auto self = weak.lock();
+                  if (!self) {
+                    return;
+                  }
+                  std::string console;
+                  for (const std::string& line : self->consoleLog_) {
+                    console += HtmlEscape(line) + "\n";
+                  }
+                  const std::string html =
+                      "<!DOCTYPE html><title>DevTools</title><body style=\"font:13px monospace\"><h3>DOM of " +
+                      HtmlEscape(self->address_) + "</h3><pre>" +
+                      HtmlEscape(json::Text(json::Field(result, "result"), "value")) + "</pre><h3>Console</h3><pre>" +
+                      console + "</pre></body>";
+                  self->runtime_.OpenPageWindow("data:text/html;base64," + Base64::Encode(html), "DevTools",
+                                                self->parent_);
+                });
+}
+
+// ---- frames ----
+
+void PageBrowser::LoadUrlInFrame(const PageFrame& frame, const std::string& url) {
+  if (isClosed_) {
+    return;
+  }
+  if (!frame.IsMain()) {
+    if (IsAttached()) {
+      Navigate(url, frame.GetPlace().engineFrameId);
+    }
+    return;
+  }
+  address_ = url;
+  isExplicitLoad_ = true;
+  if (IsAttached()) {
+    Navigate(url, {});
+  } else if (NeedsEngine() || (!IsBlank(url) && link_ != Link::kAttaching)) {
+    Attach();
+  }
+  runtime_.UpdateIdle();
+}
+
+void PageBrowser::RunScriptInFrame(const PageFrame& frame, const std::string& code, const std::string& scriptUrl,
+                                   int startLine) {
+  const PageFrame::Place place = frame.GetPlace();
+  Json::Value params = Object();
+  params["expression"] = scriptUrl.empty() ? code : code + "\n//# sourceURL=" + scriptUrl;
+  (void)startLine;  // the engine numbers the script's lines from its own start
+  if (place.contextId != 0) {
+    params["contextId"] = place.contextId;
+  }
+  if (IsAttached() && !place.sessionId.empty()) {
+    runtime_.Send("Runtime.evaluate", params, place.sessionId);
+  } else if (frame.IsMain()) {
+    SendToPage("Runtime.evaluate", params);
+  }
+}
+
+void PageBrowser::ViewSourceOf(const PageFrame& frame) {
+  runtime_.OpenPageWindow("view-source:" + frame.GetURL(), "view-source", parent_);
+}
+
+CefRefPtr<PageFrame> PageBrowser::FrameForEngineId(const std::string& engineFrameId, const std::string& sessionId) {
+  std::lock_guard lock(mutex_);
+  if (engineFrameId.empty() || engineFrameId == targetId_) {
+    return mainFrame_;
+  }
+  auto& frame = frames_[engineFrameId];
+  if (!frame) {
+    frame = std::make_shared<PageFrame>(weak_from_this(), false);
+    frame->SetPlace(sessionId, engineFrameId);
+  }
+  return frame;
+}
+
+CefRefPtr<PageFrame> PageBrowser::FrameForContext(const std::string& sessionId, int contextId) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [engineId, frame] : frames_) {
+    const PageFrame::Place place = frame->GetPlace();
+    if (place.contextId == contextId && place.sessionId == sessionId) {
+      return frame;
+    }
+  }
+  return nullptr;
+}
+
+// ---- engine link ----
+
+bool PageBrowser::NeedsEngine() const { return !isClosed_ && !isHidden_ && !IsBlank(address_); }
+
+void PageBrowser::Attach() {
+  if (isClosed_ || link_ == Link::kAttaching || link_ == Link::kAttached) {
+    return;
+  }
+  if (link_ == Link::kCrashed) {
+    Detach();
+  }
+  if (!runtime_.EnsureEngine()) {
+    return;
+  }
+  link_ = Link::kAttaching;
+  interceptor_.ForgetOrigins();
+  Json::Value params = Object();
+  params["url"] = "about:blank";
+  const int generation = runtime_.EngineGeneration();
+  runtime_.Call("Target.createTarget", params, {},
+                [weak = weak_from_this(), generation](const Json::Value& result, const std::string&) {
+                  if (const auto self = weak.lock()) {
+                    self->OnTargetCreated(generation, json::Text(result, "targetId"));
+                  }
+                });
+}
+
+void PageBrowser::OnTargetCreated(int generation, const std::string& targetId) {
+  if (generation != runtime_.EngineGeneration() || link_ != Link::kAttaching || targetId.empty()) {
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    targetId_ = targetId;
+  }
+  Json::Value params = Object();
+  params["targetId"] = targetId;
+  params["flatten"] = true;
+  runtime_.Call("Target.attachToTarget", params, {},
+                [weak = weak_from_this(), generation](const Json::Value& result, const std::string&) {
+                  if (const auto self = weak.lock()) {
+                    self->OnAttached(generation, json::Text(result, "sessionId"));
+                  }
+                });
+}
+
+void PageBrowser::OnAttached(int generation, const std::string& sessionId) {
+  if (generation != runtime_.EngineGeneration() || link_ != Link::kAttaching || sessionId.empty()) {
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    pageSession_ = sessionId;
+    sessions_ = {sessionId};
+    frames_.clear();
+    frames_[targetId_] = mainFrame_;
+    mainFrame_->SetPlace(sessionId, targetId_);
+  }
+  runtime_.BindSession(sessionId, weak_from_this());
+  runtime_.SetUpSession(sessionId, true, [this, self = shared_from_this(), generation, sessionId] {
+    runtime_.Ui().Post([self, generation, sessionId] { self->OnSessionReady(generation, sessionId); });
+  });
+}
+
+void PageBrowser::OnSessionReady(int generation, const std::string& sessionId) {
+  if (generation != runtime_.EngineGeneration() || link_ != Link::kAttaching || sessionId != PageSession()) {
+    return;
+  }
+  link_ = Link::kAttached;
+  ApplyMetrics();
+  if (!isHidden_) {
+    StartScreencast();
+  }
+  if (!IsBlank(address_)) {
+    Navigate(address_, {});
+  }
+  for (auto& [method, params] : waitingCommands_) {
+    runtime_.Send(method, params, sessionId);
+  }
+  waitingCommands_.clear();
+}
+
+void PageBrowser::Detach() {
+  std::set<std::string> sessions;
+  std::string targetId;
+  {
+    std::lock_guard lock(mutex_);
+    sessions.swap(sessions_);
+    targetId.swap(targetId_);
+    pageSession_.clear();
+    frames_.clear();
+    documentStatus_.clear();
+    documentRequests_.clear();
+    pendingFrame_ = {};
+  }
+  for (const std::string& session : sessions) {
+    runtime_.UnbindSession(session);
+  }
+  if (!targetId.empty()) {
+    Json::Value params = Object();
+    params["targetId"] = targetId;
+    runtime_.Send("Target.closeTarget", params);
+  }
+  mainFrame_->SetPlace({}, {});
+  link_ = Link::kNone;
+  isScreencasting_ = false;
+  isFreshFrameRequested_ = false;
+  loadingFrames_.clear();
+  waitingCommands_.clear();
+}
+
+void PageBrowser::OnEngineLost(bool isUnexpected) {
+  const bool wasLinked = link_ == Link::kAttached || link_ == Link::kAttaching;
+  {
+    std::lock_guard lock(mutex_);
+    targetId_.clear();  // the engine took its targets with it
+  }
+  Detach();
+  if (isUnexpected && wasLinked && !isClosed_) {
+    if (const auto handler = client_->GetRequestHandler()) {
+      handler->OnRenderProcessTerminated(shared_from_this(), TS_ABNORMAL_TERMINATION);
+    }
+  }
+}
+
+void PageBrowser::SendToPage(const std::string& method, const Json::Value& params) {
+  if (IsAttached()) {
+    runtime_.Send(method, params, PageSession());
+  } else if (link_ == Link::kAttaching) {
+    waitingCommands_.emplace_back(method, params);
+  }
+}
+
+std::string PageBrowser::PageSession() const {
+  std::lock_guard lock(mutex_);
+  return pageSession_;
+}
+
+bool PageBrowser::HasSession(const std::string& sessionId) const {
+  std::lock_guard lock(mutex_);
+  return sessions_.contains(sessionId);
+}
+
+void PageBrowser::Navigate(const std::string& url, const std::string& engineFrameId) {
+  Json::Value params = Object();
+  params["url"] = runtime_.Schemes().ToEngineAddress(url);
+  params["transitionType"] = "typed";
+  if (!engineFrameId.empty()) {
+    params["frameId"] = engineFrameId;
+  }
+  runtime_.Send("Page.navigate", params, PageSession());
+}
+
+// ---- geometry and painting ----
+
+void PageBrowser::ApplyMetrics() {
+  const auto render = client_->GetRenderHandler();
+  if (!render || isClosed_) {
+    return;
+  }
+  auto self = shared_from_this();
+  CefRect view;
+  render->GetViewRect(self, view);
+  CefScreenInfo screen;
+  render->GetScreenInfo(self, screen);
+  const float scale = screen.device_scale_factor > 0 ? screen.device_scale_factor : 1.0f;
+  const int width = std::max(view.width, 1);
+  const int height = std::max(view.height, 1);
+  {
+    std::lock_guard lock(mutex_);
+    deviceWidth_ = Rounded(width * static_cast<double>(scale));
+    deviceHeight_ = Rounded(height * static_cast<double>(scale));
+  }
+  if (!IsAttached()) {
+    return;
+  }
+  Json::Value params = Object();
+  params["width"] = width;
+  params["height"] = height;
+  params["deviceScaleFactor"] = scale;
+  params["mobile"] = false;
+  runtime_.Send("Emulation.setDeviceMetricsOverride", params, PageSession());
+  if (isScreencasting_) {
+    StartScreencast();
+  }
+}
+
+void PageBrowser::StartScreencast() {
+  if (!IsAttached()) {
+    return;
+  }
+  Json::Value params = Object();
+  params["format"] = "png";
+  {
+    std::lock_guard lock(mutex_);
+    params["maxWidth"] = deviceWidth_;
+    params["maxHeight"] = deviceHeight_;
+  }
+  params["everyNthFrame"] = 1;
+  isScreencasting_ = true;
+  runtime_.Send("Page.startScreencast", params, PageSession());
+}
+
+void PageBrowser::StopScreencast() {
+  if (isScreencasting_ && IsAttached()) {
+    runtime_.Send("Page.stopScreencast", Object(), PageSession());
+  }
+  isScreencasting_ = false;
+}
+
+void PageBrowser::RequestFreshFrame() {
+  if (!IsAttached() || isHidden_ || isFreshFrameRequested_) {
+    return;
+  }
+  isFreshFrameRequested_ = true;
+  Json::Value params = Object();
+  params["format"] = "png";
+  params["fromSurface"] = true;
+  const int generation = runtime_.EngineGeneration();
+  runtime_.Send("Page.captureScreenshot", params, PageSession(),
+                [weak = weak_from_this(), generation, this](const Json::Value& result, const std::string&) {
+                  const auto self = weak.lock();
+                  if (!self || generation != runtime_.EngineGeneration()) {
+                    return;
+                  }
+                  int width = 0;
+                  int height = 0;
+                  {
+                    std::lock_guard lock(mutex_);
+                    width = deviceWidth_;
+                    height = deviceHeight_;
+                  }
+                  StoreFrame(PaintFrame::FromBase64Png(json::Text(result, "data"), width, height));
+                  runtime_.Ui().Post([self] { self->isFreshFrameRequested_ = false; });
+                });
+}
+
+void PageBrowser::StoreFrame(PaintFrame frame) {
+  if (frame.IsEmpty()) {
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    pendingFrame_ = std::move(frame);
+  }
+  runtime_.Ui().Post([self = shared_from_this()] { self->DeliverPendingFrame(); });
+}
+
+void PageBrowser::DeliverPendingFrame() {
+  PaintFrame frame;
+  {
+    std::lock_guard lock(mutex_);
+    frame = std::move(pendingFrame_);
+    pendingFrame_ = {};
+  }
+  if (frame.IsEmpty() || isClosed_) {
+    return;  // a newer frame's task already painted it
+  }
+  lastFrame_ = std::move(frame);
+  Paint();
+}
+
+void PageBrowser::Paint() {
+  if (const auto render = client_->GetRenderHandler()) {
+    render->OnPaint(shared_from_this(), PET_VIEW, {CefRect{0, 0, lastFrame_.width, lastFrame_.height}},
+                    lastFrame_.pixels.data(), lastFrame_.width, lastFrame_.height);
+  }
+}
+
+// ---- reader thread ----
+
+void PageBrowser::OnEngineEvent(const std::string& method, const Json::Value& params, const std::string& sessionId) {
+  if (!HasSession(sessionId)) {
+    return;
+  }
+  if (method == "Page.screencastFrame") {
+    OnScreencastFrame(params, sessionId);
+  } else if (method == "Fetch.requestPaused") {
+    interceptor_.OnRequestPaused(params, sessionId);
+  } else if (method == "Network.requestWillBeSent") {
+    if (json::Text(params, "type") == "Document") {
+      std::lock_guard lock(mutex_);
+      documentRequests_[json::Text(params, "requestId")] = {json::Text(params, "frameId"),
+                                                            json::Text(json::Field(params, "request"), "url")};
+    }
+  } else if (method == "Network.responseReceived") {
+    OnResponseReceived(params, sessionId);
+  } else if (method == "Network.loadingFailed") {
+    OnLoadingFailed(params, sessionId);
+  } else if (method == "Network.loadingFinished") {
+    std::lock_guard lock(mutex_);
+    documentRequests_.erase(json::Text(params, "requestId"));
+  } else if (method == "Target.attachedToTarget") {
+    OnChildAttached(params);
+  } else if (method == "Target.detachedFromTarget") {
+    const std::string child = json::Text(params, "sessionId");
+    {
+      std::lock_guard lock(mutex_);
+      sessions_.erase(child);
+    }
+    runtime_.UnbindSession(child);
+  } else {
+    runtime_.Ui().Post([self = shared_from_this(), method, params, sessionId] {
+      if (self->HasSession(sessionId) && !self->isClosed_) {
+        self->OnUiEvent(method, params, sessionId);
+      }
+    });
+  }
+}
+
+void PageBrowser::OnScreencastFrame(const Json::Value& params, const std::string& sessionId) {
+  Json::Value ack = Object();
+  ack["sessionId"] = json::Integer(params, "sessionId");
+  runtime_.Send("Page.screencastFrameAck", ack, sessionId);
+  int width = 0;
+  int height = 0;
+  {
+    std::lock_guard lock(mutex_);
+    width = deviceWidth_;
+    height = deviceHeight_;
+  }
+  StoreFrame(PaintFrame::FromBase64Png(json::Text(params, "data"), width, height));
+}
+
+// A frame of another process (an out-of-process iframe) gets a session of
+// its own with the same set-up, so queries, requests and console messages
+// work there too. Other targets a page would open are not kept.
+void PageBrowser::OnChildAttached(const Json::Value& params) {
+  const std::string child = json::Text(params, "sessionId");
+  const Json::Value& info = json::Field(params, "targetInfo");
+  const std::string type = json::Text(info, "type");
+  if (child.empty()) {
+    return;
+  }
+  if (type == "page") {
+    Json::Value close = Object();
+    close["targetId"] = json::Text(info, "targetId");
+    runtime_.Send("Target.closeTarget", close);
+    return;
+  }
+  if (type == "iframe") {
+    {
+      std::lock_guard lock(mutex_);
+      sessions_.insert(child);
+    }
+    runtime_.BindSession(child, weak_from_this());
+    FrameForEngineId(json::Text(info, "targetId"), child)->SetPlace(child, json::Text(info, "targetId"));
+    runtime_.SetUpSession(child, false, [this, keepAlive = shared_from_this(), child] {
+      runtime_.Send("Runtime.runIfWaitingForDebugger", Object(), child);
+    });
+    return;
+  }
+  runtime_.Send("Runtime.runIfWaitingForDebugger", Object(), child);
+}
+
+void PageBrowser::OnResponseReceived(const Json::Value& params, const std::string& sessionId) {
+  const Json::Value& response = json::Field(params, "response");
+  const std::string engineFrameId = json::Text(params, "frameId");
+  if (json::Text(params, "type") == "Document") {
+    std::lock_guard lock(mutex_);
+    documentStatus_[engineFrameId] = static_cast<int>(json::Integer(response, "status"));
+  }
+  const auto handler = client_->GetRequestHandler();
+  if (!handler) {
+    return;
+  }
+  Json::Value request = Object();
+  request["url"] = json::Text(response, "url");
+  request["method"] = "GET";
+  request["headers"] = json::Field(response, "requestHeaders");
+  auto pageRequest =
+      PageRequest::FromProtocol(request, runtime_.Schemes().ToProgramAddress(json::Text(response, "url")), TT_LINK);
+  auto pageResponse = std::make_shared<PageResponse>();
+  pageResponse->SetStatus(static_cast<int>(json::Integer(response, "status")));
+  pageResponse->SetMimeType(json::Text(response, "mimeType"));
+  handler->OnResourceResponse(shared_from_this(), FrameForEngineId(engineFrameId, sessionId), pageRequest,
+                              pageResponse);
+}
+
+void PageBrowser::OnLoadingFailed(const Json::Value& params, const std::string& sessionId) {
+  std::string engineFrameId;
+  std::string engineUrl;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = documentRequests_.find(json::Text(params, "requestId"));
+    if (found == documentRequests_.end()) {
+      return;
+    }
+    std::tie(engineFrameId, engineUrl) = found->second;
+    documentRequests_.erase(found);
+  }
+  const std::string errorText = json::Text(params, "errorText");
+  const cef_errorcode_t code = NetError::CodeOf(errorText);
+  CefRefPtr<CefSSLInfo> sslInfo;
+  std::string host;
+  int port = 0;
+  if (FrameForEngineId(engineFrameId, sessionId)->IsMain() && NetError::IsCertificateError(code) &&
+      CertificateProbe::SplitAddress(engineUrl, host, port)) {
+    sslInfo = std::make_shared<SslInfo>(
+        NetError::CertStatusOf(code),
+        X509Certificate::FromDerChain(CertificateProbe::FetchChain(host, port, kCertificateProbeTimeout)));
+  }
+  const std::string url = runtime_.Schemes().ToProgramAddress(engineUrl);
+  runtime_.Ui().Post([self = shared_from_this(), engineFrameId, sessionId, url, errorText, sslInfo] {
+    if (!self->isClosed_) {
+      self->OnDocumentFailed(engineFrameId, sessionId, url, errorText, sslInfo);
+    }
+  });
+}
+
+// ---- UI thread, events ----
+
+void PageBrowser::OnUiEvent(const std::string& method, const Json::Value& params, const std::string& sessionId) {
+  if (method == "Page.frameNavigated") {
+    OnFrameNavigated(params, sessionId);
+  } else if (method == "Page.navigatedWithinDocument") {
+    OnSameDocumentNavigation(params, sessionId);
+  } else if (method == "Page.frameStoppedLoading") {
+    OnFrameStoppedLoading(params, sessionId);
+  } else if (method == "Page.frameDetached") {
+    OnFrameDetached(params);
+  } else if (method == "Runtime.executionContextCreated") {
+    OnContextCreated(params, sessionId);
+  } else if (method == "Runtime.bindingCalled") {
+    OnBindingCalled(params, sessionId);
+  } else if (method == "Runtime.consoleAPICalled") {
+    OnConsoleApiCalled(params);
+  } else if (method == "Runtime.exceptionThrown") {
+    OnExceptionThrown(params);
+  } else if (method == "Page.windowOpen") {
+    OnWindowOpen(params);
+  } else if (method == "Inspector.targetCrashed") {
+    OnTargetCrashed();
+  } else if (method == "Input.dragIntercepted") {
+    OnDragIntercepted();
+  } else if (method == "Page.javascriptDialogOpening") {
+    // A dialog would stop the page for good: nobody can see it.
+    Json::Value answer = Object();
+    answer["accept"] = json::Text(params, "type") != "beforeunload";
+    runtime_.Send("Page.handleJavaScriptDialog", answer, sessionId);
+  } else if (method == "Page.domContentEventFired" && sessionId == PageSession()) {
+    if (const auto display = client_->GetDisplayHandler()) {
+      Json::Value title = Object();
+      title["expression"] = "document.title";
+      runtime_.Call("Runtime.evaluate", title, sessionId,
+                    [weak = weak_from_this()](const Json::Value& result, const std::string&) {
+                      const auto self = weak.lock();
+                      if (self && !self->isClosed_) {
+                        if (const auto handler = self->client_->GetDisplayHandler()) {
+                          handler->OnTitleChange(self, json::Text(json::Field(result, "result"), "value"));
+                        }
+                      }
+                    });
+    }
+  }
+}
+
+void PageBrowser::OnFrameNavigated(const Json::Value& params, const std::string& sessionId) {
+  const Json::Value& engineFrame = json::Field(params, "frame");
+  const std::string engineFrameId = json::Text(engineFrame, "id");
+  const auto frame = FrameForEngineId(engineFrameId, sessionId);
+  const std::string url =
+      runtime_.Schemes().ToProgramAddress(json::Text(engineFrame, "url") + json::Text(engineFrame, "urlFragment"));
+  frame->SetURL(url);
+  cef_transition_type_t transition = frame->IsMain() ? TT_LINK : TT_AUTO_SUBFRAME;
+  if (frame->IsMain()) {
+    address_ = url;
+    if (isExplicitLoad_.exchange(false)) {
+      transition = TT_EXPLICIT;
+    }
+  }
+  loadingFrames_.insert(engineFrameId);
+  auto self = shared_from_this();
+  if (const auto display = client_->GetDisplayHandler()) {
+    display->OnAddressChange(self, frame, url);
+  }
+  if (const auto load = client_->GetLoadHandler()) {
+    load->OnLoadStart(self, frame, transition);
+  }
+  runtime_.UpdateIdle();
+}
+
+void PageBrowser::OnSameDocumentNavigation(const Json::Value& params, const std::string& sessionId) {
+  const auto frame = FrameForEngineId(json::Text(params, "frameId"), sessionId);
+  const std::string url = runtime_.Schemes().ToProgramAddress(json::Text(params, "url"));
+  frame->SetURL(url);
+  if (frame->IsMain()) {
+    address_ = url;
+  }
+  if (const auto display = client_->GetDisplayHandler()) {
+    display->OnAddressChange(shared_from_this(), frame, url);
+  }
+}
+
+void PageBrowser::OnFrameStoppedLoading(const Json::Value& params, const std::string& sessionId) {
+  const std::string engineFrameId = json::Text(params, "frameId");
+  if (loadingFrames_.erase(engineFrameId) == 0) {
+    return;  // a load that never committed (it failed, or was refused)
+  }
+  int status = 0;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = documentStatus_.find(engineFrameId);
+    status = found == documentStatus_.end() ? 0 : found->second;
+  }
+  if (const auto load = client_->GetLoadHandler()) {
+    load->OnLoadEnd(shared_from_this(), FrameForEngineId(engineFrameId, sessionId), status);
+  }
+}
+
+void PageBrowser::OnFrameDetached(const Json::Value& params) {
+  const std::string engineFrameId = json::Text(params, "frameId");
+  if (json::Text(params, "reason") == "swap") {
+    return;  // the frame moves to another process and lives on there
+  }
+  std::lock_guard lock(mutex_);
+  if (engineFrameId != targetId_) {
+    frames_.erase(engineFrameId);
+  }
+}
+
+void PageBrowser::OnContextCreated(const Json::Value& params, const std::string& sessionId) {
+  const Json::Value& context = json::Field(params, "context");
+  const Json::Value& auxData = json::Field(context, "auxData");
+  if (!json::Flag(auxData, "isDefault")) {
+    return;
+  }
+  const auto frame = FrameForEngineId(json::Text(auxData, "frameId"), sessionId);
+  if (frame->GetPlace().sessionId != sessionId) {
+    frame->SetPlace(sessionId, json::Text(auxData, "frameId"));
+  }
+  frame->SetContext(static_cast<int>(json::Integer(context, "id")), json::Text(context, "origin"));
+}
+
+void PageBrowser::OnBindingCalled(const Json::Value& params, const std::string& sessionId) {
+  const std::string payload = json::Text(params, "payload");
+  if (json::Text(params, "name") != runtime_.BindingName() || payload.size() > kMaxBindingPayload) {
+    return;
+  }
+  const int contextId = static_cast<int>(json::Integer(params, "executionContextId"));
+  CefRefPtr<PageFrame> frame = FrameForContext(sessionId, contextId);
+  if (!frame && mainFrame_->GetPlace().contextId == contextId) {
+    frame = mainFrame_;
+  }
+  Json::Value message;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::istringstream stream(payload);
+  if (!frame || !Json::parseFromStream(builder, stream, &message, &errors) || !message.isObject()) {
+    return;
+  }
+  const std::string type = json::Text(message, "type");
+  auto self = shared_from_this();
+  if (type == "query" || type == "cancel") {
+    auto processMessage = CefProcessMessage::Create(type == "query" ? query_messages::kQuery : query_messages::kCancel);
+    auto& arguments = processMessage->GetArgumentList();
+    arguments.emplace_back(frame->GetIdentifier());
+    arguments.emplace_back(std::int64_t{contextId});
+    arguments.emplace_back(json::Integer(message, "id"));
+    if (type == "query") {
+      arguments.emplace_back(json::Text(message, "request"));
+      arguments.emplace_back(std::int64_t{json::Flag(message, "persistent") ? 1 : 0});
+    }
+    client_->OnProcessMessageReceived(self, PID_RENDERER, processMessage);
+  } else if (type == "cursor") {
+    if (const auto render = client_->GetRenderHandler()) {
+      render->OnCursorChange(self, CursorOf(json::Text(message, "cursor")));
+    }
+  } else if (type == "open") {
+    OpenInNewTab(frame, runtime_.Schemes().ToProgramAddress(json::Text(message, "url")),
+                 json::Text(message, "disposition") == "foreground" ? WOD_NEW_FOREGROUND_TAB
+                                                                     : WOD_NEW_BACKGROUND_TAB);
+  }
+}
+
+void PageBrowser::OpenInNewTab(CefRefPtr<CefFrame> frame, const std::string& url,
+                               cef_window_open_disposition_t disposition) {
+  auto self = shared_from_this();
+  if (const auto handler = client_->GetRequestHandler()) {
+    if (handler->OnOpenURLFromTab(self, frame, url, disposition, true)) {
+      return;
+    }
+  }
+  const auto lifeSpan = client_->GetLifeSpanHandler();
+  if (lifeSpan && lifeSpan->OnBeforePopup(self, frame, url, {}, disposition, true)) {
+    return;
+  }
+  os::ShellOpen(url);
+}
+
+void PageBrowser::OnConsoleApiCalled(const Json::Value& params) {
+  std::string text;
+  for (const Json::Value& argument : json::Field(params, "args")) {
+    text += (text.empty() ? "" : " ") + ArgumentText(argument);
+  }
+  const Json::Value& top = json::Element(json::Field(json::Field(params, "stackTrace"), "callFrames"), 0);
+  const int line = top.isNull() ? 0 : static_cast<int>(json::Integer(top, "lineNumber")) + 1;
+  ReportConsole(text, json::Text(top, "url"), line);
+}
+
+void PageBrowser::OnExceptionThrown(const Json::Value& params) {
+  const Json::Value& details = json::Field(params, "exceptionDetails");
+  const std::string description = json::Text(json::Field(details, "exception"), "description");
+  const std::string text = description.empty() ? json::Text(details, "text")
+                                               : "Uncaught " + FirstLine(description);
+  const Json::Value& top = json::Element(json::Field(json::Field(details, "stackTrace"), "callFrames"), 0);
+  const std::string url = top.isNull() ? json::Text(details, "url") : json::Text(top, "url");
+  const auto line = static_cast<int>(top.isNull() ? json::Integer(details, "lineNumber") : json::Integer(top, "lineNumber"));
+  ReportConsole(text, url, line + 1);
+}
+
+void PageBrowser::ReportConsole(const std::string& message, const std::string& source, int line) {
+  const std::string programSource = runtime_.Schemes().ToProgramAddress(source);
+  consoleLog_.push_back(message);
+  if (consoleLog_.size() > kConsoleLogLines) {
+    consoleLog_.pop_front();
+  }
+  if (const auto display = client_->GetDisplayHandler()) {
+    display->OnConsoleMessage(shared_from_this(), message, programSource, line);
+  }
+}
+
+void PageBrowser::OnWindowOpen(const Json::Value& params) {
+  const std::string url = runtime_.Schemes().ToProgramAddress(json::Text(params, "url"));
+  const Json::Value& features = json::Field(params, "windowFeatures");
+  const auto disposition = features.isArray() && !features.empty() ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB;
+  auto self = shared_from_this();
+  const auto lifeSpan = client_->GetLifeSpanHandler();
+  if (lifeSpan && lifeSpan->OnBeforePopup(self, mainFrame_, url, json::Text(params, "windowName"), disposition,
+                                          json::Flag(params, "userGesture"))) {
+    return;
+  }
+  os::ShellOpen(url);
+}
+
+void PageBrowser::OnTargetCrashed() {
+  link_ = Link::kCrashed;
+  isScreencasting_ = false;
+  loadingFrames_.clear();
+  if (const auto handler = client_->GetRequestHandler()) {
+    handler->OnRenderProcessTerminated(shared_from_this(), TS_PROCESS_CRASHED);
+  }
+}
+
+void PageBrowser::OnDragIntercepted() {
+  const auto render = client_->GetRenderHandler();
+  // Dropping a drag here is all that can be done: there is no drop target
+  // outside the page to carry it to.
+  if (render) {
+    render->StartDragging(shared_from_this());
+  }
+}
+
+void PageBrowser::OnDocumentFailed(const std::string& engineFrameId, const std::string& sessionId,
+                                   const std::string& url, const std::string& errorText, CefRefPtr<CefSSLInfo> sslInfo) {
+  const auto frame = FrameForEngineId(engineFrameId, sessionId);
+  const cef_errorcode_t code = NetError::CodeOf(errorText);
+  auto self = shared_from_this();
+  if (sslInfo) {
+    if (const auto handler = client_->GetRequestHandler()) {
+      handler->OnCertificateError(self, code, url, sslInfo, std::make_shared<CancelledLoad>());
+    }
+  }
+  if (const auto load = client_->GetLoadHandler()) {
+    load->OnLoadError(self, frame, code, errorText, url);
+  }
+}
+
+}  // namespace cef

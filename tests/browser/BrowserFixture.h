@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "BrowserTestClient.h"
+#include "MessageLoop.h"
+#include "PageServer.h"
+#include "TempDir.h"
+
+namespace browser_test {
+
+// One runtime for a whole test program, on the main thread's message loop,
+// with its own engine profile; each test gets a fresh client and browser.
+class BrowserFixture : public ::testing::Test {
+ public:
+  static constexpr auto kDeadline = std::chrono::seconds{30};
+
+  // Starts the runtime (again) with `idleSeconds` before an unneeded engine ends.
+  static bool StartRuntime(int idleSeconds = 180);
+  static void StopRuntime();
+  static const std::filesystem::path& Profile();
+  // Pids of engine processes of this program's profile.
+  static std::vector<int> EnginePids();
+  // Runs the message loop until `condition` holds or the deadline passed.
+  static bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline);
+
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates a browser for `client` and waits for it.
+  bool CreateBrowser(const std::shared_ptr<BrowserTestClient>& client, const std::string& url = "");
+  // Loads `url` in the main frame and waits for its load end.
+  bool Load(const std::string& url);
+  // The value of `expression` in the main frame, read back through a query.
+  std::string Evaluate(const std::string& expression);
+  std::string EvaluateIn(const CefRefPtr<CefFrame>& frame, const std::string& expression);
+
+  static PageServer& Server();
+
+  std::shared_ptr<BrowserTestClient> client_;
+};
+
+}  // namespace browser_test
