@@ -7,6 +7,7 @@
 
 #include "MessageLoop.h"
 #include "TextConversion.h"
+#include "WindowApi.h"
 
 namespace os {
 
@@ -75,7 +76,8 @@ X11InputContext::X11InputContext(X11Display& display, XWindowId window)
         }
         MessageLoop::Deliver(hwnd, message, wParam, lParam);
         return display.Find(hwnd) != nullptr;
-      }) {}
+      },
+      [hwnd = HWND{window}](std::function<void()> task) { PostTask(hwnd, std::move(task)); }) {}
 
 X11InputContext::~X11InputContext() {
   if (context_ != nullptr) {

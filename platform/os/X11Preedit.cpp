@@ -52,9 +52,10 @@ std::uint8_t AttributeOf(unsigned long feedback, bool isConverting) {
 
 }  // namespace
 
-X11Preedit::X11Preedit(Sender send) : send_(std::move(send)) {}
+X11Preedit::X11Preedit(Sender send, Deferrer defer) : send_(std::move(send)), defer_(std::move(defer)) {}
 
 void X11Preedit::Start() {
+  FinishEnding();
   composition_ = {};
   feedback_.clear();
   isComposing_ = true;
@@ -145,15 +146,25 @@ void X11Preedit::Done() {
   composition_.clauses.clear();
   composition_.cursor = 0;
   feedback_.clear();
-  send_(WM_IME_ENDCOMPOSITION, 0, 0);
+  isEnding_ = true;
+  defer_([this] { FinishEnding(); });
+}
+
+void X11Preedit::FinishEnding() {
+  if (isEnding_) {
+    isEnding_ = false;
+    send_(WM_IME_ENDCOMPOSITION, 0, 0);
+  }
 }
 
 bool X11Preedit::Commit(std::wstring_view text) {
-  if (!isComposing_) {
+  if (!isComposing_ && !isEnding_) {
     return false;
   }
   composition_.result = text;
-  send_(WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
+  if (send_(WM_IME_COMPOSITION, 0, GCS_RESULTSTR)) {
+    FinishEnding();
+  }
   return true;
 }
 

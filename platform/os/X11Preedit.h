@@ -22,10 +22,12 @@ class X11Preedit {
  public:
   // Delivers one message to the window; false once the window is gone.
   using Sender = std::function<bool(UINT message, WPARAM wParam, LPARAM lParam)>;
+  // Runs a task once the events at hand are handled, unless the window is gone by then.
+  using Deferrer = std::function<void(std::function<void()> task)>;
   // What every change of the composed text announces.
   static constexpr LPARAM kCompositionParts = GCS_COMPSTR | GCS_COMPATTR | GCS_COMPCLAUSE | GCS_CURSORPOS;
 
-  explicit X11Preedit(Sender send);
+  X11Preedit(Sender send, Deferrer defer);
 
   // WM_IME_STARTCOMPOSITION, with an empty composition.
   void Start();
@@ -36,11 +38,14 @@ class X11Preedit {
   // Moves the caret as asked, writes its new place back into `caret` (XIM
   // wants it there) and sends WM_IME_COMPOSITION with kCompositionParts.
   void MoveCaret(_XIMPreeditCaretCallbackStruct& caret);
-  // WM_IME_ENDCOMPOSITION; the composition is emptied.
+  // Empties the composition and ends it with WM_IME_ENDCOMPOSITION, after
+  // the events at hand: input methods end the pre-edit before they commit
+  // its text, while Windows sends the result first.
   void Done();
-  // Committed text: while composing it is the composition's result and goes
-  // out as WM_IME_COMPOSITION with GCS_RESULTSTR (true); otherwise nothing is
-  // sent (false) and the caller types it as characters.
+  // Committed text: while composing, or ending a composition, it is the
+  // composition's result and goes out as WM_IME_COMPOSITION with
+  // GCS_RESULTSTR (true); otherwise nothing is sent (false) and the caller
+  // types it as characters.
   bool Commit(std::wstring_view text);
 
   bool IsComposing() const { return isComposing_; }
@@ -51,12 +56,16 @@ class X11Preedit {
   void Restyle(int first, const std::vector<unsigned long>& feedback);
   // Attributes and clauses from the feedback, then WM_IME_COMPOSITION.
   void Announce();
+  // Sends the WM_IME_ENDCOMPOSITION that Done held back, once.
+  void FinishEnding();
 
   Sender send_;
+  Deferrer defer_;
   ImeComposition composition_;
   // Per character, the XIM feedback the attributes come from.
   std::vector<unsigned long> feedback_;
   bool isComposing_ = false;
+  bool isEnding_ = false;
 };
 
 }  // namespace os

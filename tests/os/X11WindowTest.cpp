@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -14,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "InputMethod.h"
 #include "MessageLoop.h"
+#include "TempDir.h"
 #include "WaitFor.h"
 #include "WindowApi.h"
 #include "X11Display.h"
@@ -261,6 +266,114 @@ TEST_F(X11WindowTest, TypedKeysBecomeVirtualKeysAndCharacters) {
   EXPECT_EQ(first[2].message, WM_KEYUP);
 }
 
+TEST_F(X11WindowTest, KeyMessagesCarryScanCodesAndTheExtendedFlag) {
+  MakeShownWindow({100, 100, 300, 200}, {});
+  Run("xdotool windowfocus " + Id());
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_SETFOCUS); }));
+
+  // Num Lock is off: the keypad's 4 is its left arrow.
+  Run("xdotool key Return KP_Enter Left KP_Left");
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_KEYUP) == 4; }));
+  const std::vector<Received> downs = Only({WM_KEYDOWN});
+  const std::vector<std::pair<WPARAM, LPARAM>> expected{
+      {VK_RETURN, 0x001C0001}, {VK_RETURN, 0x011C0001}, {VK_LEFT, 0x014B0001}, {VK_LEFT, 0x004B0001}};
+  ASSERT_EQ(downs.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(downs[i].wParam, expected[i].first) << i;
+    EXPECT_EQ(downs[i].lParam, expected[i].second) << i;
+  }
+  EXPECT_EQ(Only({WM_KEYUP}).front().lParam, LPARAM{0xC01C0001});
+  EXPECT_EQ(Only({WM_CHAR}).front().lParam, LPARAM{0x001C0001});  // the key's own lParam
+
+  // xdotool holds the left Ctrl too while it presses the right one.
+  Run("xdotool key Control_R");
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_KEYUP) >= 5 && GetKeyState(VK_CONTROL) == 0; }));
+  const std::vector<Received> controls = Only({WM_KEYDOWN});
+  EXPECT_TRUE(std::any_of(controls.begin() + 4, controls.end(), [](const Received& r) {
+    return r.wParam == VK_CONTROL && r.lParam == 0x011D0001;
+  }));
+}
+
+TEST_F(X11WindowTest, AltMakesSystemKeysAndCharacters) {
+  MakeShownWindow({100, 100, 300, 200}, {});
+  Run("xdotool windowfocus " + Id());
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_SETFOCUS); }));
+  EXPECT_EQ(Only({WM_IME_SETCONTEXT, WM_SETFOCUS}).front().message, WM_IME_SETCONTEXT);
+  EXPECT_EQ(Only({WM_IME_SETCONTEXT}).front().wParam, 1u);
+
+  Run("xdotool keydown alt key x keyup alt key alt F10");
+  ASSERT_TRUE(PumpUntil([&] { return Count(WM_SYSKEYUP) == 3; }));
+  const std::vector<Received> keys = Only({WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR});
+  const std::vector<std::pair<UINT, WPARAM>> expected{
+      {WM_SYSKEYDOWN, VK_MENU},   {WM_SYSKEYDOWN, 'X'},       {WM_SYSCHAR, 'x'},
+      {WM_SYSKEYUP, 'X'},         {WM_KEYUP, VK_MENU},        {WM_SYSKEYDOWN, VK_MENU},
+      {WM_SYSKEYUP, VK_MENU},     {WM_SYSKEYDOWN, VK_F1 + 9}, {WM_SYSKEYUP, VK_F1 + 9}};
+  ASSERT_EQ(keys.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(keys[i].message, expected[i].first) << i;
+    EXPECT_EQ(keys[i].wParam, expected[i].second) << i;
+  }
+  constexpr LPARAM kAltHeld = LPARAM{1} << 29;
+  EXPECT_NE(keys[1].lParam & kAltHeld, 0);
+  EXPECT_NE(keys[3].lParam & kAltHeld, 0);
+  EXPECT_EQ(keys[4].lParam & kAltHeld, 0);
+  EXPECT_EQ(keys[7].lParam & kAltHeld, 0);
+}
+
+TEST_F(X11WindowTest, AHeldKeyRepeatsAsPressesWithThePreviousStateSet) {
+  MakeShownWindow({100, 100, 300, 200}, {});
+  Run("xdotool windowfocus " + Id());
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_SETFOCUS); }));
+
+  Run("xdotool keydown a");
+  const bool hasRepeated = PumpUntil([&] { return Count(WM_KEYDOWN) >= 3; });
+  Run("xdotool keyup a");
+  ASSERT_TRUE(hasRepeated);
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_KEYUP); }));
+  const std::vector<Received> keys = Only({WM_KEYDOWN, WM_KEYUP});
+  constexpr LPARAM kPreviousState = LPARAM{1} << 30;
+  EXPECT_EQ(keys.front().lParam & kPreviousState, 0);
+  for (std::size_t i = 1; i + 1 < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].message, WM_KEYDOWN) << i;  // no releases in between
+    EXPECT_NE(keys[i].lParam & kPreviousState, 0) << i;
+  }
+  EXPECT_EQ(keys.back().message, WM_KEYUP);
+  EXPECT_EQ(Count(WM_CHAR), Count(WM_KEYDOWN));
+}
+
+TEST_F(X11WindowTest, KeyStateFollowsShiftAndCapsLock) {
+  MakeShownWindow({100, 100, 300, 200}, {});
+  Run("xdotool windowfocus " + Id());
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_SETFOCUS); }));
+  EXPECT_TRUE(HasKeyboardFocus(window_->Handle()));
+  EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+
+  Run("xdotool keydown shift");
+  ASSERT_TRUE(PumpUntil([&] { return GetKeyState(VK_SHIFT) < 0; }));
+  EXPECT_LT(GetKeyState(VK_LSHIFT), 0);
+  EXPECT_EQ(GetKeyState(VK_RSHIFT), 0);
+  Run("xdotool keyup shift");
+  ASSERT_TRUE(PumpUntil([&] { return GetKeyState(VK_SHIFT) == 0; }));
+
+  EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 0);
+  Run("xdotool key Caps_Lock");
+  ASSERT_TRUE(PumpUntil([&] { return (GetKeyState(VK_CAPITAL) & 1) != 0; }));
+  Run("xdotool key a");
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_CHAR); }));
+  EXPECT_EQ(Only({WM_CHAR}).back().wParam, WPARAM{'A'});
+  Run("xdotool key Caps_Lock");
+  EXPECT_TRUE(PumpUntil([&] { return (GetKeyState(VK_CAPITAL) & 1) == 0; }));
+
+  std::unique_ptr<X11Window> other = X11Window::Create(*display_, {400, 100, 500, 200}, {}, "Other",
+                                                       [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  ShowWindow(other->Handle(), SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(other->Handle()); }));
+  Run("xdotool windowfocus " + std::to_string(other->Handle()));
+  EXPECT_TRUE(PumpUntil([&] { return HasKeyboardFocus(other->Handle()); }));
+  EXPECT_FALSE(HasKeyboardFocus(window_->Handle()));
+  EXPECT_TRUE(HasReceived(WM_KILLFOCUS));
+}
+
 TEST_F(X11WindowTest, DeleteRequestBecomesCloseAndTheProcedureMayDestroyItsWindow) {
   const HWND hwnd = MakeShownWindow({0, 0, 80, 80}, {}).Handle();
   const auto id = static_cast<Window>(hwnd);
@@ -304,6 +417,114 @@ TEST_F(X11WindowTest, PostsFromAnotherThreadKeepTheirOrderWhileXEventsFlow) {
   for (WPARAM i = 0; i < kPosts; ++i) {
     ASSERT_EQ(pings[i].wParam, i);
   }
+}
+
+// uim's bridge to XIM as the input method, composing pinyin on the spot.
+// It serves clients whose locale is one of its methods' languages.
+class X11InputMethodTest : public X11WindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    X11WindowTest::SetUpTestSuite();
+    hasChineseLocale_ = std::setlocale(LC_ALL, "zh_CN.UTF-8") != nullptr;
+    setenv("LC_ALL", "zh_CN.UTF-8", 1);
+    setenv("XMODIFIERS", "@im=uim", 1);
+    // uim keeps its settings under $HOME.
+    previousHome_ = std::getenv("HOME") == nullptr ? "" : std::getenv("HOME");
+    home_ = new testing_support::TempDir;
+    setenv("HOME", home_->Path().c_str(), 1);
+    uim_ = new testing_support::ChildProcess({"uim-xim", "--engine=py"}, *home_ / "uim.log");
+  }
+  static void TearDownTestSuite() {
+    delete uim_;
+    delete home_;
+    setenv("HOME", previousHome_.c_str(), 1);
+    unsetenv("XMODIFIERS");
+    unsetenv("LC_ALL");
+    std::setlocale(LC_ALL, "C");
+    X11WindowTest::TearDownTestSuite();
+  }
+
+  void SetUp() override {
+    if (!hasChineseLocale_ || !uim_->IsStarted()) {
+      GTEST_SKIP() << "needs uim-xim, uim-pinyin and the zh_CN.UTF-8 locale";
+    }
+    ASSERT_TRUE(testing_support::WaitFor([] { return IsServing(); })) << "uim-xim did not start";
+    X11WindowTest::SetUp();
+  }
+
+  // Whether the XIM server has announced itself on the root window.
+  static bool IsServing() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+      return false;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    bool isServing = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "XIM_SERVERS", False), 0, 64,
+                           False, XA_ATOM, &type, &format, &items, &remaining, &data) == Success && data != nullptr) {
+      const auto* servers = reinterpret_cast<Atom*>(data);
+      for (unsigned long i = 0; i < items; ++i) {
+        char* name = XGetAtomName(display, servers[i]);
+        isServing = isServing || std::string(name) == "@server=uim";
+        XFree(name);
+      }
+      XFree(data);
+    }
+    XCloseDisplay(display);
+    return isServing;
+  }
+
+  static bool hasChineseLocale_;
+  static std::string previousHome_;
+  static testing_support::TempDir* home_;
+  static testing_support::ChildProcess* uim_;
+};
+
+bool X11InputMethodTest::hasChineseLocale_ = false;
+std::string X11InputMethodTest::previousHome_;
+testing_support::TempDir* X11InputMethodTest::home_ = nullptr;
+testing_support::ChildProcess* X11InputMethodTest::uim_ = nullptr;
+
+TEST_F(X11InputMethodTest, PinyinIsComposedOnTheSpotAndCommittedAsTheResult) {
+  X11Window& window = MakeShownWindow({100, 100, 300, 200}, {});
+  ASSERT_NE(window.InputContext(), nullptr);
+  ASSERT_TRUE(window.InputContext()->IsOnTheSpot());
+  Run("xdotool windowfocus " + Id());
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_SETFOCUS); }));
+  EXPECT_TRUE(HasKeyboardFocus(window.Handle()));
+  EXPECT_TRUE(ImmSetCandidateWindow(window.Handle(), {20, 10, 22, 30}));
+
+  // Shift+Space turns the method on; "ni" composes 你.
+  Run("xdotool key shift+space n i");
+  ImeComposition composition;
+  ASSERT_TRUE(PumpUntil([&] { return ImmGetComposition(window.Handle(), composition) && composition.text == L"你"; }));
+  EXPECT_EQ(composition.attributes, (std::vector<std::uint8_t>{ATTR_TARGET_CONVERTED}));
+  EXPECT_EQ(composition.clauses, (std::vector<std::uint32_t>{0, 1}));
+  ASSERT_FALSE(Only({WM_IME_COMPOSITION}).empty());
+  EXPECT_EQ(Only({WM_IME_COMPOSITION}).back().lParam, GCS_COMPSTR | GCS_COMPATTR | GCS_COMPCLAUSE | GCS_CURSORPOS);
+
+  Run("xdotool key Return");
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_IME_ENDCOMPOSITION); }));
+  const std::vector<Received> ime = Only({WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION});
+  ASSERT_GE(ime.size(), 4u);
+  EXPECT_EQ(ime.front().message, WM_IME_STARTCOMPOSITION);
+  EXPECT_EQ(ime[ime.size() - 2].message, WM_IME_COMPOSITION);
+  EXPECT_EQ(ime[ime.size() - 2].lParam, GCS_RESULTSTR);
+  EXPECT_EQ(ime.back().message, WM_IME_ENDCOMPOSITION);
+  ASSERT_TRUE(ImmGetComposition(window.Handle(), composition));
+  EXPECT_EQ(composition.result, L"你");
+  EXPECT_TRUE(composition.text.empty());
+  EXPECT_FALSE(HasReceived(WM_CHAR));
+
+  // Switched off again, keys type characters as before.
+  Run("xdotool key shift+space b");
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_CHAR); }));
+  EXPECT_EQ(Only({WM_CHAR}).front().wParam, WPARAM{'b'});
+  EXPECT_EQ(Count(WM_IME_STARTCOMPOSITION), 1u);
 }
 
 }  // namespace
