@@ -190,6 +190,13 @@ SWindow* SHostWnd::FindChildByName(std::string_view name) const {
 
 bool SHostWnd::ShowWindow(int command) { return hwnd_ != 0 && os::ShowWindow(hwnd_, command); }
 
+void SHostWnd::SetTitle(std::string_view title) {
+  host_.title = std::string(title);
+  if (window_) {
+    window_->SetTitle(title);
+  }
+}
+
 bool SHostWnd::IsWindowVisible() const { return hwnd_ != 0 && os::IsWindowVisible(hwnd_); }
 
 void SHostWnd::DestroyWindow() {

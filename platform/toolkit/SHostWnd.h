@@ -64,6 +64,8 @@ class SHostWnd : public IWindowHost {
   }
 
   bool ShowWindow(int command);
+  // The window's title, as the layout's "title" gives it at first.
+  void SetTitle(std::string_view title);
   bool IsWindowVisible() const;
   // Removes the window from the screen and destroys its tree.
   void DestroyWindow();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "CefRuntime.h"
 #include "ClientApp.h"
 #include "DesktopWindows.h"
 #include "NamedIds.h"
@@ -61,6 +62,7 @@ SOUIEngine::SOUIEngine(std::wstring imageDecoder) : imageDecoder_(std::move(imag
 SOUIEngine::~SOUIEngine() { ReleaseEngine(); }
 
 void SOUIEngine::ReleaseEngine() {
+  pageWindows_.reset();
   if (context_) {
     context_->StopRuntime();
     context_.reset();
@@ -106,11 +108,7 @@ void SOUIEngine::LoadProgramResources() {
 }
 
 void SOUIEngine::StartBrowserRuntime(int argc, const char* const* argv, std::unique_ptr<os::InstanceLock>& lock) {
-  context_.reset();
-  context_ = std::make_unique<browser::MainContextImpl>();
-  app_->SetMsgLoopFactory(std::make_unique<SMsgLoopFactory>());
-  context_->StartRuntime(cef::CefMainArgs{argc, argv}, browser::CreateProcessApp(argc, argv),
-                         nullptr);
+  StartRuntime(argc, argv);
   bool alreadyExisted = false;
   lock = os::InstanceLock::Acquire(kInstanceName, alreadyExisted);
   if (!alreadyExisted) {
@@ -118,6 +116,16 @@ void SOUIEngine::StartBrowserRuntime(int argc, const char* const* argv, std::uni
   }
   BringFirstInstanceForward();
   std::exit(0);
+}
+
+void SOUIEngine::StartRuntime(int argc, const char* const* argv) {
+  context_.reset();
+  context_ = std::make_unique<browser::MainContextImpl>();
+  app_->SetMsgLoopFactory(std::make_unique<SMsgLoopFactory>());
+  context_->StartRuntime(cef::CefMainArgs{argc, argv}, browser::CreateProcessApp(argc, argv), nullptr);
+  pageWindows_ = std::make_unique<ui::PageWindows>();
+  cef::CefSetPageWindowOpener([windows = pageWindows_.get()](const std::string& url, const std::string& title,
+                                                             os::HWND owner) { windows->Open(url, title, owner); });
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "InstanceLock.h"
 #include "MainContextImpl.h"
+#include "PageWindows.h"
 #include "SApplication.h"
 
 namespace app {
@@ -26,11 +27,14 @@ class SOUIEngine {
   void InstallTooltipFactory();
   void RegisterCustomControls();
   void LoadProgramResources();
-  // Makes the browser runtime context, the loop that pumps it and starts
-  // the runtime for this process's kind (a failure leaves the program
-  // without pages), then takes the instance lock. A second instance brings
-  // the first one's main window forward and ends the process with 0 here.
+  // StartRuntime, then the instance lock. A second instance brings the
+  // first one's main window forward and ends the process with 0 here.
   void StartBrowserRuntime(int argc, const char* const* argv, std::unique_ptr<os::InstanceLock>& lock);
+  // Makes the browser runtime context and the loop that pumps it, and
+  // starts the runtime for this process's kind (a failure leaves the
+  // program without pages). Pages the runtime wants shown in windows of
+  // their own (a page's source, the developer tools) open in PageWindows.
+  void StartRuntime(int argc, const char* const* argv);
   // Stops the browser runtime and releases the toolkit.
   void ReleaseEngine();
 
@@ -40,6 +44,7 @@ class SOUIEngine {
   std::wstring imageDecoder_;
   std::unique_ptr<toolkit::SApplication> app_;
   std::unique_ptr<browser::MainContextImpl> context_;
+  std::unique_ptr<ui::PageWindows> pageWindows_;
 };
 
 }  // namespace app
