@@ -585,7 +585,10 @@ void PageBrowser::ApplyMetrics() {
   params["mobile"] = false;
   runtime_.Send("Emulation.setDeviceMetricsOverride", params, PageSession());
   if (isScreencasting_) {
+    // The screencast sends only changes; a page that looks the same at the
+    // new size would leave the old picture standing.
     StartScreencast();
+    RequestFreshFrame();
   }
 }
 

@@ -3,19 +3,79 @@
 namespace browser_test {
 namespace {
 
-class PaintTest : public BrowserFixture {};
+using Pixel = std::array<std::uint8_t, 4>;
+constexpr Pixel kOpaqueRed{0, 0, 255, 255};
+constexpr Pixel kOpaqueBlue{255, 0, 0, 255};
+constexpr Pixel kOpaqueGreen{0, 128, 0, 255};
 
-TEST_F(PaintTest, PaintsKnownColoursAndLeavesTheRestTransparent) {
-  Server().Serve("/colours.html",
-                 "<html><body style='margin:0'><div style='width:100px;height:50px;background:#ff0000'></div>"
-                 "<div style='width:100px;height:50px;background:rgb(0,0,255)'></div></body></html>");
-  ASSERT_TRUE(Load(Server().Url("/colours.html")));
-  ASSERT_TRUE(PumpUntil([&] {
-    return client_->paintWidth == 320 && client_->paintHeight == 200 && client_->PixelAt(10, 10)[2] == 255;
-  }));
-  EXPECT_EQ(client_->PixelAt(10, 10), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
-  EXPECT_EQ(client_->PixelAt(10, 60), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
-  EXPECT_EQ(client_->PixelAt(200, 150)[3], 0);
+constexpr const char* kColours =
+    "<html><body style='margin:0'>"
+    "<div id=top style='width:100px;height:50px;background:#ff0000'></div>"
+    "<div style='width:100px;height:50px;background:rgb(0,0,255)'></div></body></html>";
+
+class PaintTest : public BrowserFixture {
+ protected:
+  bool LoadColours() {
+    Server().Serve("/colours.html", kColours);
+    return Load(Server().Url("/colours.html")) &&
+           PumpUntil([&] { return !client_->IsPixelsEmpty() && client_->PixelAt(10, 10) == kOpaqueRed; });
+  }
+};
+
+TEST_F(PaintTest, PaintsKnownColoursAtTheViewSizeAndLeavesUnpaintedAreasTransparent) {
+  ASSERT_TRUE(LoadColours());
+  EXPECT_EQ(client_->paintWidth, 320);
+  EXPECT_EQ(client_->paintHeight, 200);
+  EXPECT_EQ(client_->PixelAt(10, 60), kOpaqueBlue);
+  EXPECT_EQ(client_->PixelAt(200, 150), (Pixel{0, 0, 0, 0}));
+}
+
+TEST_F(PaintTest, APageChangeRepaintsWithoutBeingAsked) {
+  ASSERT_TRUE(LoadColours());
+  client_->browser->GetMainFrame()->ExecuteJavaScript("document.getElementById('top').style.background = 'green'",
+                                                      "", 0);
+  EXPECT_TRUE(PumpUntil([&] { return client_->PixelAt(10, 10) == kOpaqueGreen; }));
+}
+
+TEST_F(PaintTest, InvalidatePaintsTheLastPictureBeforeItReturns) {
+  ASSERT_TRUE(LoadColours());
+  const int before = client_->paintCount;
+  client_->browser->GetHost()->Invalidate(PET_VIEW);
+  EXPECT_EQ(client_->paintCount, before + 1);
+  EXPECT_EQ(client_->PixelAt(10, 10), kOpaqueRed);
+  // and a fresh picture follows
+  EXPECT_TRUE(PumpUntil([&] { return client_->paintCount >= before + 2; }));
+}
+
+TEST_F(PaintTest, AStaticPageSendsNoFrames) {
+  ASSERT_TRUE(LoadColours());
+  // Let the load's last frames arrive: a round trip through the page that
+  // follows its rendering.
+  ASSERT_EQ(Evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(1))))"), "[object Promise]");
+  PumpUntil([] { return false; }, std::chrono::milliseconds{300});
+  const int settled = client_->paintCount;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(Evaluate(std::to_string(i)), std::to_string(i));
+  }
+  EXPECT_EQ(client_->paintCount, settled);
+}
+
+TEST_F(PaintTest, FramesComeInDevicePixelsAtTheScreenScale) {
+  client_->deviceScale = 2.0f;
+  client_->browser->GetHost()->NotifyScreenInfoChanged();
+  ASSERT_TRUE(LoadColours());
+  EXPECT_TRUE(PumpUntil([&] { return client_->paintWidth == 640 && client_->paintHeight == 400; }));
+  EXPECT_EQ(Evaluate("devicePixelRatio"), "2");
+  EXPECT_EQ(client_->PixelAt(20, 20), kOpaqueRed);
+  EXPECT_EQ(client_->PixelAt(20, 120), kOpaqueBlue);
+}
+
+TEST_F(PaintTest, AResizeRepaintsAtTheNewSize) {
+  ASSERT_TRUE(LoadColours());
+  client_->viewRect = {0, 0, 200, 120};
+  client_->browser->GetHost()->WasResized();
+  EXPECT_TRUE(PumpUntil([&] { return client_->paintWidth == 200 && client_->paintHeight == 120; }));
+  EXPECT_EQ(Evaluate("innerWidth + 'x' + innerHeight"), "200x120");
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "BrowserFixture.h"
+
+namespace browser_test {
+namespace {
+
+class QueryRouterTest : public BrowserFixture {
+ protected:
+  void SetUp() override {
+    BrowserFixture::SetUp();
+    Server().Serve("/query.html", "<html><body>query</body></html>");
+    ASSERT_TRUE(Load(Server().Url("/query.html")));
+  }
+
+  void Run(const std::string& script) { client_->browser->GetMainFrame()->ExecuteJavaScript(script, "", 0); }
+
+  bool HasQuery(const std::string& request) {
+    return std::any_of(client_->queries.begin(), client_->queries.end(),
+                       [&](const auto& query) { return query.request == request; });
+  }
+  bool WaitForQuery(const std::string& request) {
+    return PumpUntil([&] { return HasQuery(request); });
+  }
+  std::vector<std::string> ConsoleTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& message : client_->console) {
+      texts.push_back(message.message);
+    }
+    return texts;
+  }
+};
+
+TEST_F(QueryRouterTest, ASuccessCarriesTheHandlersText) {
+  Run("cefQuery({request: 'hello \"you\"\\n', onSuccess: r => cefQuery({request: 'got:' + r})})");
+  EXPECT_TRUE(WaitForQuery("got:echo:hello \"you\"\n"));
+  EXPECT_EQ(client_->queries.front().frameIdentifier, client_->browser->GetMainFrame()->GetIdentifier());
+}
+
+TEST_F(QueryRouterTest, AFailureCarriesCodeAndText) {
+  Run("cefQuery({request: 'fail:x', onFailure: (code, text) => cefQuery({request: 'failed:' + code + ':' + text})})");
+  EXPECT_TRUE(WaitForQuery("failed:5:refused x"));
+}
+
+TEST_F(QueryRouterTest, AQueryNobodyTakesFails) {
+  client_->router->RemoveHandler(client_.get());
+  Run("cefQuery({request: 'anyone?', onFailure: (code, text) => console.log('failed', code, text)})");
+  EXPECT_TRUE(PumpUntil([&] { return !client_->console.empty(); }));
+  EXPECT_EQ(ConsoleTexts(), std::vector<std::string>{"failed -1 Unhandled"});
+}
+
+TEST_F(QueryRouterTest, APersistentQueryIsAnsweredOnce) {
+  Run("cefQuery({request: 'twice:x', persistent: true, onSuccess: r => console.log('answer', r)})");
+  ASSERT_TRUE(PumpUntil([&] { return !client_->console.empty(); }));
+  Evaluate("'round trip'");
+  EXPECT_EQ(ConsoleTexts(), std::vector<std::string>{"answer first"});
+  EXPECT_TRUE(client_->queries.front().persistent);
+}
+
+TEST_F(QueryRouterTest, ACancelledQueryIsWithdrawnAndItsLateAnswerDropped) {
+  Run("window.held = cefQuery({request: 'hold:1', onSuccess: r => console.log('late', r)}); 0");
+  ASSERT_TRUE(WaitForQuery("hold:1"));
+  EXPECT_EQ(client_->router->GetPendingCount(client_->browser, nullptr), 1);
+  Run("cefQueryCancel(held)");
+  ASSERT_TRUE(PumpUntil([&] { return client_->cancelledQueries.size() == 1; }));
+  EXPECT_EQ(client_->router->GetPendingCount(client_->browser, nullptr), 0);
+  client_->heldQueries.front()->Success("too late");
+  Evaluate("'round trip'");
+  EXPECT_TRUE(client_->console.empty());
+}
+
+TEST_F(QueryRouterTest, ANavigationCancelsTheQueriesOfThePage) {
+  Run("cefQuery({request: 'hold:2'})");
+  ASSERT_TRUE(WaitForQuery("hold:2"));
+  Server().Serve("/next.html", "<html><body>next</body></html>");
+  ASSERT_TRUE(Load(Server().Url("/next.html")));
+  EXPECT_EQ(client_->cancelledQueries.size(), 1u);
+  EXPECT_EQ(client_->router->GetPendingCount(client_->browser, nullptr), 0);
+}
+
+// Same-origin frames share the page's process; a frame of another site
+// (localhost against 127.0.0.1) runs in a process of its own.
+class SubFrameQueryTest : public QueryRouterTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SubFrameQueryTest, AQueryFromASubFrameIsAnsweredInThatFrame) {
+  Server().Serve("/child.html",
+                 "<html><body><script>cefQuery({request: 'from child', onSuccess: r => "
+                 "cefQuery({request: 'child got ' + r + ' at ' + location.pathname})});</script></body></html>");
+  std::string childUrl = Server().Url("/child.html");
+  if (std::string(GetParam()) == "other site") {
+    childUrl.replace(childUrl.find("127.0.0.1"), 9, "localhost");
+  }
+  Server().Serve("/parent.html", "<html><body><iframe src='" + childUrl + "'></iframe></body></html>");
+  ASSERT_TRUE(Load(Server().Url("/parent.html")));
+  ASSERT_TRUE(WaitForQuery("child got echo:from child at /child.html"));
+  const auto& query = client_->queries.front();
+  EXPECT_EQ(query.request, "from child");
+  EXPECT_EQ(query.frameUrl, childUrl);
+  EXPECT_NE(query.frameIdentifier, client_->browser->GetMainFrame()->GetIdentifier());
+  const CefRefPtr<CefFrame> child = client_->browser->GetFrame(query.frameIdentifier);
+  ASSERT_TRUE(child);
+  EXPECT_FALSE(child->IsMain());
+  EXPECT_EQ(EvaluateIn(child, "location.pathname"), "/child.html");
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, SubFrameQueryTest, ::testing::Values("same site", "other site"),
+                         [](const auto& info) { return std::string(info.param) == "same site" ? "SameSite" : "OtherSite"; });
+
+}  // namespace
+}  // namespace browser_test
