@@ -73,6 +73,20 @@ class CancelledLoad : public CefRequestCallback {
   void Cancel() override {}
 };
 
+// The engine lists a plain window.open as a window with all its bars; a
+// window asked for without a tool bar, or as a pop-up, is a pop-up.
+bool IsPopupWindow(const Json::Value& features) {
+  bool hasToolbar = false;
+  for (const Json::Value& feature : features) {
+    const std::string text = feature.isString() ? feature.asString() : std::string();
+    if (text == "popup" || text.starts_with("popup=")) {
+      return true;
+    }
+    hasToolbar = hasToolbar || text == "toolbar";
+  }
+  return !hasToolbar;
+}
+
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 std::string HtmlEscape(const std::string& text) {
@@ -1029,8 +1043,7 @@ void PageBrowser::ReportConsole(const std::string& message, const std::string& s
 
 void PageBrowser::OnWindowOpen(const Json::Value& params) {
   const std::string url = runtime_.Schemes().ToProgramAddress(json::Text(params, "url"));
-  const Json::Value& features = json::Field(params, "windowFeatures");
-  const auto disposition = features.isArray() && !features.empty() ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB;
+  const auto disposition = IsPopupWindow(json::Field(params, "windowFeatures")) ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB;
   auto self = shared_from_this();
   const auto lifeSpan = client_->GetLifeSpanHandler();
   if (lifeSpan && lifeSpan->OnBeforePopup(self, mainFrame_, url, json::Text(params, "windowName"), disposition,
