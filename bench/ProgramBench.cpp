@@ -21,6 +21,7 @@
 
 #include "ChildProcess.h"
 #include "DesktopWindows.h"
+#include "ProcessTree.h"
 #include "ServicesProcess.h"
 #include "TempDir.h"
 #include "TrayerProcess.h"
@@ -40,35 +41,6 @@ std::string ReadAll(const std::filesystem::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// User and system CPU time of a process, in seconds.
-double CpuSeconds(pid_t pid) {
-  std::istringstream stat(ReadAll("/proc/" + std::to_string(pid) + "/stat"));
-  std::string field;
-  // utime and stime are fields 14 and 15; the name (field 2) has no spaces here.
-  for (int i = 1; i <= 13 && stat >> field; ++i) {
-  }
-  double user = 0;
-  double system = 0;
-  stat >> user >> system;
-  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The proportional set size of a process and its children, in MiB.
-double PssMiB(pid_t pid) {
-  double kib = 0;
-  std::istringstream rollup(ReadAll("/proc/" + std::to_string(pid) + "/smaps_rollup"));
-  for (std::string line; std::getline(rollup, line);) {
-    if (line.rfind("Pss:", 0) == 0) {
-      kib += std::stod(line.substr(4));
-    }
-  }
-  std::istringstream children(ReadAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
-  for (pid_t child = 0; children >> child;) {
-    kib += PssMiB(child) * 1024;
-  }
-  return kib / 1024;
 }
 
 std::optional<os::HWND> FindWindow(os::DesktopWindows& desktop, const std::wstring& className,
@@ -134,12 +106,12 @@ int main() {
   // Let start-up (first poll, reports) settle before measuring.
   std::this_thread::sleep_for(15s);
 
-  const double cpuBefore = CpuSeconds(emberwatch.Pid());
+  const double cpuBefore = testing_support::CpuSeconds(emberwatch.Pid());
   const auto idleStart = Clock::now();
   std::this_thread::sleep_for(kIdleSpan);
   const double idleSeconds = std::chrono::duration<double>(Clock::now() - idleStart).count();
-  const double cpuPercent = (CpuSeconds(emberwatch.Pid()) - cpuBefore) / idleSeconds * 100;
-  const double pss = PssMiB(emberwatch.Pid());
+  const double cpuPercent = (testing_support::CpuSeconds(emberwatch.Pid()) - cpuBefore) / idleSeconds * 100;
+  const double pss = testing_support::TreePssMiB(emberwatch.Pid());
 
   Display* display = XOpenDisplay(nullptr);
   std::vector<double> delays;
