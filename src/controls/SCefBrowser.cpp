@@ -625,16 +625,29 @@ bool SCefBrowser::OnKeyMessage(os::UINT message, os::WPARAM wParam, os::LPARAM l
   event.windows_key_code = static_cast<int>(wParam);
   event.native_key_code = static_cast<int>(lParam);
   event.is_system_key = message >= os::WM_SYSKEYDOWN;
+  event.modifiers = BrowserEventFlags::ForKey(wParam, lParam, *desktop_);
   if (message == os::WM_KEYDOWN || message == os::WM_SYSKEYDOWN) {
     event.type = cef::KEYEVENT_RAWKEYDOWN;
   } else if (message == os::WM_KEYUP || message == os::WM_SYSKEYUP) {
     event.type = cef::KEYEVENT_KEYUP;
   } else {
-    event.type = cef::KEYEVENT_CHAR;
+    SendCharacter(*host, event, wParam);
+    return true;
   }
-  event.modifiers = BrowserEventFlags::ForKey(wParam, lParam, *desktop_);
   host->SendKeyEvent(event);
   return true;
+}
+
+void SCefBrowser::SendCharacter(cef::CefBrowserHost& host, cef::CefKeyEvent event, os::WPARAM character) {
+  // The desktop layer types whole code points; the page takes UTF-16 units,
+  // one event each, as Windows sends them.
+  event.type = cef::KEYEVENT_CHAR;
+  for (const char16_t unit : ToUtf16(std::wstring(1, static_cast<wchar_t>(character)))) {
+    event.windows_key_code = unit;
+    event.character = unit;
+    event.unmodified_character = unit;
+    host.SendKeyEvent(event);
+  }
 }
 
 bool SCefBrowser::OnImeMessage(os::UINT message, os::LPARAM lParam) {

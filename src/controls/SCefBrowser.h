@@ -131,6 +131,7 @@ class SCefBrowser : public SBaseBrowser,
   void ForwardMouseWheel(cef::CefBrowserHost& host, os::WPARAM wParam, os::LPARAM lParam);
   void ForwardMouseLeave(cef::CefBrowserHost& host, os::WPARAM keys);
   bool OnKeyMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
+  void SendCharacter(cef::CefBrowserHost& host, cef::CefKeyEvent event, os::WPARAM character);
   bool OnImeMessage(os::UINT message, os::LPARAM lParam);
   void OnImeComposition(os::LPARAM lParam);
   void CancelComposition();

@@ -217,7 +217,18 @@ TEST_F(SCefBrowserInputTest, KeysCarryTheirCodesAndWhereTheyAreOnTheKeyboard) {
     EXPECT_EQ(event.native_key_code, static_cast<int>(c.lParam));
     EXPECT_EQ(event.is_system_key, c.isSystem);
     EXPECT_EQ(event.modifiers, c.flags);
+    if (c.type == cef::KEYEVENT_CHAR) {
+      EXPECT_EQ(event.character, static_cast<char16_t>(c.key));
+    }
   }
+
+  // A character beyond the basic plane reaches the page as its two UTF-16 halves.
+  desktop.ReleaseAll();
+  Calls().keys.clear();
+  harness_->SendToHost(os::WM_CHAR, 0x1F600, 0);
+  ASSERT_EQ(Calls().keys.size(), 2u);
+  EXPECT_EQ(Calls().keys[0].character, u'\xD83D');
+  EXPECT_EQ(Calls().keys[1].character, u'\xDE00');
 }
 
 TEST_F(SCefBrowserInputTest, ClicksOverAnOpenPopupGoWhereTheRuntimePlacedIt) {

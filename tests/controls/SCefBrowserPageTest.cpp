@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BrowserControlHarness.h"
+#include "CefRuntime.h"
+#include "ControlsTestResources.h"
+#include "EventCefQuery.h"
+#include "PageServer.h"
+#include "ProgramControls.h"
+#include "TempDir.h"
+#include "TextConversion.h"
+#include "WindowPixels.h"
+
+namespace emberwatch {
+namespace {
+
+using testing::BrowserControlHarness;
+using testing_support::ToolkitEnvironment;
+
+// Red on the left half, green at the top of the right half, nothing (the
+// host shows through) below it; a text box; every click reported.
+constexpr const char* kPage = R"(<!doctype html>
+<html><head><style>
+  html, body { margin: 0; background: transparent; }
+  #red { position: absolute; left: 0; top: 0; width: 300px; height: 450px; background: #ff0000; }
+  #green { position: absolute; left: 300px; top: 0; width: 300px; height: 150px; background: #00ff00; }
+  #box { position: absolute; left: 320px; top: 380px; width: 200px; height: 30px; }
+</style></head><body>
+<div id="red"></div><div id="green"></div><input id="box">
+<script>
+  var events = [];
+  document.addEventListener('mousedown', function (e) { events.push('down' + e.detail + '@' + e.clientX + ',' + e.clientY); });
+  document.addEventListener('dblclick', function () { events.push('dbl'); });
+  function report() { cefQuery({request: 'events:' + events.join(' ') + '|box:' + document.getElementById('box').value}); }
+</script></body></html>)";
+
+// The control in a host window with the real runtime over headless Chromium.
+class SCefBrowserPageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources(), RegisterProgramControls);
+    folder_ = new testing_support::TempDir();
+    server_ = new browser_test::PageServer();
+    server_->Serve("/page.html", kPage);
+    environment_->App().Loop().SetIdleHandler([] { cef::cef_do_message_loop_work(); });
+    cef::CefSettings settings;
+    settings.windowless_rendering_enabled = true;
+    settings.cache_path = (folder_->Path() / "profile").string();
+    settings.log_file = (folder_->Path() / "web.log").string();
+    isRuntimeStarted_ = cef::CefInitialize(cef::CefMainArgs{}, settings, nullptr, nullptr);
+  }
+  static void TearDownTestSuite() {
+    if (isRuntimeStarted_) {
+      cef::CefShutdown();
+    }
+    environment_->App().Loop().SetIdleHandler(nullptr);
+    delete server_;
+    delete folder_;
+    delete environment_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(environment_->IsReady());
+    ASSERT_TRUE(isRuntimeStarted_);
+    harness_ = std::make_unique<BrowserControlHarness>(*environment_);
+    harness_->Control().SubscribeEvent(kEventCefQuery, [this](toolkit::EventArgs& args) {
+      reports_.push_back(os::WideToUtf8(static_cast<EventCefQuery&>(args).query));
+      return true;
+    });
+    ASSERT_TRUE(environment_->PumpUntil([&] { return Handler().GetBrowser() != nullptr; }, kDeadline));
+    ASSERT_TRUE(harness_->Show());
+    const std::string url = server_->Url("/page.html");
+    harness_->Control().SSendMessage(kBrowserLoadUrl, reinterpret_cast<os::WPARAM>(url.c_str()), 0);
+    ASSERT_TRUE(WaitForPixel({100, 100}, 0xFF0000));
+  }
+  void TearDown() override {
+    harness_.reset();
+    // The page goes with its control.
+    environment_->PumpUntil([] { return false; }, std::chrono::milliseconds{200});
+  }
+
+  browser::SWebViewHandler& Handler() { return *harness_->Control().GetClientHandler(); }
+
+  // Pumps the loop until the host window shows `rgb` at a control point.
+  bool WaitForPixel(os::POINT point, std::uint32_t rgb) {
+    const os::POINT at{BrowserControlHarness::kControlTopLeft.x + point.x,
+                       BrowserControlHarness::kControlTopLeft.y + point.y};
+    return environment_->PumpUntil(
+        [&] { return testing_support::ReadWindowPixel(harness_->Host().Handle(), at.x, at.y) == rgb; }, kDeadline);
+  }
+
+  // Asks the page until what it saw (as it reports it through a query)
+  // contains `text`, or the deadline passes.
+  bool WaitForReport(const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    const char* script = "report()";
+    while (std::chrono::steady_clock::now() < end) {
+      const std::size_t before = reports_.size();
+      harness_->Control().SSendMessage(kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&script));
+      environment_->PumpUntil([&] { return reports_.size() > before; }, std::chrono::seconds{2});
+      if (reports_.size() > before && reports_.back().find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    ADD_FAILURE() << "last report: " << (reports_.empty() ? std::string("none") : reports_.back());
+    return false;
+  }
+
+  void Click(os::POINT point) {
+    harness_->SendMouse(os::WM_LBUTTONDOWN, point, os::MK_LBUTTON);
+    harness_->SendMouse(os::WM_LBUTTONUP, point);
+  }
+
+  static constexpr std::chrono::seconds kDeadline{30};
+  static ToolkitEnvironment* environment_;
+  static testing_support::TempDir* folder_;
+  static browser_test::PageServer* server_;
+  static bool isRuntimeStarted_;
+  std::unique_ptr<BrowserControlHarness> harness_;
+  std::vector<std::string> reports_;
+};
+
+ToolkitEnvironment* SCefBrowserPageTest::environment_ = nullptr;
+testing_support::TempDir* SCefBrowserPageTest::folder_ = nullptr;
+browser_test::PageServer* SCefBrowserPageTest::server_ = nullptr;
+bool SCefBrowserPageTest::isRuntimeStarted_ = false;
+
+TEST_F(SCefBrowserPageTest, ThePageShowsInTheControlOverTheHostBackground) {
+  EXPECT_TRUE(WaitForPixel({450, 50}, 0x00FF00));
+  EXPECT_TRUE(WaitForPixel({450, 250}, BrowserControlHarness::kHostBackground));
+  // Outside the control the host is untouched.
+  EXPECT_EQ(testing_support::ReadWindowPixel(harness_->Host().Handle(), 5, 5), BrowserControlHarness::kHostBackground);
+}
+
+TEST_F(SCefBrowserPageTest, ClicksDoubleClicksAndTypedTextReachThePage) {
+  Click({50, 60});
+  EXPECT_TRUE(WaitForReport("down1@50,60"));
+
+  harness_->Desktop().nowMs += 10'000;
+  Click({100, 120});
+  harness_->Desktop().nowMs += 100;
+  Click({100, 120});
+  EXPECT_TRUE(WaitForReport("down2@100,120 dbl"));
+
+  Click({400, 395});
+  for (const wchar_t character : std::wstring(L"ab中")) {
+    harness_->SendToHost(os::WM_CHAR, static_cast<os::WPARAM>(character), 0);
+  }
+  EXPECT_TRUE(WaitForReport("|box:ab中"));
+}
+
+}  // namespace
+}  // namespace emberwatch
