@@ -842,6 +842,8 @@ void PageBrowser::OnUiEvent(const std::string& method, const Json::Value& params
     OnFrameDetached(params);
   } else if (method == "Runtime.executionContextCreated") {
     OnContextCreated(params, sessionId);
+  } else if (method == "Runtime.executionContextsCleared") {
+    OnContextsCleared(sessionId);
   } else if (method == "Runtime.bindingCalled") {
     OnBindingCalled(params, sessionId);
   } else if (method == "Runtime.consoleAPICalled") {
@@ -951,6 +953,15 @@ void PageBrowser::OnContextCreated(const Json::Value& params, const std::string&
     frame->SetPlace(sessionId, json::Text(auxData, "frameId"));
   }
   frame->SetContext(static_cast<int>(json::Integer(context, "id")), json::Text(context, "origin"));
+}
+
+void PageBrowser::OnContextsCleared(const std::string& sessionId) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [engineId, frame] : frames_) {
+    if (frame->GetPlace().sessionId == sessionId) {
+      frame->SetContext(0, frame->GetSecurityOrigin());
+    }
+  }
 }
 
 void PageBrowser::OnBindingCalled(const Json::Value& params, const std::string& sessionId) {

@@ -126,6 +126,7 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   void OnFrameStoppedLoading(const Json::Value& params, const std::string& sessionId);
   void OnFrameDetached(const Json::Value& params);
   void OnContextCreated(const Json::Value& params, const std::string& sessionId);
+  void OnContextsCleared(const std::string& sessionId);
   void OnBindingCalled(const Json::Value& params, const std::string& sessionId);
   void OnConsoleApiCalled(const Json::Value& params);
   void OnExceptionThrown(const Json::Value& params);

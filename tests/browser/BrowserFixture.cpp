@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CefApp.h"
 #include "CefRuntime.h"
 #include "WindowApi.h"
 
@@ -24,6 +25,20 @@ std::string CommandLineOf(int pid) {
   return text.str();
 }
 
+// Adds the switches the program's application object adds.
+class ProgramSwitches : public CefApp {
+ public:
+  void OnBeforeCommandLineProcessing(const CefString& processType, CefRefPtr<CefCommandLine> commandLine) override {
+    if (processType.empty()) {
+      commandLine->AppendSwitch("--disable-gpu");
+      commandLine->AppendSwitch("--no-proxy-server");
+      commandLine->AppendSwitchWithValue("--renderer-process-limit", "1");
+      commandLine->AppendSwitch("--enable-media-stream");
+      commandLine->AppendSwitch("process-per-site");
+    }
+  }
+};
+
 }  // namespace
 
 bool BrowserFixture::StartRuntime(int idleSeconds) {
@@ -32,7 +47,7 @@ bool BrowserFixture::StartRuntime(int idleSeconds) {
   settings.cache_path = Profile().string();
   settings.log_file = (folder->Path() / "web.log").string();
   settings.engine_idle_seconds = idleSeconds;
-  return CefInitialize(CefMainArgs{}, settings, nullptr, nullptr);
+  return CefInitialize(CefMainArgs{}, settings, std::make_shared<ProgramSwitches>(), nullptr);
 }
 
 void BrowserFixture::StopRuntime() { CefShutdown(); }

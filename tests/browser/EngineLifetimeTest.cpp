@@ -1,0 +1,109 @@
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "BrowserFixture.h"
+#include "ChildProcess.h"
+#include "WaitFor.h"
+
+namespace browser_test {
+namespace {
+
+constexpr auto kEngineDeadline = std::chrono::seconds{30};
+
+class EngineLifetimeTest : public BrowserFixture {
+ protected:
+  void SetUp() override {
+    StopRuntime();
+    ASSERT_TRUE(EnginePids().empty());
+    ASSERT_TRUE(StartRuntime(1));
+    BrowserFixture::SetUp();
+    Server().Serve("/lazy.html", "<html><body style='margin:0'><div style='width:10px;height:10px;background:red'>"
+                                 "</div></body></html>");
+    Server().Serve("/later.html", "<html><body>later</body></html>");
+  }
+
+  bool WaitForEngine(bool isRunning) {
+    return PumpUntil([&] { return EnginePids().empty() != isRunning; }, kEngineDeadline);
+  }
+};
+
+TEST_F(EngineLifetimeTest, TheEngineRunsOnlyWhileAPageNeedsIt) {
+  EXPECT_TRUE(EnginePids().empty()) << "no engine for a browser without an address";
+  ASSERT_TRUE(Load(Server().Url("/lazy.html")));
+  EXPECT_FALSE(EnginePids().empty());
+  ASSERT_TRUE(PumpUntil([&] { return !client_->IsPixelsEmpty(); }));
+
+  client_->browser->GetHost()->WasHidden(true);
+  ASSERT_TRUE(WaitForEngine(false)) << "the engine ends after the idle time";
+  client_->viewRect = {0, 0, 240, 120};
+  client_->browser->GetHost()->WasResized();
+  const int paintsBefore = client_->paintCount;
+  const std::size_t loadsBefore = client_->loadEnds.size();
+  client_->browser->GetHost()->WasHidden(false);
+  ASSERT_TRUE(WaitForEngine(true)) << "showing the page again brings it back";
+  ASSERT_TRUE(PumpUntil([&] { return client_->loadEnds.size() > loadsBefore; }));
+  EXPECT_EQ(client_->loadEnds.back().url, Server().Url("/lazy.html"));
+  EXPECT_TRUE(PumpUntil([&] { return client_->paintCount > paintsBefore && client_->paintWidth == 240; }));
+  EXPECT_EQ(Evaluate("location.pathname + ' ' + innerWidth + 'x' + innerHeight"), "/lazy.html 240x120");
+  EXPECT_TRUE(client_->terminations.empty()) << "an engine ended on purpose is no crash";
+
+  client_->browser->GetMainFrame()->LoadURL("about:blank");
+  ASSERT_TRUE(WaitForEngine(false)) << "a blank page needs no engine";
+  ASSERT_TRUE(Load(Server().Url("/later.html")));
+  EXPECT_EQ(Evaluate("document.body.textContent"), "later");
+}
+
+TEST_F(EngineLifetimeTest, TheProgramsSwitchesReachTheEngineAndNoPortIsOpened) {
+  ASSERT_TRUE(Load(Server().Url("/lazy.html")));
+  std::string commandLines;
+  for (const int pid : EnginePids()) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    commandLines += text + "\n";
+  }
+  for (const char* expected : {"--remote-debugging-pipe", "--disable-gpu", "--no-proxy-server",
+                               "--renderer-process-limit=1", "--enable-media-stream", "--process-per-site",
+                               "--disable-background-networking"}) {
+    EXPECT_NE(commandLines.find(expected), std::string::npos) << expected << " missing from\n" << commandLines;
+  }
+  EXPECT_EQ(commandLines.find("--remote-debugging-port"), std::string::npos);
+}
+
+TEST_F(EngineLifetimeTest, ShutdownLeavesNoEngine) {
+  ASSERT_TRUE(Load(Server().Url("/lazy.html")));
+  ASSERT_FALSE(EnginePids().empty());
+  StopRuntime();
+  EXPECT_TRUE(client_->isClosed);
+  EXPECT_TRUE(testing_support::WaitFor([] { return EnginePids().empty(); }, kEngineDeadline));
+  ASSERT_TRUE(StartRuntime());
+}
+
+TEST_F(EngineLifetimeTest, AKilledOwnerLeavesNoEngine) {
+  testing_support::TempDir folder;
+  const std::string profile = (folder / "child-profile").string();
+  const std::string marker = (folder / "painted").string();
+  testing_support::ChildProcess child({BROWSER_RUNTIME_CHILD, profile, Server().Url("/lazy.html"), marker});
+  ASSERT_TRUE(child.IsStarted());
+  const auto engineOf = [&] {
+    std::vector<int> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream file(entry.path() / "cmdline");
+      std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (text.find("--user-data-dir=" + profile) != std::string::npos) {
+        pids.push_back(std::atoi(entry.path().filename().c_str()));
+      }
+    }
+    return pids;
+  };
+  ASSERT_TRUE(testing_support::WaitFor([&] { return std::filesystem::exists(marker); }, kEngineDeadline));
+  ASSERT_FALSE(engineOf().empty());
+  kill(child.Pid(), SIGKILL);
+  waitpid(child.Pid(), nullptr, 0);
+  EXPECT_TRUE(testing_support::WaitFor([&] { return engineOf().empty(); }, kEngineDeadline));
+}
+
+}  // namespace
+}  // namespace browser_test
