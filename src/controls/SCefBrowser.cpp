@@ -1,11 +1,7 @@
 #include "SCefBrowser.h"
 
-#include <cmath>
-
-#include "BrowserEventFlags.h"
 #include "EventCefQuery.h"
 #include "IWindowHost.h"
-#include "SystemDesktopInput.h"
 #include "TextConversion.h"
 
 namespace emberwatch {
@@ -13,35 +9,6 @@ namespace emberwatch {
 namespace {
 
 using toolkit::PointerCursor;
-
-bool IsMouseMessage(os::UINT message) {
-  return (message >= os::WM_MOUSEMOVE && message <= os::WM_MBUTTONUP) || message == os::WM_MOUSEWHEEL ||
-         message == os::WM_MOUSELEAVE;
-}
-
-bool IsKeyMessage(os::UINT message) { return message >= os::WM_KEYDOWN && message <= os::WM_SYSCHAR; }
-
-bool IsImeMessage(os::UINT message) {
-  return message == os::WM_IME_SETCONTEXT || message == os::WM_IME_STARTCOMPOSITION ||
-         message == os::WM_IME_COMPOSITION || message == os::WM_IME_ENDCOMPOSITION;
-}
-
-os::POINT PointOf(os::LPARAM lParam) { return {os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)}; }
-
-os::POINT Minus(os::POINT a, os::POINT b) { return {a.x - b.x, a.y - b.y}; }
-
-cef::cef_mouse_button_type_t ButtonOf(os::UINT message) {
-  switch (message) {
-    case os::WM_RBUTTONDOWN:
-    case os::WM_RBUTTONUP:
-      return cef::MBT_RIGHT;
-    case os::WM_MBUTTONDOWN:
-    case os::WM_MBUTTONUP:
-      return cef::MBT_MIDDLE;
-    default:
-      return cef::MBT_LEFT;
-  }
-}
 
 PointerCursor PointerCursorOf(cef::cef_cursor_type_t type) {
   switch (type) {
@@ -65,22 +32,6 @@ PointerCursor PointerCursorOf(cef::cef_cursor_type_t type) {
   }
 }
 
-// Wide text (UTF-32 here) as the UTF-16 the runtime's input-method calls take.
-std::u16string ToUtf16(std::wstring_view text) {
-  std::u16string utf16;
-  for (const wchar_t character : text) {
-    auto code = static_cast<char32_t>(character);
-    if (code < 0x10000) {
-      utf16.push_back(static_cast<char16_t>(code));
-      continue;
-    }
-    code -= 0x10000;
-    utf16.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-    utf16.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-  }
-  return utf16;
-}
-
 // The page script that hides the scroll bars the attributes ask to hide; empty for none.
 const char* OverflowScript(bool isXHidden, bool isYHidden) {
   if (isXHidden && isYHidden) {
@@ -95,7 +46,7 @@ const char* OverflowScript(bool isXHidden, bool isYHidden) {
 }  // namespace
 
 SCefBrowser::SCefBrowser()
-    : handler_(std::make_shared<browser::SWebViewHandler>()), desktop_(std::make_shared<SystemDesktopInput>()) {}
+    : handler_(std::make_shared<browser::SWebViewHandler>()), input_(*this, popup_, scale_) {}
 
 SCefBrowser::~SCefBrowser() {
   // The runtime may hold the handler longer than the control lives.
@@ -119,7 +70,7 @@ cef::CefRefPtr<cef::CefBrowserHost> SCefBrowser::InputHost() const {
 void SCefBrowser::OnCreate() {
   SBaseBrowser::OnCreate();
   const os::HWND host = GetHostHwnd();
-  ime_ = std::make_unique<OsrImeHandlerWin>(host, desktop_);
+  ime_ = std::make_unique<OsrImeHandlerWin>(host, input_.Desktop());
   if (!handler_->GetBrowser() && handler_->CreateBrowser(host)) {
     handler_->SetDelegate(this);
     handler_->SetQueryHandler(this);
@@ -211,21 +162,15 @@ bool SCefBrowser::ProcessSwndMessage(os::UINT message, os::WPARAM wParam, os::LP
       return false;
     case os::WM_CANCELMODE:
     case os::WM_CAPTURECHANGED:
-      if (const auto host = InputHost(); host && !isShiftPress_) {
+      if (const auto host = InputHost(); host && !input_.IsShiftPressPending()) {
         host->SendCaptureLostEvent();
       }
       return false;
     default:
       break;
   }
-  if (IsMouseMessage(message)) {
-    return OnMouseMessage(message, wParam, lParam);
-  }
-  if (IsKeyMessage(message)) {
-    return OnKeyMessage(message, wParam, lParam);
-  }
-  if (IsImeMessage(message)) {
-    return OnImeMessage(message, lParam);
+  if (OsrInputForwarder::IsInputMessage(message)) {
+    return input_.Forward(message, wParam, lParam, BrowserHost(), !isNeverShown_, ime_.get());
   }
   return SBaseBrowser::ProcessSwndMessage(message, wParam, lParam, result);
 }
@@ -274,14 +219,6 @@ os::LRESULT SCefBrowser::RunScript(os::LPARAM script) {
 
 // ---- Geometry ----
 
-int SCefBrowser::DeviceToLogical(int value) const {
-  return static_cast<int>(std::lround(static_cast<double>(value) / scale_));
-}
-
-int SCefBrowser::LogicalToDevice(int value) const {
-  return static_cast<int>(std::lround(static_cast<double>(value) * scale_));
-}
-
 os::POINT SCefBrowser::TopLeft() const { return {GetWindowRect().left, GetWindowRect().top}; }
 
 os::SIZE SCefBrowser::ViewSize() const { return {GetWindowRect().Width(), GetWindowRect().Height()}; }
@@ -290,20 +227,20 @@ bool SCefBrowser::GetRootScreenRect(CefRefPtr<CefBrowser>, cef::CefRect&) { retu
 
 bool SCefBrowser::GetViewRect(CefRefPtr<CefBrowser>, cef::CefRect& rect) {
   const os::SIZE view = ViewSize();
-  rect = {0, 0, DeviceToLogical(view.cx), DeviceToLogical(view.cy)};
+  rect = {0, 0, scale_.ToLogical(view.cx), scale_.ToLogical(view.cy)};
   return true;
 }
 
 bool SCefBrowser::GetScreenPoint(CefRefPtr<CefBrowser>, int viewX, int viewY, int& screenX, int& screenY) {
   const os::POINT topLeft = TopLeft();
   const os::RECT hostRect = GetHost() != nullptr ? GetHost()->GetWindowRect() : os::RECT{};
-  screenX = hostRect.left + topLeft.x + LogicalToDevice(viewX);
-  screenY = hostRect.top + topLeft.y + LogicalToDevice(viewY);
+  screenX = hostRect.left + topLeft.x + scale_.ToDevice(viewX);
+  screenY = hostRect.top + topLeft.y + scale_.ToDevice(viewY);
   return true;
 }
 
 bool SCefBrowser::GetScreenInfo(CefRefPtr<CefBrowser> browser, cef::CefScreenInfo& screenInfo) {
-  screenInfo.device_scale_factor = scale_;
+  screenInfo.device_scale_factor = scale_.Factor();
   GetViewRect(browser, screenInfo.rect);
   screenInfo.available_rect = screenInfo.rect;
   return true;
@@ -322,8 +259,8 @@ void SCefBrowser::OnPopupShow(CefRefPtr<CefBrowser>, bool show) {
 }
 
 void SCefBrowser::OnPopupSize(CefRefPtr<CefBrowser>, const cef::CefRect& rect) {
-  const cef::CefRect origin{LogicalToDevice(rect.x), LogicalToDevice(rect.y), LogicalToDevice(rect.width),
-                            LogicalToDevice(rect.height)};
+  const cef::CefRect origin{scale_.ToDevice(rect.x), scale_.ToDevice(rect.y), scale_.ToDevice(rect.width),
+                            scale_.ToDevice(rect.height)};
   popup_.Place(origin, ViewSize());
 }
 
@@ -401,7 +338,7 @@ void SCefBrowser::OnPaint(cairo_t* cr) {
 }
 
 void SCefBrowser::OnCursorChange(CefRefPtr<CefBrowser>, cef::cef_cursor_type_t type) {
-  if (!isPointerOutside_ && GetHost() != nullptr) {
+  if (!input_.IsPointerOutside() && GetHost() != nullptr) {
     GetHost()->SetCursor(PointerCursorOf(type));
   }
 }
@@ -415,9 +352,9 @@ void SCefBrowser::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser>, const cef:
   }
   std::vector<os::RECT> bounds;
   for (const cef::CefRect& rect : characterBounds) {
-    const int left = LogicalToDevice(rect.x);
-    const int top = LogicalToDevice(rect.y);
-    bounds.push_back({left, top, left + LogicalToDevice(rect.width), top + LogicalToDevice(rect.height)});
+    const int left = scale_.ToDevice(rect.x);
+    const int top = scale_.ToDevice(rect.y);
+    bounds.push_back({left, top, left + scale_.ToDevice(rect.width), top + scale_.ToDevice(rect.height)});
   }
   ime_->ChangeCompositionRange(selectedRange, std::move(bounds));
 }
@@ -500,209 +437,6 @@ void SCefBrowser::OnQueryCanceled(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, st
 bool SCefBrowser::OnProcessMessageReceived(CefRefPtr<CefBrowser>, cef::cef_process_id_t,
                                            CefRefPtr<cef::CefProcessMessage>) {
   return true;
-}
-
-// ---- Pointer ----
-
-cef::CefMouseEvent SCefBrowser::MouseEvent(os::POINT point, os::WPARAM keys) {
-  return {DeviceToLogical(point.x), DeviceToLogical(point.y), BrowserEventFlags::ForMouse(keys, *desktop_)};
-}
-
-bool SCefBrowser::OnMouseMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam) {
-  const auto host = InputHost();
-  if (!host) {
-    return false;
-  }
-  if (message == os::WM_MOUSEWHEEL) {
-    ForwardMouseWheel(*host, wParam, lParam);
-    return true;
-  }
-  const os::POINT hostPoint = PointOf(lParam);
-  const os::POINT point = Minus(hostPoint, TopLeft());
-  const bool isMove = message == os::WM_MOUSEMOVE || message == os::WM_MOUSELEAVE;
-  const bool isBroken = clicks_.IsBroken(point, desktop_->MessageTimeMs());
-  if (isBroken && isMove) {
-    clicks_.Reset();
-  }
-  switch (message) {
-    case os::WM_MOUSEMOVE:
-      ForwardMouseMove(*host, hostPoint, point, wParam);
-      break;
-    case os::WM_LBUTTONDOWN:
-    case os::WM_RBUTTONDOWN:
-    case os::WM_MBUTTONDOWN:
-      ForwardButtonDown(*host, message, point, wParam, isBroken);
-      break;
-    case os::WM_MOUSELEAVE:
-      ForwardMouseLeave(*host, wParam);
-      break;
-    default:
-      ForwardButtonUp(*host, message, point, wParam);
-      break;
-  }
-  return true;
-}
-
-void SCefBrowser::ForwardMouseMove(cef::CefBrowserHost& host, os::POINT hostPoint, os::POINT point, os::WPARAM keys) {
-  isPointerOutside_ = !(GetWindowRect().Contains(hostPoint) || HasCapture());
-  if (isShiftPress_) {
-    Invalidate();
-    return;
-  }
-  // The toolkit tells a window when the pointer leaves it; nothing to request.
-  isTrackingLeave_ = true;
-  host.SendMouseMoveEvent(MouseEvent(popup_.Apply(point), keys), false);
-}
-
-void SCefBrowser::ForwardButtonDown(cef::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys,
-                               bool isBroken) {
-  SetCapture();
-  SetFocus();
-  if ((keys & os::MK_SHIFT) != 0) {
-    isShiftPress_ = true;
-    return;
-  }
-  const cef::cef_mouse_button_type_t button = ButtonOf(message);
-  const int clickCount = clicks_.Press(button, point, desktop_->MessageTimeMs(), isBroken);
-  isDownOnView_ = !popup_.IsOver(point);
-  host.SendMouseClickEvent(MouseEvent(popup_.Apply(point), keys), button, false, clickCount);
-}
-
-void SCefBrowser::ForwardButtonUp(cef::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys) {
-  // The host holds the pointer from press to release (X's implicit grab).
-  ReleaseCapture();
-  if (isShiftPress_) {
-    isShiftPress_ = false;
-    Invalidate();
-    return;
-  }
-  const os::POINT offset = popup_.Offset();
-  if (isDownOnView_ && popup_.IsOver(point) && (offset.x != 0 || offset.y != 0)) {
-    return;
-  }
-  host.SendMouseClickEvent(MouseEvent(popup_.Apply(point), keys), ButtonOf(message), true, clicks_.Count());
-}
-
-void SCefBrowser::ForwardMouseWheel(cef::CefBrowserHost& host, os::WPARAM wParam, os::LPARAM lParam) {
-  // The wheel comes in root coordinates.
-  const os::POINT screenPoint = PointOf(lParam);
-  const os::RECT hostRect = GetHost()->GetWindowRect();
-  if (!hostRect.Contains(screenPoint)) {
-    return;
-  }
-  const os::POINT hostPoint = Minus(screenPoint, {hostRect.left, hostRect.top});
-  const os::POINT point = Minus(hostPoint, TopLeft());
-  const int delta = os::GET_WHEEL_DELTA_WPARAM(wParam);
-  const cef::CefMouseEvent event = MouseEvent(popup_.Apply(point), wParam & 0xFFFF);
-  if (desktop_->IsKeyDown(os::VK_SHIFT)) {
-    host.SendMouseWheelEvent(event, delta, 0);
-  } else {
-    host.SendMouseWheelEvent(event, 0, delta);
-  }
-}
-
-void SCefBrowser::ForwardMouseLeave(cef::CefBrowserHost& host, os::WPARAM keys) {
-  isTrackingLeave_ = false;
-  // The toolkit says "left" when the pointer leaves the control, not only the host.
-  isPointerOutside_ = true;
-  os::POINT cursor;
-  os::POINT point;
-  if (desktop_->GetCursorPos(cursor)) {
-    const os::RECT hostRect = GetHost()->GetWindowRect();
-    point = Minus(Minus(cursor, {hostRect.left, hostRect.top}), TopLeft());
-  }
-  host.SendMouseMoveEvent(MouseEvent(point, keys), true);
-}
-
-// ---- Keys and input method ----
-
-bool SCefBrowser::OnKeyMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam) {
-  const auto host = InputHost();
-  if (!host) {
-    return false;
-  }
-  cef::CefKeyEvent event;
-  event.windows_key_code = static_cast<int>(wParam);
-  event.native_key_code = static_cast<int>(lParam);
-  event.is_system_key = message >= os::WM_SYSKEYDOWN;
-  event.modifiers = BrowserEventFlags::ForKey(wParam, lParam, *desktop_);
-  if (message == os::WM_KEYDOWN || message == os::WM_SYSKEYDOWN) {
-    event.type = cef::KEYEVENT_RAWKEYDOWN;
-  } else if (message == os::WM_KEYUP || message == os::WM_SYSKEYUP) {
-    event.type = cef::KEYEVENT_KEYUP;
-  } else {
-    SendCharacter(*host, event, wParam);
-    return true;
-  }
-  host->SendKeyEvent(event);
-  return true;
-}
-
-void SCefBrowser::SendCharacter(cef::CefBrowserHost& host, cef::CefKeyEvent event, os::WPARAM character) {
-  // The desktop layer types whole code points; the page takes UTF-16 units,
-  // one event each, as Windows sends them.
-  event.type = cef::KEYEVENT_CHAR;
-  for (const char16_t unit : ToUtf16(std::wstring(1, static_cast<wchar_t>(character)))) {
-    event.windows_key_code = unit;
-    event.character = unit;
-    event.unmodified_character = unit;
-    host.SendKeyEvent(event);
-  }
-}
-
-bool SCefBrowser::OnImeMessage(os::UINT message, os::LPARAM lParam) {
-  switch (message) {
-    case os::WM_IME_SETCONTEXT:
-      // The page draws the composition itself; the input method only places its candidates.
-      if (ime_) {
-        ime_->MoveImeWindow();
-      }
-      break;
-    case os::WM_IME_STARTCOMPOSITION:
-      if (ime_) {
-        ime_->MoveImeWindow();
-        ime_->ResetComposition();
-      }
-      break;
-    case os::WM_IME_COMPOSITION:
-      OnImeComposition(lParam);
-      break;
-    default:
-      CancelComposition();
-      break;
-  }
-  return true;
-}
-
-void SCefBrowser::OnImeComposition(os::LPARAM lParam) {
-  const auto host = BrowserHost();
-  if (!host || !ime_) {
-    return;
-  }
-  std::wstring text;
-  if (ime_->GetResult(lParam, text)) {
-    host->ImeCommitText(ToUtf16(text), cef::kInvalidRange, 0);
-    ime_->ResetComposition();
-  }
-  std::vector<cef::CefCompositionUnderline> underlines;
-  int start = 0;
-  if (!ime_->GetComposition(lParam, text, underlines, start)) {
-    CancelComposition();
-    return;
-  }
-  const int length = static_cast<int>(ToUtf16(text).size());
-  host->ImeSetComposition(ToUtf16(text), underlines, cef::kInvalidRange, {start, start + length});
-  ime_->UpdateCaretPosition(start - 1);
-  ime_->MoveImeWindow();
-}
-
-void SCefBrowser::CancelComposition() {
-  const auto host = BrowserHost();
-  if (!host || !ime_) {
-    return;
-  }
-  host->ImeCancelComposition();
-  ime_->ResetComposition();
 }
 
 }  // namespace emberwatch

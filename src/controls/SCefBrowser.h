@@ -5,14 +5,15 @@
 #include <string>
 #include <string_view>
 
-#include "ClickSeries.h"
 #include "DesktopInput.h"
 #include "IBrowserClient.h"
 #include "OsrBitmap.h"
 #include "OsrImeHandlerWin.h"
+#include "OsrInputForwarder.h"
 #include "PopupPlacement.h"
 #include "SBaseBrowser.h"
 #include "SWebViewHandler.h"
+#include "ViewScale.h"
 
 namespace emberwatch {
 
@@ -51,7 +52,7 @@ class SCefBrowser : public SBaseBrowser,
   // What the control reads of the desktop's input state (time, keys,
   // pointer, input method); the desktop's own by default. Set before the
   // control is created.
-  void SetDesktopInput(std::shared_ptr<DesktopInput> desktop) { desktop_ = std::move(desktop); }
+  void SetDesktopInput(std::shared_ptr<DesktopInput> desktop) { input_.SetDesktopInput(std::move(desktop)); }
   const std::wstring& CurrentAddress() const { return currentAddress_; }
 
   // IBrowserClient
@@ -123,34 +124,16 @@ class SCefBrowser : public SBaseBrowser,
   void CopyPaint(cef::cef_paint_element_type_t type, const void* buffer, int width, int height);
   void DrawDirect(os::POINT offset);
 
-  // Pointer, keys and input method.
-  bool OnMouseMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
-  void ForwardMouseMove(cef::CefBrowserHost& host, os::POINT hostPoint, os::POINT point, os::WPARAM keys);
-  void ForwardButtonDown(cef::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys, bool isBroken);
-  void ForwardButtonUp(cef::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys);
-  void ForwardMouseWheel(cef::CefBrowserHost& host, os::WPARAM wParam, os::LPARAM lParam);
-  void ForwardMouseLeave(cef::CefBrowserHost& host, os::WPARAM keys);
-  bool OnKeyMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
-  void SendCharacter(cef::CefBrowserHost& host, cef::CefKeyEvent event, os::WPARAM character);
-  bool OnImeMessage(os::UINT message, os::LPARAM lParam);
-  void OnImeComposition(os::LPARAM lParam);
-  void CancelComposition();
+  // Focus changes reach the page once the control was shown.
   void SendFocus(bool isFocused);
-  // A page event at a control point (device pixels), converted to logical pixels.
-  cef::CefMouseEvent MouseEvent(os::POINT point, os::WPARAM keys);
-
-  // Device and logical pixels.
-  int DeviceToLogical(int value) const;
-  int LogicalToDevice(int value) const;
   os::POINT TopLeft() const;
   os::SIZE ViewSize() const;
 
   std::shared_ptr<browser::SWebViewHandler> handler_;
-  std::shared_ptr<DesktopInput> desktop_;
   std::unique_ptr<OsrImeHandlerWin> ime_;
   std::wstring currentAddress_;
   bool isNeverShown_ = true;
-  float scale_ = 1.0f;
+  ViewScale scale_;
 
   std::unique_ptr<OsrBitmap> pageBitmap_;
   std::unique_ptr<OsrBitmap> backgroundCache_;
@@ -160,11 +143,7 @@ class SCefBrowser : public SBaseBrowser,
   bool lastPaintWasPopup_ = false;
   PopupPlacement popup_;
 
-  bool isPointerOutside_ = false;
-  bool isTrackingLeave_ = false;
-  bool isShiftPress_ = false;
-  bool isDownOnView_ = false;
-  ClickSeries clicks_;
+  OsrInputForwarder input_;
 };
 
 }  // namespace emberwatch

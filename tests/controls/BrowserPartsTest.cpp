@@ -3,6 +3,8 @@
 #include "ClickSeries.h"
 #include "OsrBitmap.h"
 #include "PopupPlacement.h"
+#include "Utf16Text.h"
+#include "ViewScale.h"
 
 namespace emberwatch {
 namespace {
@@ -77,6 +79,25 @@ TEST(OsrBitmapTest, AnOriginAddressesThePictureInOuterCoordinates) {
   EXPECT_EQ(bitmap.Height(), 2);
   const auto* copied = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(bitmap.Surface()));
   EXPECT_EQ(copied[cairo_image_surface_get_stride(bitmap.Surface()) / 4 + 2], 6u);
+}
+
+TEST(ViewScaleTest, ConvertsToTheNearestPixelWithHalvesAwayFromZero) {
+  ViewScale scale;
+  EXPECT_EQ(scale.Factor(), 1.0f);
+  EXPECT_EQ(scale.ToLogical(37), 37);
+  scale.SetPercent(200);
+  EXPECT_EQ(scale.ToLogical(3), 2);
+  EXPECT_EQ(scale.ToLogical(-3), -2);
+  EXPECT_EQ(scale.ToLogical(4), 2);
+  scale.SetPercent(125);
+  EXPECT_EQ(scale.ToDevice(2), 3);    // 2.5
+  EXPECT_EQ(scale.ToDevice(-2), -3);  // -2.5
+  EXPECT_EQ(scale.ToDevice(3), 4);    // 3.75
+}
+
+TEST(Utf16TextTest, CharactersBeyondTheBasicPlaneBecomeSurrogatePairs) {
+  EXPECT_EQ(ToUtf16(L"a中"), u"a中");
+  EXPECT_EQ(ToUtf16(L"\U0001F600"), u"\U0001F600");
 }
 
 }  // namespace
