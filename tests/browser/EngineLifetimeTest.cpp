@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <thread>
 
 #include "BrowserFixture.h"
 #include "ChildProcess.h"
@@ -70,6 +71,28 @@ TEST_F(EngineLifetimeTest, TheProgramsSwitchesReachTheEngineAndNoPortIsOpened) {
     EXPECT_NE(commandLines.find(expected), std::string::npos) << expected << " missing from\n" << commandLines;
   }
   EXPECT_EQ(commandLines.find("--remote-debugging-port"), std::string::npos);
+}
+
+TEST_F(EngineLifetimeTest, ADeadEngineIsNoticedAndTheNextLoadStartsAnother) {
+  ASSERT_TRUE(Load(Server().Url("/lazy.html")));
+  const std::vector<int> before = EnginePids();
+  for (const int pid : before) {
+    kill(pid, SIGKILL);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !client_->terminations.empty(); }));
+  EXPECT_EQ(client_->terminations.front(), TS_ABNORMAL_TERMINATION);
+  ASSERT_TRUE(Load(Server().Url("/later.html")));
+  EXPECT_EQ(Evaluate("document.body.textContent"), "later");
+  for (const int pid : EnginePids()) {
+    EXPECT_EQ(std::find(before.begin(), before.end(), pid), before.end());
+  }
+}
+
+TEST_F(EngineLifetimeTest, ABrowserClosedFromAnotherThreadClosesOnTheUiThread) {
+  ASSERT_TRUE(Load(Server().Url("/lazy.html")));
+  std::thread([browser = client_->browser] { browser->GetHost()->CloseBrowser(false); }).join();
+  EXPECT_TRUE(PumpUntil([&] { return client_->isClosed; }));
+  EXPECT_TRUE(WaitForEngine(false)) << "no page needs the engine any more";
 }
 
 TEST_F(EngineLifetimeTest, ShutdownLeavesNoEngine) {

@@ -186,8 +186,10 @@ TEST_F(PageEventsTest, ACertificateForAnotherHostIsReportedWithItsChain) {
   EXPECT_TRUE(error.certificate->GetPEMEncoded().starts_with("-----BEGIN CERTIFICATE-----"));
   EXPECT_FALSE(error.certificate->GetSerialNumber().empty());
   EXPECT_LT(error.certificate->GetValidStart(), error.certificate->GetValidExpiry());
-  EXPECT_TRUE(PumpUntil([&] { return !client_->loadErrors.empty(); }));
-  EXPECT_NE(Evaluate("document.body ? document.body.textContent : ''"), "secret");
+  ASSERT_TRUE(PumpUntil([&] { return !client_->loadErrors.empty(); }));
+  EXPECT_EQ(client_->loadErrors.front().code, error.code);
+  EXPECT_TRUE(std::none_of(client_->loadEnds.begin(), client_->loadEnds.end(),
+                           [](const auto& end) { return end.status == 200; }));
 }
 
 TEST_F(PageEventsTest, ACrashedRendererIsReportedAndTheNextLoadWorks) {
