@@ -42,15 +42,17 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<Ce
       std::make_shared<PageBrowser>(runtime, runtime.NextBrowserId(), std::move(client), windowInfo.parent_window, url);
   browser->Initialize();
   runtime.AddBrowser(browser);
-  runtime.Ui().Post([browser] {
+  runtime.Ui().Post([browser, url] {
     if (browser->IsClosed()) {
       return;
     }
+    // A browser made with an address starts loading it; one the client
+    // loads from OnAfterCreated keeps that address.
+    if (!url.empty()) {
+      browser->GetMainFrame()->LoadURL(url);
+    }
     if (const auto lifeSpan = browser->GetClient()->GetLifeSpanHandler()) {
       lifeSpan->OnAfterCreated(browser);
-    }
-    if (browser->NeedsEngine()) {
-      browser->GetMainFrame()->LoadURL(browser->GetMainFrame()->GetURL());
     }
   });
   return true;
