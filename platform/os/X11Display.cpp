@@ -5,6 +5,9 @@
 #include <X11/Xutil.h>
 
 #include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "MessageLoop.h"
 #include "WindowApi.h"
@@ -19,6 +22,7 @@ namespace {
 thread_local X11Display* currentDisplay = nullptr;
 
 constexpr UINT kDrain = WM_USER;
+constexpr UINT kReopenInputMethod = WM_USER + 1;
 constexpr unsigned int kCaptureEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
 }  // namespace
@@ -49,6 +53,9 @@ X11Display::X11Display(MessageLoop& loop, _XDisplay* display) : loop_(loop), dis
     if (message == kDrain) {
       isDrainPosted_ = false;
       Drain();
+    } else if (message == kReopenInputMethod) {
+      isReopenPosted_ = false;
+      ReopenInputMethod();
     }
     return 0;
   });
@@ -60,6 +67,10 @@ X11Display::~X11Display() {
   loop_.StopWatching(ConnectionNumber(display_));
   DestroyWindow(drainWindow_);
   retired_.clear();
+  if (isWaitingForServer_) {
+    XUnregisterIMInstantiateCallback(display_, nullptr, nullptr, nullptr, OnServerStarted,
+                                     reinterpret_cast<XPointer>(this));
+  }
   if (inputMethod_ != nullptr) {
     XCloseIM(inputMethod_);
   }
@@ -104,13 +115,72 @@ int X11Display::DepthOf(bool isTranslucent) const {
 }
 
 void X11Display::OpenInputMethod() {
-  // The user's input-method server first; without one the built-in method.
+  // The user's input-method server first.
   if (XSetLocaleModifiers("") != nullptr) {
     inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
   }
-  if (inputMethod_ == nullptr) {
-    XSetLocaleModifiers("@im=none");
-    inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+  if (inputMethod_ != nullptr) {
+    XIMCallback gone{reinterpret_cast<XPointer>(this), OnServerGone};
+    XSetIMValues(inputMethod_, XNDestroyCallback, &gone, nullptr);
+    return;
+  }
+  // Until the server appears, the built-in method.
+  const char* modifiers = std::getenv("XMODIFIERS");
+  if (!isWaitingForServer_ && modifiers != nullptr && std::strstr(modifiers, "@im=") != nullptr) {
+    isWaitingForServer_ = XRegisterIMInstantiateCallback(display_, nullptr, nullptr, nullptr, OnServerStarted,
+                                                         reinterpret_cast<XPointer>(this)) != 0;
+  }
+  XSetLocaleModifiers("@im=none");
+  inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+}
+
+void X11Display::OnServerStarted(_XDisplay*, char* self, char*) {
+  reinterpret_cast<X11Display*>(self)->PostReopen();
+}
+
+void X11Display::OnServerGone(_XIM*, char* self, char*) {
+  // Xlib has closed the method and destroyed its contexts.
+  auto* display = reinterpret_cast<X11Display*>(self);
+  display->inputMethod_ = nullptr;
+  for (const std::unique_ptr<X11InputContext>& context : display->retired_) {
+    context->Abandon();
+  }
+  display->ForEachWindow([](X11Window& window) { window.DropInputContext(true); });
+  display->PostReopen();
+}
+
+void X11Display::PostReopen() {
+  if (!isReopenPosted_) {
+    isReopenPosted_ = PostMessage(drainWindow_, kReopenInputMethod, 0, 0);
+  }
+}
+
+void X11Display::ReopenInputMethod() {
+  ForEachWindow([](X11Window& window) { window.DropInputContext(false); });
+  retired_.clear();
+  if (inputMethod_ != nullptr) {
+    XCloseIM(inputMethod_);
+    inputMethod_ = nullptr;
+  }
+  if (isWaitingForServer_) {
+    XUnregisterIMInstantiateCallback(display_, nullptr, nullptr, nullptr, OnServerStarted,
+                                     reinterpret_cast<XPointer>(this));
+    isWaitingForServer_ = false;
+  }
+  OpenInputMethod();
+  ForEachWindow([](X11Window& window) { window.CreateInputContext(); });
+  Flush();
+}
+
+void X11Display::ForEachWindow(const std::function<void(X11Window&)>& action) {
+  std::vector<HWND> handles;
+  for (const auto& [hwnd, window] : windows_) {
+    handles.push_back(hwnd);
+  }
+  for (const HWND hwnd : handles) {
+    if (X11Window* window = Find(hwnd)) {
+      action(*window);
+    }
   }
 }
 

@@ -70,7 +70,9 @@ class X11Display {
   // The input method: the server XMODIFIERS names ("@im=..."), else the
   // built-in one, which composes characters without a server; nullptr when
   // the locale has neither, in which case key presses bring no WM_CHAR.
-  // The process locale must be set before the display is opened.
+  // The process locale must be set before the display is opened. When the
+  // server goes away our windows fall back to the built-in method, and when
+  // it (re)appears they move to it.
   _XIM* InputMethod() const { return inputMethod_; }
 
   // The keyboard as the events on our windows left it. Auto-repeat comes
@@ -111,6 +113,14 @@ class X11Display {
   X11Display(MessageLoop& loop, _XDisplay* display);
   void FindArgbVisual();
   void OpenInputMethod();
+  // Xlib's callbacks as an input-method server appears or goes away.
+  static void OnServerStarted(_XDisplay* display, char* self, char* unused);
+  static void OnServerGone(_XIM* inputMethod, char* self, char* unused);
+  void PostReopen();
+  // Moves every window to a newly opened input method.
+  void ReopenInputMethod();
+  // Calls `action` for each of our windows that still exists when its turn comes.
+  void ForEachWindow(const std::function<void(X11Window&)>& action);
   bool IsIndicatorOn(const char* name);
   // Handles every pending event.
   void Drain();
@@ -122,6 +132,8 @@ class X11Display {
   void* argbVisual_ = nullptr;  // Xlib's Visual, which cannot be declared here
   unsigned long argbColormap_ = 0;
   _XIM* inputMethod_ = nullptr;
+  bool isWaitingForServer_ = false;
+  bool isReopenPosted_ = false;
   KeyboardState keyboard_;
   std::vector<std::unique_ptr<X11InputContext>> retired_;
   std::unordered_map<std::string, XAtom> atoms_;

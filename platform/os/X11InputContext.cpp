@@ -106,9 +106,22 @@ bool X11InputContext::Open(XIM inputMethod, bool isOnTheSpot) {
   return isOnTheSpot_;
 }
 
-void X11InputContext::SetFocus(bool isFocused) { (isFocused ? XSetICFocus : XUnsetICFocus)(context_); }
+void X11InputContext::Abandon() {
+  preedit_.Cancel();
+  context_ = nullptr;
+  isOnTheSpot_ = false;
+}
+
+void X11InputContext::SetFocus(bool isFocused) {
+  if (context_ != nullptr) {
+    (isFocused ? XSetICFocus : XUnsetICFocus)(context_);
+  }
+}
 
 std::wstring X11InputContext::LookupText(const _XEvent& keyPress) {
+  if (context_ == nullptr) {
+    return {};
+  }
   XKeyEvent key = keyPress.xkey;
   std::vector<char> buffer(kLookupBufferSize);
   KeySym keysym = NoSymbol;
@@ -125,6 +138,9 @@ std::wstring X11InputContext::LookupText(const _XEvent& keyPress) {
 }
 
 bool X11InputContext::SetCandidatePosition(const RECT& caret) {
+  if (context_ == nullptr) {
+    return false;
+  }
   XPoint spot{static_cast<short>(caret.left), static_cast<short>(caret.bottom)};
   XVaNestedList attributes = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
   const bool isSet = XSetICValues(context_, XNPreeditAttributes, attributes, nullptr) == nullptr;

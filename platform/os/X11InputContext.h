@@ -27,6 +27,10 @@ class X11InputContext {
   X11InputContext& operator=(const X11InputContext&) = delete;
 
   bool IsOnTheSpot() const { return isOnTheSpot_; }
+  // Ends any composition and forgets the XIM context without destroying it:
+  // Xlib has done that along with the input method, which has gone away.
+  // The object then types nothing.
+  void Abandon();
   void SetFocus(bool isFocused);
   // The text a key press types, or that the input method commits (a press
   // with keycode 0); empty for keys that type nothing.

@@ -147,7 +147,16 @@ void X11Preedit::Done() {
   composition_.cursor = 0;
   feedback_.clear();
   isEnding_ = true;
-  defer_([this] { FinishEnding(); });
+  defer_([self = std::weak_ptr<X11Preedit*>(self_)] {
+    if (const auto preedit = self.lock()) {
+      (*preedit)->FinishEnding();
+    }
+  });
+}
+
+void X11Preedit::Cancel() {
+  Done();
+  FinishEnding();
 }
 
 void X11Preedit::FinishEnding() {

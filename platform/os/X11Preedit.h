@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,8 @@ class X11Preedit {
   // the events at hand: input methods end the pre-edit before they commit
   // its text, while Windows sends the result first.
   void Done();
+  // Ends a composition at once (its input context is going away).
+  void Cancel();
   // Committed text: while composing, or ending a composition, it is the
   // composition's result and goes out as WM_IME_COMPOSITION with
   // GCS_RESULTSTR (true); otherwise nothing is sent (false) and the caller
@@ -66,6 +69,8 @@ class X11Preedit {
   std::vector<unsigned long> feedback_;
   bool isComposing_ = false;
   bool isEnding_ = false;
+  // Deferred tasks hold it weakly, to see whether this pre-edit still exists.
+  std::shared_ptr<X11Preedit*> self_ = std::make_shared<X11Preedit*>(this);
 };
 
 }  // namespace os

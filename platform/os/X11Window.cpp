@@ -87,7 +87,7 @@ std::unique_ptr<X11Window> X11Window::Create(X11Display& display, const RECT& re
   self->SetStyleProperties(style);
   self->SetClass(className);
   self->SetTitle(title);
-  self->inputContext_ = X11InputContext::Create(display, window);
+  self->CreateInputContext();
   return created;
 }
 
@@ -169,6 +169,27 @@ void X11Window::SetClass(std::string_view className) {
   std::string name(className);
   XClassHint hint{name.data(), name.data()};
   XSetClassHint(connection_, window_, &hint);
+}
+
+void X11Window::DropInputContext(bool isMethodGone) {
+  if (inputContext_ == nullptr) {
+    return;
+  }
+  // Retired first: ending the composition may make the procedure destroy this window.
+  X11InputContext& context = *inputContext_;
+  display_.Retire(std::move(inputContext_));
+  if (isMethodGone) {
+    context.Abandon();
+  } else {
+    context.Preedit().Cancel();
+  }
+}
+
+void X11Window::CreateInputContext() {
+  inputContext_ = X11InputContext::Create(display_, window_);
+  if (inputContext_ != nullptr && hasFocus_) {
+    inputContext_->SetFocus(true);
+  }
 }
 
 void X11Window::Show(int command) {

@@ -98,6 +98,11 @@ class X11Window {
   bool HasFocus() const { return hasFocus_; }
   // The window's input context; nullptr without an input method.
   X11InputContext* InputContext() const { return inputContext_.get(); }
+  // Called by X11Display as its input method changes: the old context ends
+  // its composition and goes (abandoned when the method has gone), then a
+  // context of the new method is made.
+  void DropInputContext(bool isMethodGone);
+  void CreateInputContext();
 
  private:
   X11Window(X11Display& display, XWindowId window, const RECT& rect, bool isTranslucent);

@@ -527,5 +527,27 @@ TEST_F(X11InputMethodTest, PinyinIsComposedOnTheSpotAndCommittedAsTheResult) {
   EXPECT_EQ(Count(WM_IME_STARTCOMPOSITION), 1u);
 }
 
+TEST_F(X11InputMethodTest, WindowsTypeWithTheBuiltInMethodWhileTheServerIsAwayAndReturnToIt) {
+  X11Window& window = MakeShownWindow({100, 100, 300, 200}, {});
+  Run("xdotool windowfocus " + Id());
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_SETFOCUS); }));
+  Run("xdotool key shift+space n");
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_IME_COMPOSITION); }));
+
+  uim_->Stop();
+  ASSERT_TRUE(PumpUntil([&] { return window.InputContext() != nullptr && !window.InputContext()->IsOnTheSpot(); }));
+  EXPECT_TRUE(HasReceived(WM_IME_ENDCOMPOSITION));
+  Run("xdotool key b");
+  ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_CHAR); }));
+  EXPECT_EQ(Only({WM_CHAR}).back().wParam, WPARAM{'b'});
+
+  delete uim_;
+  uim_ = new testing_support::ChildProcess({"uim-xim", "--engine=py"}, *home_ / "uim.log");
+  ASSERT_TRUE(PumpUntil([&] { return window.InputContext() != nullptr && window.InputContext()->IsOnTheSpot(); }));
+  Run("xdotool key shift+space n i");
+  ImeComposition composition;
+  EXPECT_TRUE(PumpUntil([&] { return ImmGetComposition(window.Handle(), composition) && composition.text == L"你"; }));
+}
+
 }  // namespace
 }  // namespace os
