@@ -15,8 +15,10 @@ namespace {
 
 constexpr long kOnTheSpotStyle = XIMPreeditCallbacks | XIMStatusNothing;
 constexpr long kPlainStyle = XIMPreeditNothing | XIMStatusNothing;
-// Most key presses type a character or two; commits may be sentences.
+// Most key presses type a character or two; commits may be sentences, but
+// not books.
 constexpr std::size_t kLookupBufferSize = 64;
+constexpr int kMaxLookupBytes = 64 * 1024;
 // No limit on the pre-edit's length.
 constexpr int kUnlimitedPreedit = -1;
 
@@ -127,7 +129,7 @@ std::wstring X11InputContext::LookupText(const _XEvent& keyPress) {
   KeySym keysym = NoSymbol;
   Status status = 0;
   int length = Xutf8LookupString(context_, &key, buffer.data(), static_cast<int>(buffer.size()), &keysym, &status);
-  if (status == XBufferOverflow) {
+  if (status == XBufferOverflow && length <= kMaxLookupBytes) {
     buffer.resize(static_cast<std::size_t>(length));
     length = Xutf8LookupString(context_, &key, buffer.data(), static_cast<int>(buffer.size()), &keysym, &status);
   }

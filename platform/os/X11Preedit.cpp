@@ -12,6 +12,9 @@ namespace os {
 
 namespace {
 
+// More than any input method composes; keeps a faulty one from growing the text without end.
+constexpr std::size_t kMaxCharacters = 4096;
+
 std::wstring TextOf(const XIMText& text) {
   if (text.encoding_is_wchar != 0) {
     return text.string.wide_char == nullptr ? std::wstring()
@@ -69,11 +72,13 @@ void X11Preedit::Draw(const XIMPreeditDrawCallbackStruct& draw) {
   const int size = static_cast<int>(composition_.text.size());
   const int first = std::clamp(draw.chg_first, 0, size);
   const int length = std::clamp(draw.chg_length, 0, size - first);
-  if (draw.text != nullptr && IsRestyle(*draw.text)) {
+  if (draw.text == nullptr) {
+    Replace(first, length, {}, {});
+  } else if (IsRestyle(*draw.text)) {
     Restyle(first, FeedbackOf(*draw.text, draw.text->length));
   } else {
-    const std::wstring text = draw.text == nullptr ? std::wstring() : TextOf(*draw.text);
-    Replace(first, length, text, draw.text == nullptr ? std::vector<unsigned long>() : FeedbackOf(*draw.text, text.size()));
+    const std::wstring text = TextOf(*draw.text);
+    Replace(first, length, text, FeedbackOf(*draw.text, text.size()));
   }
   composition_.cursor = std::clamp(draw.caret, 0, static_cast<int>(composition_.text.size()));
   Announce();
@@ -85,6 +90,10 @@ void X11Preedit::Replace(int first, int length, std::wstring_view text, std::vec
   composition_.text.replace(from, count, text);
   feedback_.erase(feedback_.begin() + first, feedback_.begin() + first + length);
   feedback_.insert(feedback_.begin() + first, feedback.begin(), feedback.end());
+  if (composition_.text.size() > kMaxCharacters) {
+    composition_.text.resize(kMaxCharacters);
+    feedback_.resize(kMaxCharacters);
+  }
 }
 
 void X11Preedit::Restyle(int first, const std::vector<unsigned long>& feedback) {

@@ -4,13 +4,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdint>
 
 #include "MessageLoop.h"
-#include "TextConversion.h"
 #include "WindowApi.h"
 #include "WindowRegistry.h"
 #include "X11Display.h"

@@ -137,6 +137,13 @@ TEST_F(X11PreeditTest, PositionsFromTheInputMethodAreClamped) {
   XIMPreeditDrawCallbackStruct draw{0, 0, 3, &restyle};
   preedit_.Draw(draw);
   EXPECT_EQ(Composition().attributes, (std::vector<std::uint8_t>{ATTR_TARGET_CONVERTED}));
+
+  // A method that never stops composing is cut off.
+  for (int i = 0; i < 3; ++i) {
+    DrawWide(0, 0, 0, std::wstring(2000, L'x'), {});
+  }
+  EXPECT_EQ(Composition().text.size(), 4096u);
+  EXPECT_EQ(Composition().attributes.size(), 4096u);
 }
 
 TEST_F(X11PreeditTest, CaretMovesStayInsideTheText) {
