@@ -141,7 +141,7 @@ std::vector<CefRefPtr<PageBrowser>> BrowserRuntime::Browsers() const {
   return browsers;
 }
 
-std::vector<std::string> BrowserRuntime::EngineCommandLine(const std::string& executable) const {
+std::vector<std::string> BrowserRuntime::EngineCommandLine(const std::string& executable, float deviceScale) const {
   std::vector<std::string> argv{executable};
   if (EngineProcess::NeedsHeadlessSwitch(executable)) {
     argv.emplace_back("--headless");
@@ -156,6 +156,11 @@ std::vector<std::string> BrowserRuntime::EngineCommandLine(const std::string& ex
     argv.push_back("--log-file=" + settings_.log_file);
   }
   argv.insert(argv.end(), std::begin(kQuietSwitches), std::end(kQuietSwitches));
+  if (deviceScale > 0 && deviceScale != 1.0f) {
+    // Without it the engine paints its screencast in logical pixels, which
+    // would have to be stretched.
+    argv.push_back("--force-device-scale-factor=" + std::to_string(deviceScale));
+  }
   // The engine's own sandbox stays on; it refuses to start as root with it.
   if (geteuid() == 0) {
     argv.emplace_back("--no-sandbox");
@@ -163,14 +168,14 @@ std::vector<std::string> BrowserRuntime::EngineCommandLine(const std::string& ex
   return argv;
 }
 
-bool BrowserRuntime::EnsureEngine() {
+bool BrowserRuntime::EnsureEngine(float deviceScale) {
   if (!isRunning_) {
     return false;
   }
   if (engine_.IsRunning()) {
     return true;
   }
-  if (!engine_.Start(EngineCommandLine(executable_), settings_.log_file)) {
+  if (!engine_.Start(EngineCommandLine(executable_, deviceScale), settings_.log_file)) {
     return false;
   }
   ++generation_;

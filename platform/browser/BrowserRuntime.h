@@ -54,7 +54,9 @@ class BrowserRuntime {
   int NextBrowserId() { return nextBrowserId_++; }
 
   // Starts the engine when it is not running; false when it cannot start.
-  bool EnsureEngine();
+  // The engine's screen pictures come at one device scale for all pages:
+  // the scale of the page that starts it (others get their pictures scaled).
+  bool EnsureEngine(float deviceScale);
   // Counts engine starts; answers and events of an older engine are stale.
   // Any thread.
   int EngineGeneration() const { return generation_; }
@@ -82,7 +84,7 @@ class BrowserRuntime {
  private:
   BrowserRuntime() = default;
 
-  std::vector<std::string> EngineCommandLine(const std::string& executable) const;
+  std::vector<std::string> EngineCommandLine(const std::string& executable, float deviceScale) const;
   // Reader thread.
   void OnEngineEvent(const std::string& method, const Json::Value& params, const std::string& sessionId);
   void OnTargetCreated(const Json::Value& params);

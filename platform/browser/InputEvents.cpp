@@ -181,7 +181,11 @@ Json::Value InputEvents::MouseButton(const CefMouseEvent& event, cef_mouse_butto
 
 Json::Value InputEvents::MouseMove(const CefMouseEvent& event, bool mouseLeave) {
   Json::Value params = MouseBase("mouseMoved", event);
-  params["button"] = "none";
+  // The engine starts drags only for moves that name the held button.
+  params["button"] = (event.modifiers & EVENTFLAG_LEFT_MOUSE_BUTTON)     ? "left"
+                     : (event.modifiers & EVENTFLAG_MIDDLE_MOUSE_BUTTON) ? "middle"
+                     : (event.modifiers & EVENTFLAG_RIGHT_MOUSE_BUTTON)  ? "right"
+                                                                          : "none";
   if (mouseLeave) {
     // The pointer went out of the view: a move outside it lets the page see the leave.
     params["x"] = -1;

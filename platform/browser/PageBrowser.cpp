@@ -256,6 +256,7 @@ void PageBrowser::SendMouseClickEvent(const CefMouseEvent& event, cef_mouse_butt
 }
 
 void PageBrowser::SendMouseMoveEvent(const CefMouseEvent& event, bool mouseLeave) {
+  lastPointer_ = event;
   if (IsAttached()) {
     runtime_.Send("Input.dispatchMouseEvent", InputEvents::MouseMove(event, mouseLeave), PageSession());
   }
@@ -427,7 +428,7 @@ void PageBrowser::Attach() {
   if (link_ == Link::kCrashed) {
     Detach();
   }
-  if (!runtime_.EnsureEngine()) {
+  if (!runtime_.EnsureEngine(DeviceScale())) {
     return;
   }
   link_ = Link::kAttaching;
@@ -576,12 +577,9 @@ void PageBrowser::ApplyMetrics() {
   if (!render || isClosed_) {
     return;
   }
-  auto self = shared_from_this();
   CefRect view;
-  render->GetViewRect(self, view);
-  CefScreenInfo screen;
-  render->GetScreenInfo(self, screen);
-  const float scale = screen.device_scale_factor > 0 ? screen.device_scale_factor : 1.0f;
+  render->GetViewRect(shared_from_this(), view);
+  const float scale = DeviceScale();
   const int width = std::max(view.width, 1);
   const int height = std::max(view.height, 1);
   {
@@ -604,6 +602,15 @@ void PageBrowser::ApplyMetrics() {
     StartScreencast();
     RequestFreshFrame();
   }
+}
+
+float PageBrowser::DeviceScale() {
+  const auto render = client_->GetRenderHandler();
+  CefScreenInfo screen;
+  if (!render || !render->GetScreenInfo(shared_from_this(), screen) || screen.device_scale_factor <= 0) {
+    return 1.0f;
+  }
+  return screen.device_scale_factor;
 }
 
 void PageBrowser::StartScreencast() {
@@ -855,7 +862,7 @@ void PageBrowser::OnUiEvent(const std::string& method, const Json::Value& params
   } else if (method == "Inspector.targetCrashed") {
     OnTargetCrashed();
   } else if (method == "Input.dragIntercepted") {
-    OnDragIntercepted();
+    OnDragIntercepted(params);
   } else if (method == "Page.javascriptDialogOpening") {
     // A dialog would stop the page for good: nobody can see it.
     Json::Value answer = Object();
@@ -1073,13 +1080,19 @@ void PageBrowser::OnTargetCrashed() {
   }
 }
 
-void PageBrowser::OnDragIntercepted() {
-  const auto render = client_->GetRenderHandler();
-  // Dropping a drag here is all that can be done: there is no drop target
-  // outside the page to carry it to.
-  if (render) {
+// The page's drag is the program's to carry; it never does (there is no
+// drop target outside the page to carry it to), so whatever it answers, the
+// drag ends as cancelled where the pointer is.
+void PageBrowser::OnDragIntercepted(const Json::Value& params) {
+  if (const auto render = client_->GetRenderHandler()) {
     render->StartDragging(shared_from_this());
   }
+  Json::Value cancel = Object();
+  cancel["type"] = "dragCancel";
+  cancel["x"] = lastPointer_.x;
+  cancel["y"] = lastPointer_.y;
+  cancel["data"] = json::Field(params, "data");
+  runtime_.Send("Input.dispatchDragEvent", cancel, PageSession());
 }
 
 void PageBrowser::OnDocumentFailed(const std::string& engineFrameId, const std::string& sessionId,

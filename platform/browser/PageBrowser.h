@@ -106,6 +106,7 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
 
   // Geometry and painting (UI thread).
   void ApplyMetrics();
+  float DeviceScale();
   void StartScreencast();
   void StopScreencast();
   void RequestFreshFrame();
@@ -132,7 +133,7 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   void OnExceptionThrown(const Json::Value& params);
   void OnWindowOpen(const Json::Value& params);
   void OnTargetCrashed();
-  void OnDragIntercepted();
+  void OnDragIntercepted(const Json::Value& params);
   void OnDocumentFailed(const std::string& engineFrameId, const std::string& sessionId, const std::string& url,
                         const std::string& errorText, CefRefPtr<CefSSLInfo> sslInfo);
   void OpenInNewTab(CefRefPtr<CefFrame> frame, const std::string& url, cef_window_open_disposition_t disposition);
@@ -156,6 +157,7 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   std::atomic<bool> isExplicitLoad_{false};
   PaintFrame lastFrame_;
   std::u16string composition_;
+  CefMouseEvent lastPointer_;
   std::vector<std::pair<std::string, Json::Value>> waitingCommands_;
   std::set<std::string> loadingFrames_;  // engine frame ids navigated and not yet finished
   std::deque<std::string> consoleLog_;   // for the developer-tools page

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Base64.h"
 #include "BrowserFixture.h"
 #include "CefRuntime.h"
 #include "CefSSLInfo.h"
@@ -12,6 +13,7 @@
 
 namespace browser_test {
 namespace {
+
 
 class PageEventsTest : public BrowserFixture {
  protected:
@@ -201,6 +203,69 @@ TEST_F(PageEventsTest, ACrashedRendererIsReportedAndTheNextLoadWorks) {
   Server().Serve("/after.html", "<html><body>after</body></html>");
   ASSERT_TRUE(Load(Server().Url("/after.html")));
   EXPECT_EQ(Evaluate("document.body.textContent"), "after");
+}
+
+TEST_F(PageEventsTest, ThePointerShapeFollowsThePage) {
+  Server().Serve("/cursor.html",
+                 "<html><body style='margin:0'><div style='cursor:pointer;width:100px;height:50px'></div>"
+                 "<div style='cursor:text;width:100px;height:50px'></div></body></html>");
+  ASSERT_TRUE(Load(Server().Url("/cursor.html")));
+  const auto host = client_->browser->GetHost();
+  // Moves within one animation frame merge, as they do for a real pointer.
+  const auto moveAndWait = [&](int x, int y, std::size_t shapes) {
+    host->SendMouseMoveEvent(CefMouseEvent{x, y, 0}, false);
+    return PumpUntil([&] { return client_->cursors.size() >= shapes; });
+  };
+  EXPECT_TRUE(moveAndWait(10, 10, 1));
+  host->SendMouseMoveEvent(CefMouseEvent{20, 20, 0}, false);
+  EXPECT_TRUE(moveAndWait(10, 60, 2));
+  EXPECT_TRUE(moveAndWait(10, 150, 3));
+  EXPECT_EQ(client_->cursors, (std::vector<cef_cursor_type_t>{CT_HAND, CT_IBEAM, CT_POINTER}));
+}
+
+TEST_F(PageEventsTest, ADragOutOfThePageIsAskedForAndDropped) {
+  Server().Serve("/drag.html",
+                 "<html><body style='margin:0'><div draggable=true style='width:100px;height:100px;background:red' "
+                 "ondragstart=\"event.dataTransfer.setData('text/plain', 'x');\" ondragend=\"console.log('drag ended')\"></div></body></html>");
+  ASSERT_TRUE(Load(Server().Url("/drag.html")));
+  const auto host = client_->browser->GetHost();
+  host->SendMouseMoveEvent(CefMouseEvent{20, 20, 0}, false);
+  host->SendMouseClickEvent(CefMouseEvent{20, 20, EVENTFLAG_LEFT_MOUSE_BUTTON}, MBT_LEFT, false, 1);
+  for (int x = 25; x <= 120; x += 5) {
+    host->SendMouseMoveEvent(CefMouseEvent{x, 20 + x / 4, EVENTFLAG_LEFT_MOUSE_BUTTON}, false);
+    Evaluate("0");  // one move per frame, as a hand would
+  }
+  host->SendMouseClickEvent(CefMouseEvent{120, 50, 0}, MBT_LEFT, true, 1);
+  EXPECT_TRUE(PumpUntil([&] { return client_->dragStarts == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return HasConsole("drag ended"); }));
+}
+
+TEST_F(PageEventsTest, SourceAndDeveloperToolsOpenAsPagesOfTheirOwn) {
+  std::vector<std::pair<std::string, std::string>> opened;
+  CefSetPageWindowOpener([&](const CefString& url, const CefString& title, os::HWND) { opened.emplace_back(url, title); });
+  Server().Serve("/source.html", "<html><body><p id=p>source me</p><script>console.log('said')</script></body></html>");
+  const std::string url = Server().Url("/source.html");
+  ASSERT_TRUE(Load(url));
+  client_->browser->GetMainFrame()->ViewSource();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], std::make_pair("view-source:" + url, std::string("view-source")));
+  client_->browser->GetHost()->ShowDevTools(CefWindowInfo{}, client_, CefBrowserSettings{});
+  ASSERT_TRUE(PumpUntil([&] { return opened.size() == 2; }));
+  EXPECT_EQ(opened[1].second, "DevTools");
+  const std::string prefix = "data:text/html;base64,";
+  ASSERT_TRUE(opened[1].first.starts_with(prefix));
+  std::string page;
+  {
+    const std::string encoded = opened[1].first.substr(prefix.size());
+    page = Base64::Decode(encoded);
+  }
+  EXPECT_NE(page.find("&lt;p id=&quot;p&quot;&gt;source me&lt;/p&gt;"), std::string::npos) << page;
+  EXPECT_NE(page.find("said"), std::string::npos);
+  // the engine shows a source view
+  const std::size_t loads = client_->loadEnds.size();
+  client_->browser->GetMainFrame()->LoadURL("view-source:" + url);
+  EXPECT_TRUE(PumpUntil([&] { return client_->loadEnds.size() > loads; }));
+  CefSetPageWindowOpener(nullptr);
 }
 
 class PopupTest : public PageEventsTest {

@@ -68,6 +68,10 @@ TEST_F(PaintTest, FramesComeInDevicePixelsAtTheScreenScale) {
   EXPECT_EQ(Evaluate("devicePixelRatio"), "2");
   EXPECT_EQ(client_->PixelAt(20, 20), kOpaqueRed);
   EXPECT_EQ(client_->PixelAt(20, 120), kOpaqueBlue);
+  // drawn at that scale, not stretched: the edges stay sharp
+  EXPECT_EQ(client_->PixelAt(199, 99), kOpaqueRed);
+  EXPECT_EQ(client_->PixelAt(200, 99), (Pixel{0, 0, 0, 0}));
+  EXPECT_EQ(client_->PixelAt(199, 100), kOpaqueBlue);
 }
 
 TEST_F(PaintTest, AResizeRepaintsAtTheNewSize) {
