@@ -140,7 +140,7 @@ class X11Display {
   std::unordered_map<HWND, X11Window*> windows_;
   std::unordered_map<XWindowId, ForeignEventHandler> foreignHandlers_;
   HWND capture_ = 0;
-  // Receives the drain requests Flush posts.
+  // Receives the drain requests Flush posts and the input-method reopen requests.
   HWND drainWindow_ = 0;
   bool isDrainPosted_ = false;
 };
