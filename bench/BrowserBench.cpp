@@ -6,12 +6,14 @@
 // the page open and once the engine has ended after the page was hidden.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "BrowserMessages.h"
 #include "PageWindow.h"
@@ -51,11 +53,40 @@ std::uint32_t CentrePixel(const ui::PageWindow& window) {
 }
 
 // Runs the loop until `isDone` holds or `deadline` passes; whether it held.
+// A timer wakes the loop at the deadline and at nothing else, so waiting
+// adds no work of its own to what is measured.
 template <typename Condition>
 bool RunLoopUntil(os::MessageLoop& loop, Condition isDone, std::chrono::milliseconds deadline) {
+  const os::HWND alarm = os::CreateMessageWindow([](os::HWND, os::UINT, os::WPARAM, os::LPARAM) { return 0; });
+  os::SetTimer(alarm, 1, static_cast<os::UINT>(deadline.count()));
   const auto end = Clock::now() + deadline;
   loop.RunUntil([&] { return isDone() || Clock::now() >= end; });
+  os::DestroyWindow(alarm);
   return isDone();
+}
+
+// The processes of the browser engine: ours, but not the desktop's.
+std::vector<pid_t> EngineProcesses(const std::vector<pid_t>& desktop) {
+  std::vector<pid_t> processes = testing_support::Descendants(getpid());
+  std::erase_if(processes, [&](pid_t pid) { return std::find(desktop.begin(), desktop.end(), pid) != desktop.end(); });
+  return processes;
+}
+
+double DesktopPss(const std::vector<pid_t>& desktop) {
+  double mib = 0;
+  for (const pid_t pid : desktop) {
+    mib += testing_support::PssMiB(pid);
+  }
+  return mib;
+}
+
+// CPU seconds of the program and its engine.
+double ProgramCpuSeconds(const std::vector<pid_t>& desktop) {
+  double seconds = testing_support::CpuSeconds(getpid());
+  for (const pid_t pid : EngineProcesses(desktop)) {
+    seconds += testing_support::CpuSeconds(pid);
+  }
+  return seconds;
 }
 
 double MillisecondsSince(Clock::time_point start) {
@@ -66,6 +97,8 @@ double MillisecondsSince(Clock::time_point start) {
 
 int main(int, char** argv) {
   testing_support::XvfbServer server(testing_support::XvfbServer::WindowManager::kOpenbox);
+  // Xvfb and openbox are children of this process too; they are not measured.
+  const std::vector<pid_t> desktop = testing_support::Descendants(getpid());
   testing_support::TempDir folder;
   std::filesystem::current_path(folder.Path());
   setenv("EMBERWATCH_BROWSER_IDLE_S", kIdleSeconds, 1);
@@ -88,9 +121,6 @@ int main(int, char** argv) {
   engine.LoadProgramResources();
   engine.StartRuntime(1, argv);
   os::MessageLoop& loop = engine.App().Loop();
-  // Turns of the loop at least every 10 ms, so waits notice their deadlines.
-  const os::HWND ticker = os::CreateMessageWindow([](os::HWND, os::UINT, os::WPARAM, os::LPARAM) { return 0; });
-  os::SetTimer(ticker, 1, 10);
 
   ui::PageWindow window;
   const auto coldStart = Clock::now();
@@ -112,22 +142,25 @@ int main(int, char** argv) {
   const double warmMs = MillisecondsSince(warmStart);
 
   RunLoopUntil(loop, [] { return false; }, 2s);  // the page settles
-  const double cpuBefore = testing_support::TreeCpuSeconds(getpid());
+  const double cpuBefore = ProgramCpuSeconds(desktop);
+  const double ownCpuBefore = testing_support::CpuSeconds(getpid());
   const auto staticStart = Clock::now();
   RunLoopUntil(loop, [] { return false; }, kStaticSpan);
   const double staticSeconds = std::chrono::duration<double>(Clock::now() - staticStart).count();
-  const double staticCpuPercent = (testing_support::TreeCpuSeconds(getpid()) - cpuBefore) / staticSeconds * 100;
-  const double openPss = testing_support::TreePssMiB(getpid());
-  const std::size_t openProcesses = testing_support::Descendants(getpid()).size();
+  const double staticCpuPercent = (ProgramCpuSeconds(desktop) - cpuBefore) / staticSeconds * 100;
+  const double ownCpuPercent = (testing_support::CpuSeconds(getpid()) - ownCpuBefore) / staticSeconds * 100;
+  const double openPss = testing_support::TreePssMiB(getpid()) - DesktopPss(desktop);
+  const std::size_t openProcesses = EngineProcesses(desktop).size();
 
   window.ShowWindow(os::SW_HIDE);
   const bool engineEnded =
-      RunLoopUntil(loop, [] { return testing_support::Descendants(getpid()).empty(); }, kDeadline);
-  const double idlePss = testing_support::TreePssMiB(getpid());
+      RunLoopUntil(loop, [&] { return EngineProcesses(desktop).empty(); }, kDeadline);
+  const double idlePss = testing_support::TreePssMiB(getpid()) - DesktopPss(desktop);
 
   std::printf("cold open to first picture:  %8.1f ms   (goal < 1500)\n", coldMs);
   std::printf("warm open of a second page:  %8.1f ms   (goal < 300)\n", warmMs);
-  std::printf("static page, 10 s:           %8.2f %% of a core, program and engine\n", staticCpuPercent);
+  std::printf("static page, 10 s:           %8.2f %% of a core, program and engine (the program alone %.2f %%)\n",
+              staticCpuPercent, ownCpuPercent);
   std::printf("page open:                   %8.1f MiB PSS, %zu engine processes   (goal <= 200)\n", openPss,
               openProcesses);
   std::printf("after %s s hidden:            %8.1f MiB PSS, engine %s   (goal <= 32)\n", kIdleSeconds, idlePss,

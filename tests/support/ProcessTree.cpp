@@ -32,17 +32,6 @@ std::vector<pid_t> Children(pid_t pid) {
   return children;
 }
 
-double PssMiB(pid_t pid) {
-  double kib = 0;
-  std::istringstream rollup(ReadAll(ProcFolder(pid) / "smaps_rollup"));
-  for (std::string line; std::getline(rollup, line);) {
-    if (line.rfind("Pss:", 0) == 0) {
-      kib += std::stod(line.substr(4));
-    }
-  }
-  return kib / 1024;
-}
-
 }  // namespace
 
 std::vector<pid_t> Descendants(pid_t pid) {
@@ -68,12 +57,15 @@ double CpuSeconds(pid_t pid) {
   return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double TreeCpuSeconds(pid_t pid) {
-  double seconds = CpuSeconds(pid);
-  for (const pid_t child : Descendants(pid)) {
-    seconds += CpuSeconds(child);
+double PssMiB(pid_t pid) {
+  double kib = 0;
+  std::istringstream rollup(ReadAll(ProcFolder(pid) / "smaps_rollup"));
+  for (std::string line; std::getline(rollup, line);) {
+    if (line.rfind("Pss:", 0) == 0) {
+      kib += std::stod(line.substr(4));
+    }
   }
-  return seconds;
+  return kib / 1024;
 }
 
 double TreePssMiB(pid_t pid) {

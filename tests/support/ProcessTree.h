@@ -14,9 +14,9 @@ namespace testing_support {
 std::vector<pid_t> Descendants(pid_t pid);
 // User and system CPU time of one process, in seconds; 0 once it is gone.
 double CpuSeconds(pid_t pid);
-// The same for the process and all its descendants alive now.
-double TreeCpuSeconds(pid_t pid);
-// The proportional set size of the process and its descendants, in MiB.
+// The proportional set size of one process, in MiB; 0 once it is gone.
+double PssMiB(pid_t pid);
+// The same for the process and its descendants.
 double TreePssMiB(pid_t pid);
 
 }  // namespace testing_support
