@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MainContextImpl.h"
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::RecordingBrowser;
+using Loads = std::vector<std::string>;
 
 class QuotaAnswer : public cef::CefRequestCallback {
  public:
@@ -77,7 +79,7 @@ TEST_F(SWebViewHandlerTest, NewTabsAreDroppedAndOnlySpotifyGoesToTheSystem) {
                {cef::WOD_CURRENT_TAB, false},       {cef::WOD_NEW_POPUP, false},
                {cef::WOD_NEW_WINDOW, false}};
   for (const auto& c : cases) {
-    EXPECT_EQ(handler_->OnOpenURLFromTab(browser_, browser_->mainFrame, "http://a.test/", c.disposition, true),
+    EXPECT_EQ(handler_->OnOpenURLFromTab(browser_, browser_->MainFrame(), "http://a.test/", c.disposition, true),
               c.dropped);
   }
   for (const auto& [url, allowed] : {std::pair{"spotify:track:1", true}, {"mailto:a@b.test", false}, {"tel:1", false}}) {
@@ -90,23 +92,23 @@ TEST_F(SWebViewHandlerTest, NewTabsAreDroppedAndOnlySpotifyGoesToTheSystem) {
 TEST_F(SWebViewHandlerTest, ARendererCrashFallsBackToTheStartPageOnce) {
   const struct {
     const char* address;
-    std::vector<std::string> calls;
-  } cases[] = {{"http://a.test/map", {"LoadURL About:blank"}},
+    Loads calls;
+  } cases[] = {{"http://a.test/map", {"About:blank"}},
                {"about:blank", {}},
                {"ABOUT:BLANK#again", {}},
                {"", {}}};
   for (const auto& c : cases) {
-    browser_->mainFrame->url = c.address;
+    browser_->MainFrame()->address = c.address;
     handler_->OnRenderProcessTerminated(browser_, cef::TS_PROCESS_CRASHED);
-    EXPECT_EQ(browser_->Take(), c.calls) << c.address;
+    EXPECT_EQ(std::exchange(browser_->calls.loads, {}), c.calls) << c.address;
   }
 }
 
 TEST_F(SWebViewHandlerTest, ACertificateErrorShowsTheCertificatePageAndCancels) {
   EXPECT_FALSE(handler_->OnCertificateError(browser_, -200, "https://127.0.0.1:1/", nullptr, nullptr));
-  const auto calls = browser_->Take();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].rfind("LoadURL data:text/html;base64,", 0), 0u) << calls[0];
+  const Loads& loads = browser_->calls.loads;
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0].rfind("data:text/html;base64,", 0), 0u) << loads[0];
 }
 
 TEST_F(SWebViewHandlerTest, KeysBeforeTheFirstLoadGoToThePageAndEscapeAfterItDoesNot) {
@@ -114,7 +116,7 @@ TEST_F(SWebViewHandlerTest, KeysBeforeTheFirstLoadGoToThePageAndEscapeAfterItDoe
   escape.type = cef::KEYEVENT_RAWKEYDOWN;
   escape.windows_key_code = 27;
   EXPECT_FALSE(handler_->OnPreKeyEvent(browser_, escape, nullptr));
-  handler_->OnLoadEnd(browser_, browser_->mainFrame, 200);
+  handler_->OnLoadEnd(browser_, browser_->MainFrame(), 200);
   EXPECT_TRUE(handler_->OnPreKeyEvent(browser_, escape, nullptr));
   escape.type = cef::KEYEVENT_CHAR;
   EXPECT_TRUE(handler_->OnPreKeyEvent(browser_, escape, nullptr));
@@ -122,13 +124,14 @@ TEST_F(SWebViewHandlerTest, KeysBeforeTheFirstLoadGoToThePageAndEscapeAfterItDoe
   cef::CefKeyEvent f12;
   f12.windows_key_code = 0x7B;  // without Shift: the page's
   EXPECT_FALSE(handler_->OnPreKeyEvent(browser_, f12, nullptr));
-  EXPECT_TRUE(browser_->Take().empty());
+  EXPECT_TRUE(browser_->calls.devTools.empty());
+  EXPECT_EQ(browser_->calls.viewSources, 0);
 }
 
 TEST_F(SWebViewHandlerTest, PopUpsWithoutADelegateAreCancelledAndTheBrowserGoesWithItsClose) {
-  EXPECT_TRUE(handler_->OnBeforePopup(browser_, browser_->mainFrame, "http://a.test/", "", cef::WOD_NEW_POPUP, true));
-  EXPECT_FALSE(handler_->OnBeforeBrowse(browser_, browser_->mainFrame, nullptr, false));
-  EXPECT_EQ(handler_->OnBeforeResourceLoad(browser_, browser_->mainFrame, nullptr, nullptr), cef::RV_CONTINUE);
+  EXPECT_TRUE(handler_->OnBeforePopup(browser_, browser_->MainFrame(), "http://a.test/", "", cef::WOD_NEW_POPUP, true));
+  EXPECT_FALSE(handler_->OnBeforeBrowse(browser_, browser_->MainFrame(), nullptr, false));
+  EXPECT_EQ(handler_->OnBeforeResourceLoad(browser_, browser_->MainFrame(), nullptr, nullptr), cef::RV_CONTINUE);
   EXPECT_FALSE(handler_->StartDragging(browser_));
   EXPECT_FALSE(handler_->DoClose(browser_));
 

@@ -14,6 +14,11 @@
 
 namespace emberwatch::testing {
 
+using testing_support::BrowserCalls;
+using testing_support::FixedRequest;
+using testing_support::RecordingBrowser;
+using testing_support::RecordingQueryCallback;
+
 // A 640 x 480 host window filled with kHostBackground, holding a CefBrowser
 // ("browser") at (20, 10) of 600 x 450 with the given extra attributes,
 // made with a scripted desktop. The runtime is not started in these tests,

@@ -47,7 +47,7 @@ TEST(BrowserGalleryTest, APageSitsAmongTheProgramControls) {
   ASSERT_NE(host.Create(0, 0, 0, 0, 0, 0, 0), 0u);
   auto* page = host.FindChildByName2<SCefBrowser>("page");
   ASSERT_NE(page, nullptr);
-  const auto browser = std::make_shared<testing::RecordingBrowser>();
+  const auto browser = std::make_shared<testing_support::RecordingBrowser>();
   page->GetClientHandler()->SetDelegate(page);
   page->GetClientHandler()->OnAfterCreated(browser);
   host.ShowWindow(os::SW_SHOW);
