@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <memory>
-#include <cstdio>
-#include <cstdlib>
 
 #include "JsonFields.h"
 
@@ -91,7 +89,6 @@ bool ProtocolConnection::Send(const std::string& method, const Json::Value& para
     }
   }
   std::string text = Serialise(message);
-  if (getenv("EW_TRACE")) fprintf(stderr, "SEND %.300s\n", text.c_str());
   text.push_back('\0');
   std::size_t written = 0;
   while (written < text.size()) {
@@ -145,11 +142,18 @@ void ProtocolConnection::ReadLoop() {
 }
 
 bool ProtocolConnection::Dispatch(const std::string& text) {
-  if (getenv("EW_TRACE")) fprintf(stderr, "RECV %.300s\n", text.c_str());
   Json::Value message;
   if (text.size() > kMaxMessageBytes || !Parse(text, message)) {
     return false;
   }
+  try {
+    return Route(message);
+  } catch (const Json::Exception&) {
+    return false;  // a message of a shape the handlers did not expect counts as garbage
+  }
+}
+
+bool ProtocolConnection::Route(const Json::Value& message) {
   const Json::Value& id = json::Field(message, "id");
   if (id.isInt64()) {
     AnswerCallback onAnswer;
@@ -172,11 +176,7 @@ bool ProtocolConnection::Dispatch(const std::string& text) {
   if (method.empty()) {
     return false;
   }
-  try {
-    events_(method, json::Field(message, "params"), json::Text(message, "sessionId"));
-  } catch (const Json::Exception&) {
-    return false;  // a message of a shape the handlers did not expect counts as garbage
-  }
+  events_(method, json::Field(message, "params"), json::Text(message, "sessionId"));
   return true;
 }
 

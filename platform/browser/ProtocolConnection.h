@@ -58,6 +58,7 @@ class ProtocolConnection {
   void ReadLoop();
   // False on a message that is not a protocol message.
   bool Dispatch(const std::string& text);
+  bool Route(const Json::Value& message);
 
   int socket_ = -1;
   std::thread reader_;

@@ -152,3 +152,20 @@ std::string BrowserFixture::EvaluateIn(const CefRefPtr<CefFrame>& frame, const s
 }
 
 }  // namespace browser_test
+
+namespace browser_test {
+
+bool BrowserFixture::EventuallyEvaluates(const std::string& expression, const std::string& expected) {
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  std::string value;
+  while (std::chrono::steady_clock::now() < end) {
+    value = Evaluate(expression);
+    if (value == expected) {
+      return true;
+    }
+  }
+  ADD_FAILURE() << expression << " is " << value << ", not " << expected;
+  return false;
+}
+
+}  // namespace browser_test

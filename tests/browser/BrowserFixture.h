@@ -43,6 +43,10 @@ class BrowserFixture : public ::testing::Test {
   // The value of `expression` in the main frame, read back through a query.
   std::string Evaluate(const std::string& expression);
   std::string EvaluateIn(const CefRefPtr<CefFrame>& frame, const std::string& expression);
+  // Whether `expression` comes to have the value `expected`: input events
+  // reach the page on a path of their own, after scripts sent later may
+  // have run.
+  bool EventuallyEvaluates(const std::string& expression, const std::string& expected);
 
   static PageServer& Server();
 

@@ -32,7 +32,7 @@ class InputTest : public BrowserFixture {
 
   CefRefPtr<CefBrowserHost> Host() { return client_->browser->GetHost(); }
 
-  std::string Log() { return Evaluate("log.join('|')"); }
+  bool LogBecomes(const std::string& expected) { return EventuallyEvaluates("log.join('|')", expected); }
 
   void Click(int x, int y, int clickCount, cef_mouse_button_type_t button = MBT_LEFT, std::uint32_t flags = 0) {
     CefMouseEvent event{x, y, flags};
@@ -42,7 +42,7 @@ class InputTest : public BrowserFixture {
 
   void FocusField() {
     Click(50, 160, 1);
-    ASSERT_EQ(Evaluate("document.activeElement.id"), "field");
+    ASSERT_TRUE(EventuallyEvaluates("document.activeElement.id + ' ' + log.length", "field 2"));
     Evaluate("(log.length = 0, 0)");
   }
 
@@ -62,15 +62,15 @@ TEST_F(InputTest, ClicksArriveAtTheirPlaceWithTheirCounts) {
   Click(30, 40, 2);
   Click(30, 40, 3);
   Click(70, 80, 1, MBT_RIGHT);
-  EXPECT_EQ(Log(), "down 0 30,40 1|up 0 1|down 0 30,40 2|up 0 2|dblclick|down 0 30,40 3|up 0 3|down 2 70,80 1|up 2 1");
+  EXPECT_TRUE(LogBecomes("down 0 30,40 1|up 0 1|down 0 30,40 2|up 0 2|dblclick|down 0 30,40 3|up 0 3|down 2 70,80 1|up 2 1"));
 }
 
 TEST_F(InputTest, WheelDeltasKeepTheirDirections) {
   CefMouseEvent event{100, 100, EVENTFLAG_SHIFT_DOWN};
   Host()->SendMouseWheelEvent(event, -120, 0);
   Host()->SendMouseWheelEvent(CefMouseEvent{100, 100, 0}, 0, -120);
-  EXPECT_TRUE(PumpUntil([&] { return Log() == "wheel 120,0 shift=true|wheel 0,120 shift=false"; }));
-  EXPECT_TRUE(PumpUntil([&] { return Evaluate("scrollX + ',' + scrollY") == "120,120"; }));
+  EXPECT_TRUE(LogBecomes("wheel 120,0 shift=true|wheel 0,120 shift=false"));
+  EXPECT_TRUE(EventuallyEvaluates("scrollX + ',' + scrollY", "120,120"));
 }
 
 TEST_F(InputTest, KeysCarryKeyCodeAndLocation) {
@@ -82,7 +82,7 @@ TEST_F(InputTest, KeysCarryKeyCodeAndLocation) {
   Key(KEYEVENT_KEYUP, kVkReturn, EVENTFLAG_IS_KEY_PAD);
   Key(KEYEVENT_RAWKEYDOWN, 0x10, EVENTFLAG_SHIFT_DOWN | EVENTFLAG_IS_RIGHT);
   Key(KEYEVENT_RAWKEYDOWN, kVkA, EVENTFLAG_SHIFT_DOWN);
-  EXPECT_EQ(Log(), "keydown 5 Numpad5 3|keydown Enter NumpadEnter 3|keydown Shift ShiftRight 2|keydown A KeyA 0");
+  EXPECT_TRUE(LogBecomes("keydown 5 Numpad5 3|keydown Enter NumpadEnter 3|keydown Shift ShiftRight 2|keydown A KeyA 0"));
   EXPECT_EQ(Evaluate("field.value"), "5");
 }
 
@@ -91,7 +91,7 @@ TEST_F(InputTest, TypedTextReachesTheFocusedField) {
   for (const char16_t character : std::u16string(u"hé!")) {
     Key(KEYEVENT_CHAR, character, 0, character);
   }
-  EXPECT_EQ(Evaluate("field.value"), "hé!");
+  EXPECT_TRUE(EventuallyEvaluates("field.value", "hé!"));
 }
 
 TEST_F(InputTest, AKeyTheKeyboardHandlerTakesNeverReachesThePage) {
@@ -99,18 +99,19 @@ TEST_F(InputTest, AKeyTheKeyboardHandlerTakesNeverReachesThePage) {
   client_->swallowedKey = kVkA;
   Key(KEYEVENT_RAWKEYDOWN, kVkA);
   Key(KEYEVENT_RAWKEYDOWN, kVkReturn);
-  EXPECT_EQ(Log(), "keydown Enter Enter 0");
+  EXPECT_TRUE(LogBecomes("keydown Enter Enter 0"));
 }
 
 TEST_F(InputTest, ImeCompositionAndCommit) {
   FocusField();
   Host()->ImeSetComposition(u"かな", {}, kInvalidRange, CefRange{2, 2});
-  EXPECT_TRUE(PumpUntil([&] { return Log() == "composing かな"; }));
+  EXPECT_TRUE(LogBecomes("composing かな"));
   Host()->ImeCommitText(u"仮名", kInvalidRange, 0);
-  EXPECT_TRUE(PumpUntil([&] { return Evaluate("field.value") == "仮名"; }));
+  EXPECT_TRUE(EventuallyEvaluates("field.value", "仮名"));
   Host()->ImeSetComposition(u"x", {}, kInvalidRange, CefRange{1, 1});
   Host()->ImeCancelComposition();
-  EXPECT_TRUE(PumpUntil([&] { return Evaluate("field.value") == "仮名"; }));
+  EXPECT_TRUE(LogBecomes("composing かな|composing 仮名|composed 仮名|composing x|composing |composed "));
+  EXPECT_EQ(Evaluate("field.value"), "仮名");
 }
 
 }  // namespace

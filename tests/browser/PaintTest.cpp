@@ -61,8 +61,12 @@ TEST_F(PaintTest, AStaticPageSendsNoFrames) {
 }
 
 TEST_F(PaintTest, FramesComeInDevicePixelsAtTheScreenScale) {
+  // The engine draws at the scale of the page that starts it.
+  StopRuntime();
+  ASSERT_TRUE(StartRuntime());
+  client_ = BrowserTestClient::Make();
   client_->deviceScale = 2.0f;
-  client_->browser->GetHost()->NotifyScreenInfoChanged();
+  ASSERT_TRUE(CreateBrowser(client_));
   ASSERT_TRUE(LoadColours());
   EXPECT_TRUE(PumpUntil([&] { return client_->paintWidth == 640 && client_->paintHeight == 400; }));
   EXPECT_EQ(Evaluate("devicePixelRatio"), "2");
