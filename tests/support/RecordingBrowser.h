@@ -101,10 +101,12 @@ class RecordingBrowserHost final : public cef::CefBrowserHost {
   explicit RecordingBrowserHost(BrowserCalls& calls) : calls_(calls) {}
 
   std::function<void(cef::cef_paint_element_type_t)> onInvalidate;
+  // The window the page paints for.
+  os::HWND windowHandle = 0;
 
   cef::CefRefPtr<cef::CefBrowser> GetBrowser() override { return nullptr; }
   cef::CefRefPtr<cef::CefClient> GetClient() override { return nullptr; }
-  os::HWND GetWindowHandle() override { return 0; }
+  os::HWND GetWindowHandle() override { return windowHandle; }
   void CloseBrowser(bool) override { ++calls_.closes; }
   void WasResized() override { ++calls_.resizes; }
   void WasHidden(bool hidden) override { calls_.hidden.push_back(hidden); }
