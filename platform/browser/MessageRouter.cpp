@@ -27,10 +27,11 @@ class QueryCallback : public CefMessageRouterBrowserSide::Callback {
         alive->Answer(queryId, isSuccess, errorCode, text);
       }
     };
-    if (BrowserRuntime::Get().Ui().IsUiThread()) {
-      answer();
+    BrowserRuntime& runtime = BrowserRuntime::Get();
+    if (runtime.IsRunning() && !runtime.Ui().IsUiThread()) {
+      runtime.Ui().Post(answer);
     } else {
-      BrowserRuntime::Get().Ui().Post(answer);
+      answer();
     }
   }
 
