@@ -112,14 +112,9 @@ int main(int, char** argv) {
   testing_support::ServerThread serving(pages);
 
   app::SOUIEngine engine(L"imgdecoder-gdip");
-  if (!server.IsRunning() || !engine.Init()) {
-    std::fprintf(stderr, "cannot start Xvfb or the toolkit\n");
+  if (!server.IsRunning() || !engine.StartForPageWindows(argv)) {
     return 1;
   }
-  engine.LoadToolkitResources();
-  engine.RegisterCustomControls();
-  engine.LoadProgramResources();
-  engine.StartRuntime(1, argv);
   os::MessageLoop& loop = engine.App().Loop();
 
   ui::PageWindow window;

@@ -15,15 +15,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   app::SOUIEngine engine(L"imgdecoder-gdip");
-  if (!engine.Init()) {
-    std::fprintf(stderr, "emberwatch-page-viewer: cannot start the toolkit (no display?)\n");
+  if (!engine.StartForPageWindows(argv)) {
     return 1;
   }
-  engine.LoadToolkitResources();
-  engine.RegisterCustomControls();
-  engine.LoadProgramResources();
-  // The address is the viewer's own argument, not one for the runtime.
-  engine.StartRuntime(1, argv);
 
   ui::PageWindow window;
   window.SetOnClosed([] { os::PostQuitMessage(0); });

@@ -1,6 +1,7 @@
 #include "SOUIEngine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "CefRuntime.h"
@@ -116,6 +117,19 @@ void SOUIEngine::StartBrowserRuntime(int argc, const char* const* argv, std::uni
   }
   BringFirstInstanceForward();
   std::exit(0);
+}
+
+bool SOUIEngine::StartForPageWindows(const char* const* argv) {
+  if (!Init()) {
+    std::fprintf(stderr, "%s: cannot start the toolkit (no display?)\n", argv[0]);
+    return false;
+  }
+  LoadToolkitResources();
+  RegisterCustomControls();
+  LoadProgramResources();
+  // Only the program's name: the tool's own arguments are not the runtime's.
+  StartRuntime(1, argv);
+  return true;
 }
 
 void SOUIEngine::StartRuntime(int argc, const char* const* argv) {

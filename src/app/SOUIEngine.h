@@ -35,6 +35,11 @@ class SOUIEngine {
   // program without pages). Pages the runtime wants shown in windows of
   // their own (a page's source, the developer tools) open in PageWindows.
   void StartRuntime(int argc, const char* const* argv);
+  // For tools that show pages in page windows beside or without the
+  // program: Init, the resources and controls, then StartRuntime (no
+  // tooltips, no instance lock). False, with the reason on standard error,
+  // when the toolkit cannot start.
+  bool StartForPageWindows(const char* const* argv);
   // Stops the browser runtime and releases the toolkit.
   void ReleaseEngine();
 
