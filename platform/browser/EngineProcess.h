@@ -31,7 +31,6 @@ class EngineProcess {
   bool Start(const std::vector<std::string>& argv, const std::string& logFile);
   // Our end of the socket, or -1; owned by this object until Stop.
   int Socket() const { return socket_; }
-  pid_t Pid() const { return pid_; }
   bool IsRunning() const { return pid_ > 0; }
   // Closes the socket (the engine ends on its own), then kills the process
   // if it did not, and reaps it.

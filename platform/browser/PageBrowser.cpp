@@ -5,9 +5,10 @@
 #include <cmath>
 #include <sstream>
 
-#include "Base64.h"
 #include "BrowserRuntime.h"
 #include "CertificateProbe.h"
+#include "ConsoleMessage.h"
+#include "DevToolsPage.h"
 #include "InputEvents.h"
 #include "JsonFields.h"
 #include "NetError.h"
@@ -43,28 +44,6 @@ cef_cursor_type_t CursorOf(const std::string& css) {
   return found == kCursors.end() ? CT_POINTER : found->second;
 }
 
-// A console argument as text, the way the console shows plain values.
-std::string ArgumentText(const Json::Value& argument) {
-  const Json::Value& value = json::Field(argument, "value");
-  if (value.isString()) {
-    return value.asString();
-  }
-  if (value.isBool()) {
-    return value.asBool() ? "true" : "false";
-  }
-  const std::string description = json::Text(argument, "description");
-  if (!description.empty()) {
-    return description;
-  }
-  if (json::Text(argument, "type") == "undefined") {
-    return "undefined";
-  }
-  if (json::Text(argument, "subtype") == "null") {
-    return "null";
-  }
-  return json::Text(argument, "unserializableValue");
-}
-
 // A secure load that failed on its certificate stays cancelled whatever the
 // handler answers.
 class CancelledLoad : public CefRequestCallback {
@@ -87,22 +66,6 @@ bool IsPopupWindow(const Json::Value& features) {
   return !hasToolbar;
 }
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 PageBrowser::PageBrowser(BrowserRuntime& runtime, int id, CefRefPtr<CefClient> client, os::HWND parent,
@@ -115,24 +78,13 @@ PageBrowser::PageBrowser(BrowserRuntime& runtime, int id, CefRefPtr<CefClient> c
       address_(std::move(address)) {}
 
 void PageBrowser::Initialize() {
-  mainFrame_ = std::make_shared<PageFrame>(weak_from_this(), true);
-  mainFrame_->SetURL(address_);
+  frames_ = std::make_unique<PageFrames>(weak_from_this());
+  frames_->Main()->SetURL(address_);
 }
 
 // ---- CefBrowser ----
 
-CefRefPtr<CefFrame> PageBrowser::GetFrame(std::int64_t identifier) {
-  if (mainFrame_->GetIdentifier() == identifier) {
-    return mainFrame_;
-  }
-  std::lock_guard lock(mutex_);
-  for (const auto& [engineId, frame] : frames_) {
-    if (frame->GetIdentifier() == identifier) {
-      return frame;
-    }
-  }
-  return nullptr;
-}
+CefRefPtr<CefFrame> PageBrowser::GetFrame(std::int64_t identifier) { return frames_->ByIdentifier(identifier); }
 
 bool PageBrowser::IsSame(const CefRefPtr<CefBrowser>& other) const { return other && other->GetIdentifier() == id_; }
 
@@ -337,17 +289,9 @@ void PageBrowser::ShowDevTools(const CefWindowInfo&, CefRefPtr<CefClient>, const
                   if (!self) {
                     return;
                   }
-                  std::string console;
-                  for (const std::string& line : self->consoleLog_) {
-                    console += HtmlEscape(line) + "\n";
-                  }
-                  const std::string html =
-                      "<!DOCTYPE html><title>DevTools</title><body style=\"font:13px monospace\"><h3>DOM of " +
-                      HtmlEscape(self->address_) + "</h3><pre>" +
-                      HtmlEscape(json::Text(json::Field(result, "result"), "value")) + "</pre><h3>Console</h3><pre>" +
-                      console + "</pre></body>";
-                  self->runtime_.OpenPageWindow("data:text/html;base64," + Base64::Encode(html), "DevTools",
-                                                self->parent_);
+                  const std::string dom = json::Text(json::Field(result, "result"), "value");
+                  self->runtime_.OpenPageWindow(DevToolsPage::Build(self->address_, dom, self->consoleLog_),
+                                                "DevTools", self->parent_);
                 });
 }
 
@@ -394,27 +338,7 @@ void PageBrowser::ViewSourceOf(const PageFrame& frame) {
 }
 
 CefRefPtr<PageFrame> PageBrowser::FrameForEngineId(const std::string& engineFrameId, const std::string& sessionId) {
-  std::lock_guard lock(mutex_);
-  if (engineFrameId.empty() || engineFrameId == targetId_) {
-    return mainFrame_;
-  }
-  auto& frame = frames_[engineFrameId];
-  if (!frame) {
-    frame = std::make_shared<PageFrame>(weak_from_this(), false);
-    frame->SetPlace(sessionId, engineFrameId);
-  }
-  return frame;
-}
-
-CefRefPtr<PageFrame> PageBrowser::FrameForContext(const std::string& sessionId, int contextId) const {
-  std::lock_guard lock(mutex_);
-  for (const auto& [engineId, frame] : frames_) {
-    const PageFrame::Place place = frame->GetPlace();
-    if (place.contextId == contextId && place.sessionId == sessionId) {
-      return frame;
-    }
-  }
-  return nullptr;
+  return frames_->ByEngineId(engineFrameId, sessionId);
 }
 
 // ---- engine link ----
@@ -471,10 +395,8 @@ void PageBrowser::OnAttached(int generation, const std::string& sessionId) {
     std::lock_guard lock(mutex_);
     pageSession_ = sessionId;
     sessions_ = {sessionId};
-    frames_.clear();
-    frames_[targetId_] = mainFrame_;
-    mainFrame_->SetPlace(sessionId, targetId_);
   }
+  frames_->MoveTo(TargetId(), sessionId);
   runtime_.BindSession(sessionId, weak_from_this());
   runtime_.SetUpSession(sessionId, true, [this, self = shared_from_this(), generation, sessionId] {
     runtime_.Ui().Post([self, generation, sessionId] { self->OnSessionReady(generation, sessionId); });
@@ -507,7 +429,6 @@ void PageBrowser::Detach() {
     sessions.swap(sessions_);
     targetId.swap(targetId_);
     pageSession_.clear();
-    frames_.clear();
     documentStatus_.clear();
     documentRequests_.clear();
     pendingFrame_ = {};
@@ -520,7 +441,7 @@ void PageBrowser::Detach() {
     params["targetId"] = targetId;
     runtime_.Send("Target.closeTarget", params);
   }
-  mainFrame_->SetPlace({}, {});
+  frames_->MoveTo({}, {});
   link_ = Link::kNone;
   isScreencasting_ = false;
   isFreshFrameRequested_ = false;
@@ -548,6 +469,11 @@ void PageBrowser::SendToPage(const std::string& method, const Json::Value& param
   } else if (link_ == Link::kAttaching) {
     waitingCommands_.emplace_back(method, params);
   }
+}
+
+std::string PageBrowser::TargetId() const {
+  std::lock_guard lock(mutex_);
+  return targetId_;
 }
 
 std::string PageBrowser::PageSession() const {
@@ -850,13 +776,13 @@ void PageBrowser::OnUiEvent(const std::string& method, const Json::Value& params
   } else if (method == "Runtime.executionContextCreated") {
     OnContextCreated(params, sessionId);
   } else if (method == "Runtime.executionContextsCleared") {
-    OnContextsCleared(sessionId);
+    frames_->ClearContexts(sessionId);
   } else if (method == "Runtime.bindingCalled") {
     OnBindingCalled(params, sessionId);
   } else if (method == "Runtime.consoleAPICalled") {
-    OnConsoleApiCalled(params);
+    ReportConsole(ConsoleMessage::FromConsoleCall(params));
   } else if (method == "Runtime.exceptionThrown") {
-    OnExceptionThrown(params);
+    ReportConsole(ConsoleMessage::FromException(params));
   } else if (method == "Page.windowOpen") {
     OnWindowOpen(params);
   } else if (method == "Inspector.targetCrashed") {
@@ -943,10 +869,7 @@ void PageBrowser::OnFrameDetached(const Json::Value& params) {
   if (json::Text(params, "reason") == "swap") {
     return;  // the frame moves to another process and lives on there
   }
-  std::lock_guard lock(mutex_);
-  if (engineFrameId != targetId_) {
-    frames_.erase(engineFrameId);
-  }
+  frames_->Remove(engineFrameId);
 }
 
 void PageBrowser::OnContextCreated(const Json::Value& params, const std::string& sessionId) {
@@ -962,25 +885,13 @@ void PageBrowser::OnContextCreated(const Json::Value& params, const std::string&
   frame->SetContext(static_cast<int>(json::Integer(context, "id")), json::Text(context, "origin"));
 }
 
-void PageBrowser::OnContextsCleared(const std::string& sessionId) {
-  std::lock_guard lock(mutex_);
-  for (const auto& [engineId, frame] : frames_) {
-    if (frame->GetPlace().sessionId == sessionId) {
-      frame->SetContext(0, frame->GetSecurityOrigin());
-    }
-  }
-}
-
 void PageBrowser::OnBindingCalled(const Json::Value& params, const std::string& sessionId) {
   const std::string payload = json::Text(params, "payload");
   if (json::Text(params, "name") != runtime_.BindingName() || payload.size() > kMaxBindingPayload) {
     return;
   }
   const int contextId = static_cast<int>(json::Integer(params, "executionContextId"));
-  CefRefPtr<PageFrame> frame = FrameForContext(sessionId, contextId);
-  if (!frame && mainFrame_->GetPlace().contextId == contextId) {
-    frame = mainFrame_;
-  }
+  const CefRefPtr<PageFrame> frame = frames_->ByContext(sessionId, contextId);
   Json::Value message;
   Json::CharReaderBuilder builder;
   std::string errors;
@@ -1027,35 +938,14 @@ void PageBrowser::OpenInNewTab(CefRefPtr<CefFrame> frame, const std::string& url
   os::ShellOpen(url);
 }
 
-void PageBrowser::OnConsoleApiCalled(const Json::Value& params) {
-  std::string text;
-  for (const Json::Value& argument : json::Field(params, "args")) {
-    text += (text.empty() ? "" : " ") + ArgumentText(argument);
-  }
-  const Json::Value& top = json::Element(json::Field(json::Field(params, "stackTrace"), "callFrames"), 0);
-  const int line = top.isNull() ? 0 : static_cast<int>(json::Integer(top, "lineNumber")) + 1;
-  ReportConsole(text, json::Text(top, "url"), line);
-}
-
-void PageBrowser::OnExceptionThrown(const Json::Value& params) {
-  const Json::Value& details = json::Field(params, "exceptionDetails");
-  const std::string description = json::Text(json::Field(details, "exception"), "description");
-  const std::string text = description.empty() ? json::Text(details, "text")
-                                               : "Uncaught " + FirstLine(description);
-  const Json::Value& top = json::Element(json::Field(json::Field(details, "stackTrace"), "callFrames"), 0);
-  const std::string url = top.isNull() ? json::Text(details, "url") : json::Text(top, "url");
-  const auto line = static_cast<int>(top.isNull() ? json::Integer(details, "lineNumber") : json::Integer(top, "lineNumber"));
-  ReportConsole(text, url, line + 1);
-}
-
-void PageBrowser::ReportConsole(const std::string& message, const std::string& source, int line) {
-  const std::string programSource = runtime_.Schemes().ToProgramAddress(source);
-  consoleLog_.push_back(message);
+void PageBrowser::ReportConsole(const ConsoleMessage& message) {
+  consoleLog_.push_back(message.text);
   if (consoleLog_.size() > kConsoleLogLines) {
     consoleLog_.pop_front();
   }
   if (const auto display = client_->GetDisplayHandler()) {
-    display->OnConsoleMessage(shared_from_this(), message, programSource, line);
+    display->OnConsoleMessage(shared_from_this(), message.text, runtime_.Schemes().ToProgramAddress(message.source),
+                              message.line);
   }
 }
 
@@ -1064,7 +954,7 @@ void PageBrowser::OnWindowOpen(const Json::Value& params) {
   const auto disposition = IsPopupWindow(json::Field(params, "windowFeatures")) ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB;
   auto self = shared_from_this();
   const auto lifeSpan = client_->GetLifeSpanHandler();
-  if (lifeSpan && lifeSpan->OnBeforePopup(self, mainFrame_, url, json::Text(params, "windowName"), disposition,
+  if (lifeSpan && lifeSpan->OnBeforePopup(self, frames_->Main(), url, json::Text(params, "windowName"), disposition,
                                           json::Flag(params, "userGesture"))) {
     return;
   }

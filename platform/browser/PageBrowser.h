@@ -13,8 +13,10 @@
 
 #include "CefBrowser.h"
 #include "CefClient.h"
+#include "ConsoleMessage.h"
 #include "PaintFrame.h"
 #include "PageFrame.h"
+#include "PageFrames.h"
 #include "RequestInterceptor.h"
 
 namespace cef {
@@ -38,7 +40,7 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
 
   // CefBrowser
   CefRefPtr<CefBrowserHost> GetHost() override { return shared_from_this(); }
-  CefRefPtr<CefFrame> GetMainFrame() override { return mainFrame_; }
+  CefRefPtr<CefFrame> GetMainFrame() override { return frames_->Main(); }
   CefRefPtr<CefFrame> GetFrame(std::int64_t identifier) override;
   int GetIdentifier() const override { return id_; }
   bool IsSame(const CefRefPtr<CefBrowser>& other) const override;
@@ -101,6 +103,7 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   // Sends a command to the page session now, or after the attachment.
   void SendToPage(const std::string& method, const Json::Value& params);
   std::string PageSession() const;
+  std::string TargetId() const;
   bool HasSession(const std::string& sessionId) const;
   void Navigate(const std::string& url, const std::string& engineFrameId);
 
@@ -127,24 +130,20 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   void OnFrameStoppedLoading(const Json::Value& params, const std::string& sessionId);
   void OnFrameDetached(const Json::Value& params);
   void OnContextCreated(const Json::Value& params, const std::string& sessionId);
-  void OnContextsCleared(const std::string& sessionId);
   void OnBindingCalled(const Json::Value& params, const std::string& sessionId);
-  void OnConsoleApiCalled(const Json::Value& params);
-  void OnExceptionThrown(const Json::Value& params);
   void OnWindowOpen(const Json::Value& params);
   void OnTargetCrashed();
   void OnDragIntercepted(const Json::Value& params);
   void OnDocumentFailed(const std::string& engineFrameId, const std::string& sessionId, const std::string& url,
                         const std::string& errorText, CefRefPtr<CefSSLInfo> sslInfo);
   void OpenInNewTab(CefRefPtr<CefFrame> frame, const std::string& url, cef_window_open_disposition_t disposition);
-  void ReportConsole(const std::string& message, const std::string& source, int line);
-  CefRefPtr<PageFrame> FrameForContext(const std::string& sessionId, int contextId) const;
+  void ReportConsole(const ConsoleMessage& message);
 
   BrowserRuntime& runtime_;
   const int id_;
   const CefRefPtr<CefClient> client_;
   const os::HWND parent_;
-  CefRefPtr<PageFrame> mainFrame_;
+  std::unique_ptr<PageFrames> frames_;
   RequestInterceptor interceptor_;
 
   // UI thread.
@@ -166,7 +165,6 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   std::string targetId_;
   std::string pageSession_;
   std::set<std::string> sessions_;
-  std::map<std::string, CefRefPtr<PageFrame>> frames_;  // by engine frame id
   std::map<std::string, int> documentStatus_;           // by engine frame id
   // request id → engine frame id and address of document loads under way
   std::map<std::string, std::pair<std::string, std::string>> documentRequests_;

@@ -46,7 +46,6 @@ class ProtocolConnection {
   // The reader thread's own stop flag: a reader waiting for another thread
   // gives up when it is set.
   bool IsStopping() const { return stopping_; }
-  bool IsReaderThread() const { return std::this_thread::get_id() == reader_.get_id(); }
 
   // Sends a command; `onAnswer` (may be empty) runs on the reader thread
   // when its answer arrives, never when the connection ends first.

@@ -25,7 +25,6 @@ class UiTaskQueue {
   // Drops what is queued (destroying the tasks unrun) and refuses new tasks.
   void Close();
   bool IsUiThread() const { return std::this_thread::get_id() == uiThread_; }
-  os::HWND Window() const { return window_; }
 
   // Any thread. False (the task destroyed unrun) once closed.
   bool Post(std::function<void()> task);
