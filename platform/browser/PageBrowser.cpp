@@ -178,7 +178,7 @@ void PageBrowser::Invalidate(cef_paint_element_type_t type) {
   if (type != PET_VIEW || isClosed_) {
     return;
   }
-  if (!lastFrame_.IsEmpty()) {
+  if (!pictures_.Last().IsEmpty()) {
     Paint();
   }
   RequestFreshFrame();
@@ -431,8 +431,8 @@ void PageBrowser::Detach() {
     pageSession_.clear();
     documentStatus_.clear();
     documentRequests_.clear();
-    pendingFrame_ = {};
   }
+  pictures_.DropPending();
   for (const std::string& session : sessions) {
     runtime_.UnbindSession(session);
   }
@@ -508,11 +508,7 @@ void PageBrowser::ApplyMetrics() {
   const float scale = DeviceScale();
   const int width = std::max(view.width, 1);
   const int height = std::max(view.height, 1);
-  {
-    std::lock_guard lock(mutex_);
-    deviceWidth_ = Rounded(width * static_cast<double>(scale));
-    deviceHeight_ = Rounded(height * static_cast<double>(scale));
-  }
+  pictures_.SetDeviceSize(Rounded(width * static_cast<double>(scale)), Rounded(height * static_cast<double>(scale)));
   if (!IsAttached()) {
     return;
   }
@@ -545,11 +541,9 @@ void PageBrowser::StartScreencast() {
   }
   Json::Value params = Object();
   params["format"] = "png";
-  {
-    std::lock_guard lock(mutex_);
-    params["maxWidth"] = deviceWidth_;
-    params["maxHeight"] = deviceHeight_;
-  }
+  const auto [width, height] = pictures_.DeviceSize();
+  params["maxWidth"] = width;
+  params["maxHeight"] = height;
   params["everyNthFrame"] = 1;
   isScreencasting_ = true;
   runtime_.Send("Page.startScreencast", params, PageSession());
@@ -577,47 +571,27 @@ void PageBrowser::RequestFreshFrame() {
                   if (!self || generation != runtime_.EngineGeneration()) {
                     return;
                   }
-                  int width = 0;
-                  int height = 0;
-                  {
-                    std::lock_guard lock(mutex_);
-                    width = deviceWidth_;
-                    height = deviceHeight_;
-                  }
-                  StoreFrame(PaintFrame::FromBase64Png(json::Text(result, "data"), width, height));
+                  StorePicture(json::Text(result, "data"));
                   runtime_.Ui().Post([self] { self->isFreshFrameRequested_ = false; });
                 });
 }
 
-void PageBrowser::StoreFrame(PaintFrame frame) {
-  if (frame.IsEmpty()) {
-    return;
+void PageBrowser::StorePicture(const std::string& base64Png) {
+  if (pictures_.Store(base64Png)) {
+    runtime_.Ui().Post([self = shared_from_this()] {
+      // A newer picture's task may have painted this one already.
+      if (!self->isClosed_ && self->pictures_.TakeNewest()) {
+        self->Paint();
+      }
+    });
   }
-  {
-    std::lock_guard lock(mutex_);
-    pendingFrame_ = std::move(frame);
-  }
-  runtime_.Ui().Post([self = shared_from_this()] { self->DeliverPendingFrame(); });
-}
-
-void PageBrowser::DeliverPendingFrame() {
-  PaintFrame frame;
-  {
-    std::lock_guard lock(mutex_);
-    frame = std::move(pendingFrame_);
-    pendingFrame_ = {};
-  }
-  if (frame.IsEmpty() || isClosed_) {
-    return;  // a newer frame's task already painted it
-  }
-  lastFrame_ = std::move(frame);
-  Paint();
 }
 
 void PageBrowser::Paint() {
+  const PaintFrame& picture = pictures_.Last();
   if (const auto render = client_->GetRenderHandler()) {
-    render->OnPaint(shared_from_this(), PET_VIEW, {CefRect{0, 0, lastFrame_.width, lastFrame_.height}},
-                    lastFrame_.pixels.data(), lastFrame_.width, lastFrame_.height);
+    render->OnPaint(shared_from_this(), PET_VIEW, {CefRect{0, 0, picture.width, picture.height}},
+                    picture.pixels.data(), picture.width, picture.height);
   }
 }
 
@@ -666,14 +640,7 @@ void PageBrowser::OnScreencastFrame(const Json::Value& params, const std::string
   Json::Value ack = Object();
   ack["sessionId"] = json::Integer(params, "sessionId");
   runtime_.Send("Page.screencastFrameAck", ack, sessionId);
-  int width = 0;
-  int height = 0;
-  {
-    std::lock_guard lock(mutex_);
-    width = deviceWidth_;
-    height = deviceHeight_;
-  }
-  StoreFrame(PaintFrame::FromBase64Png(json::Text(params, "data"), width, height));
+  StorePicture(json::Text(params, "data"));
 }
 
 // A frame of another process (an out-of-process iframe) gets a session of

@@ -14,7 +14,7 @@
 #include "CefBrowser.h"
 #include "CefClient.h"
 #include "ConsoleMessage.h"
-#include "PaintFrame.h"
+#include "PagePictures.h"
 #include "PageFrame.h"
 #include "PageFrames.h"
 #include "RequestInterceptor.h"
@@ -113,7 +113,6 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   void StartScreencast();
   void StopScreencast();
   void RequestFreshFrame();
-  void DeliverPendingFrame();
   void Paint();
 
   // Reader thread.
@@ -121,7 +120,7 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   void OnChildAttached(const Json::Value& params);
   void OnResponseReceived(const Json::Value& params, const std::string& sessionId);
   void OnLoadingFailed(const Json::Value& params, const std::string& sessionId);
-  void StoreFrame(PaintFrame frame);
+  void StorePicture(const std::string& base64Png);
 
   // UI thread, events.
   void OnUiEvent(const std::string& method, const Json::Value& params, const std::string& sessionId);
@@ -145,6 +144,7 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   const os::HWND parent_;
   std::unique_ptr<PageFrames> frames_;
   RequestInterceptor interceptor_;
+  PagePictures pictures_;
 
   // UI thread.
   std::string address_;  // the main frame's address, program form
@@ -154,7 +154,6 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   bool isScreencasting_ = false;
   bool isFreshFrameRequested_ = false;
   std::atomic<bool> isExplicitLoad_{false};
-  PaintFrame lastFrame_;
   std::u16string composition_;
   CefMouseEvent lastPointer_;
   std::vector<std::pair<std::string, Json::Value>> waitingCommands_;
@@ -168,9 +167,6 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   std::map<std::string, int> documentStatus_;           // by engine frame id
   // request id → engine frame id and address of document loads under way
   std::map<std::string, std::pair<std::string, std::string>> documentRequests_;
-  int deviceWidth_ = 0;
-  int deviceHeight_ = 0;
-  PaintFrame pendingFrame_;
 };
 
 }  // namespace cef
