@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -18,8 +19,44 @@ std::unique_ptr<os::MessageLoop> loop;
 std::unique_ptr<testing_support::TempDir> folder;
 std::unique_ptr<PageServer> server;
 
-std::string CommandLineOf(int pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+constexpr const char* kMarkerVariable = "EMBERWATCH_TEST_ENGINE";
+
+struct ProcStat {
+  int pid;
+  int parent;
+  char state;
+  std::string startTime;
+};
+
+std::string ReadProcFile(int pid, const char* name);
+
+std::vector<ProcStat> AllProcesses() {
+  std::vector<ProcStat> all;
+  DIR* proc = opendir("/proc");
+  while (dirent* entry = proc ? readdir(proc) : nullptr) {
+    const int pid = std::atoi(entry->d_name);
+    const std::string stat = pid > 0 ? ReadProcFile(pid, "stat") : std::string();
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) {
+      continue;
+    }
+    std::istringstream fields(stat.substr(nameEnd + 2));
+    ProcStat each{pid, 0, '?', {}};
+    std::string skipped;
+    fields >> each.state >> each.parent;
+    for (int field = 5; field < 22 && fields >> skipped; ++field) {
+    }
+    fields >> each.startTime;
+    all.push_back(each);
+  }
+  if (proc) {
+    closedir(proc);
+  }
+  return all;
+}
+
+std::string ReadProcFile(int pid, const char* name) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
@@ -57,20 +94,45 @@ const std::filesystem::path& BrowserFixture::Profile() {
   return profile;
 }
 
-std::vector<int> BrowserFixture::EnginePids() {
-  std::vector<int> pids;
-  const std::string marker = "--user-data-dir=" + Profile().string();
-  DIR* proc = opendir("/proc");
-  while (dirent* entry = proc ? readdir(proc) : nullptr) {
-    const int pid = std::atoi(entry->d_name);
-    if (pid > 0 && pid != getpid() && CommandLineOf(pid).find(marker) != std::string::npos) {
-      pids.push_back(pid);
+std::vector<BrowserFixture::Process> BrowserFixture::EngineProcesses() { return EngineProcessesMarked(OwnMarker()); }
+
+std::vector<BrowserFixture::Process> BrowserFixture::EngineProcessesMarked(const std::string& marker) {
+  const std::string variable = std::string(kMarkerVariable) + "=" + marker + '\0';
+  std::vector<ProcStat> all = AllProcesses();
+  std::vector<Process> tree;
+  for (const ProcStat& each : all) {
+    if (each.pid != getpid() && each.state != 'Z' &&
+        ReadProcFile(each.pid, "cmdline").find("--remote-debugging-pipe") != std::string::npos &&
+        ReadProcFile(each.pid, "environ").find(variable) != std::string::npos) {
+      tree.push_back({each.pid, each.startTime});
     }
   }
-  if (proc) {
-    closedir(proc);
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    for (const ProcStat& each : all) {
+      if (each.parent == tree[i].pid && each.state != 'Z') {
+        tree.push_back({each.pid, each.startTime});
+      }
+    }
   }
-  return pids;
+  return tree;
+}
+
+std::vector<BrowserFixture::Process> BrowserFixture::StillRunning(const std::vector<Process>& processes) {
+  std::vector<Process> running;
+  for (const ProcStat& each : AllProcesses()) {
+    const Process process{each.pid, each.startTime};
+    if (each.state != 'Z' && std::find(processes.begin(), processes.end(), process) != processes.end()) {
+      running.push_back(process);
+    }
+  }
+  return running;
+}
+
+void BrowserFixture::MarkEngines(const std::string& marker) { setenv(kMarkerVariable, marker.c_str(), 1); }
+
+const std::string& BrowserFixture::OwnMarker() {
+  static const std::string marker = "engines-of-" + std::to_string(getpid());
+  return marker;
 }
 
 bool BrowserFixture::PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
@@ -86,6 +148,7 @@ void BrowserFixture::SetUpTestSuite() {
   loop = std::make_unique<os::MessageLoop>();
   loop->SetIdleHandler([] { cef_do_message_loop_work(); });
   folder = std::make_unique<testing_support::TempDir>();
+  MarkEngines(OwnMarker());
   server = std::make_unique<PageServer>();
   ASSERT_TRUE(StartRuntime());
 }

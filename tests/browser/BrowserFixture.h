@@ -25,8 +25,24 @@ class BrowserFixture : public ::testing::Test {
   static bool StartRuntime(int idleSeconds = 180);
   static void StopRuntime();
   static const std::filesystem::path& Profile();
-  // Pids of engine processes of this program's profile.
-  static std::vector<int> EnginePids();
+  // A running process, known by pid and start time (pids come back).
+  struct Process {
+    int pid;
+    std::string startTime;
+    bool operator==(const Process&) const = default;
+  };
+  // The engines this test program started (their processes carry a
+  // variable of ours in their environment) with all their descendants: the
+  // engine's helpers carry neither that variable nor the profile folder.
+  static std::vector<Process> EngineProcesses();
+  // The same for the engines started by processes started while `marker`
+  // was the variable's value (see MarkEngines).
+  static std::vector<Process> EngineProcessesMarked(const std::string& marker);
+  // Which of `processes` still run (zombies count as ended).
+  static std::vector<Process> StillRunning(const std::vector<Process>& processes);
+  // Engines started from now on carry `marker`.
+  static void MarkEngines(const std::string& marker);
+  static const std::string& OwnMarker();
   // Runs the message loop until `condition` holds or the deadline passed.
   static bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline);
 

@@ -17,7 +17,7 @@ class EngineLifetimeTest : public BrowserFixture {
  protected:
   void SetUp() override {
     StopRuntime();
-    ASSERT_TRUE(EnginePids().empty());
+    ASSERT_TRUE(EngineProcesses().empty());
     ASSERT_TRUE(StartRuntime(1));
     BrowserFixture::SetUp();
     Server().Serve("/lazy.html", "<html><body style='margin:0'><div style='width:10px;height:10px;background:red'>"
@@ -26,18 +26,23 @@ class EngineLifetimeTest : public BrowserFixture {
   }
 
   bool WaitForEngine(bool isRunning) {
-    return PumpUntil([&] { return EnginePids().empty() != isRunning; }, kEngineDeadline);
+    return PumpUntil([&] { return EngineProcesses().empty() != isRunning; }, kEngineDeadline);
+  }
+  static bool WaitUntilEnded(const std::vector<Process>& processes) {
+    return testing_support::WaitFor([&] { return StillRunning(processes).empty(); }, kEngineDeadline);
   }
 };
 
 TEST_F(EngineLifetimeTest, TheEngineRunsOnlyWhileAPageNeedsIt) {
-  EXPECT_TRUE(EnginePids().empty()) << "no engine for a browser without an address";
+  EXPECT_TRUE(EngineProcesses().empty()) << "no engine for a browser without an address";
   ASSERT_TRUE(Load(Server().Url("/lazy.html")));
-  EXPECT_FALSE(EnginePids().empty());
+  const std::vector<Process> firstEngine = EngineProcesses();
+  EXPECT_FALSE(firstEngine.empty());
   ASSERT_TRUE(PumpUntil([&] { return !client_->IsPixelsEmpty(); }));
 
   client_->browser->GetHost()->WasHidden(true);
   ASSERT_TRUE(WaitForEngine(false)) << "the engine ends after the idle time";
+  EXPECT_TRUE(WaitUntilEnded(firstEngine)) << "with all its helpers";
   client_->viewRect = {0, 0, 240, 120};
   client_->browser->GetHost()->WasResized();
   const int paintsBefore = client_->paintCount;
@@ -59,8 +64,8 @@ TEST_F(EngineLifetimeTest, TheEngineRunsOnlyWhileAPageNeedsIt) {
 TEST_F(EngineLifetimeTest, TheProgramsSwitchesReachTheEngineAndNoPortIsOpened) {
   ASSERT_TRUE(Load(Server().Url("/lazy.html")));
   std::string commandLines;
-  for (const int pid : EnginePids()) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+  for (const Process& process : EngineProcesses()) {
+    std::ifstream file("/proc/" + std::to_string(process.pid) + "/cmdline");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::replace(text.begin(), text.end(), '\0', ' ');
     commandLines += text + "\n";
@@ -75,17 +80,13 @@ TEST_F(EngineLifetimeTest, TheProgramsSwitchesReachTheEngineAndNoPortIsOpened) {
 
 TEST_F(EngineLifetimeTest, ADeadEngineIsNoticedAndTheNextLoadStartsAnother) {
   ASSERT_TRUE(Load(Server().Url("/lazy.html")));
-  const std::vector<int> before = EnginePids();
-  for (const int pid : before) {
-    kill(pid, SIGKILL);
-  }
+  const std::vector<Process> before = EngineProcesses();
+  kill(before.front().pid, SIGKILL);  // the engine's main process
   ASSERT_TRUE(PumpUntil([&] { return !client_->terminations.empty(); }));
   EXPECT_EQ(client_->terminations.front(), TS_ABNORMAL_TERMINATION);
   ASSERT_TRUE(Load(Server().Url("/later.html")));
   EXPECT_EQ(Evaluate("document.body.textContent"), "later");
-  for (const int pid : EnginePids()) {
-    EXPECT_EQ(std::find(before.begin(), before.end(), pid), before.end());
-  }
+  EXPECT_TRUE(WaitUntilEnded(before)) << "its helpers end with it";
 }
 
 TEST_F(EngineLifetimeTest, ABrowserClosedFromAnotherThreadClosesOnTheUiThread) {
@@ -97,10 +98,11 @@ TEST_F(EngineLifetimeTest, ABrowserClosedFromAnotherThreadClosesOnTheUiThread) {
 
 TEST_F(EngineLifetimeTest, ShutdownLeavesNoEngine) {
   ASSERT_TRUE(Load(Server().Url("/lazy.html")));
-  ASSERT_FALSE(EnginePids().empty());
+  const std::vector<Process> engine = EngineProcesses();
+  ASSERT_GE(engine.size(), 2u) << "the engine and its helpers";
   StopRuntime();
   EXPECT_TRUE(client_->isClosed);
-  EXPECT_TRUE(testing_support::WaitFor([] { return EnginePids().empty(); }, kEngineDeadline));
+  EXPECT_TRUE(WaitUntilEnded(engine));
   ASSERT_TRUE(StartRuntime());
 }
 
@@ -108,24 +110,17 @@ TEST_F(EngineLifetimeTest, AKilledOwnerLeavesNoEngine) {
   testing_support::TempDir folder;
   const std::string profile = (folder / "child-profile").string();
   const std::string marker = (folder / "painted").string();
+  const std::string childMarker = OwnMarker() + "-child";
+  MarkEngines(childMarker);
   testing_support::ChildProcess child({BROWSER_RUNTIME_CHILD, profile, Server().Url("/lazy.html"), marker});
+  MarkEngines(OwnMarker());
   ASSERT_TRUE(child.IsStarted());
-  const auto engineOf = [&] {
-    std::vector<int> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      std::ifstream file(entry.path() / "cmdline");
-      std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      if (text.find("--user-data-dir=" + profile) != std::string::npos) {
-        pids.push_back(std::atoi(entry.path().filename().c_str()));
-      }
-    }
-    return pids;
-  };
   ASSERT_TRUE(testing_support::WaitFor([&] { return std::filesystem::exists(marker); }, kEngineDeadline));
-  ASSERT_FALSE(engineOf().empty());
+  const std::vector<Process> engine = EngineProcessesMarked(childMarker);
+  ASSERT_GE(engine.size(), 2u) << "the engine and its helpers";
   kill(child.Pid(), SIGKILL);
   waitpid(child.Pid(), nullptr, 0);
-  EXPECT_TRUE(testing_support::WaitFor([&] { return engineOf().empty(); }, kEngineDeadline));
+  EXPECT_TRUE(WaitUntilEnded(engine));
 }
 
 }  // namespace
