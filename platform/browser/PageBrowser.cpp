@@ -369,7 +369,14 @@ void PageBrowser::Attach() {
 }
 
 void PageBrowser::OnTargetCreated(int generation, const std::string& targetId) {
-  if (generation != runtime_.EngineGeneration() || link_ != Link::kAttaching || targetId.empty()) {
+  if (generation != runtime_.EngineGeneration() || targetId.empty()) {
+    return;
+  }
+  if (link_ != Link::kAttaching) {
+    // Closed or detached while the target was made: it is nobody's.
+    Json::Value close = Object();
+    close["targetId"] = targetId;
+    runtime_.Send("Target.closeTarget", close);
     return;
   }
   {
