@@ -95,10 +95,11 @@ void PageBrowser::StopLoad() {
 }
 
 bool PageBrowser::SendProcessMessage(cef_process_id_t target, CefRefPtr<CefProcessMessage> message) {
-  const auto& arguments = message ? message->GetArgumentList() : std::vector<CefProcessMessage::Argument>{};
-  if (target != PID_RENDERER || message->GetName() != query_messages::kAnswer || arguments.size() != 6) {
+  if (!message || target != PID_RENDERER || message->GetName() != query_messages::kAnswer ||
+      message->GetArgumentList().size() != 6) {
     return false;
   }
+  const auto& arguments = message->GetArgumentList();
   const auto* frameIdentifier = std::get_if<std::int64_t>(&arguments[0]);
   const auto* contextId = std::get_if<std::int64_t>(&arguments[1]);
   const auto* queryId = std::get_if<std::int64_t>(&arguments[2]);
@@ -108,7 +109,7 @@ bool PageBrowser::SendProcessMessage(cef_process_id_t target, CefRefPtr<CefProce
   if (!frameIdentifier || !contextId || !queryId || !isSuccess || !errorCode || !text) {
     return false;
   }
-  const auto frame = std::static_pointer_cast<PageFrame>(GetFrame(*frameIdentifier));
+  const CefRefPtr<PageFrame> frame = frames_->ByIdentifier(*frameIdentifier);
   if (!frame) {
     return false;
   }
@@ -311,8 +312,8 @@ void PageBrowser::LoadUrlInFrame(const PageFrame& frame, const std::string& url)
   isExplicitLoad_ = true;
   if (IsAttached()) {
     Navigate(url, {});
-  } else if (NeedsEngine() || (!IsBlank(url) && link_ != Link::kAttaching)) {
-    Attach();
+  } else if (!IsBlank(url)) {
+    Attach();  // the load waits for the page target; a blank page needs none
   }
   runtime_.UpdateIdle();
 }
