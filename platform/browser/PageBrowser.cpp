@@ -25,6 +25,7 @@ namespace {
 constexpr auto kCertificateProbeTimeout = std::chrono::seconds{3};
 constexpr std::size_t kConsoleLogLines = 200;
 constexpr std::size_t kMaxBindingPayload = 16u << 20;
+constexpr std::size_t kMaxCompositionRects = 1024;
 
 bool IsBlank(const std::string& url) { return url.empty() || url.starts_with("about:blank"); }
 
@@ -891,11 +892,30 @@ void PageBrowser::OnBindingCalled(const Json::Value& params, const std::string& 
     if (const auto render = client_->GetRenderHandler()) {
       render->OnCursorChange(self, CursorOf(json::Text(message, "cursor")));
     }
+  } else if (type == "composition") {
+    ReportComposition(message);
   } else if (type == "open") {
     OpenInNewTab(frame, runtime_.Schemes().ToProgramAddress(json::Text(message, "url")),
                  json::Text(message, "disposition") == "foreground" ? WOD_NEW_FOREGROUND_TAB
                                                                      : WOD_NEW_BACKGROUND_TAB);
   }
+}
+
+void PageBrowser::ReportComposition(const Json::Value& message) {
+  const auto render = client_->GetRenderHandler();
+  if (!render) {
+    return;
+  }
+  RectList bounds;
+  for (const Json::Value& rect : json::Field(message, "rects")) {
+    if (bounds.size() == kMaxCompositionRects) {
+      break;
+    }
+    bounds.push_back({Rounded(json::Number(rect, "x")), Rounded(json::Number(rect, "y")),
+                      Rounded(json::Number(rect, "width")), Rounded(json::Number(rect, "height"))});
+  }
+  const CefRange range{static_cast<int>(json::Integer(message, "from")), static_cast<int>(json::Integer(message, "to"))};
+  render->OnImeCompositionRangeChanged(shared_from_this(), range, bounds);
 }
 
 void PageBrowser::OpenInNewTab(CefRefPtr<CefFrame> frame, const std::string& url,

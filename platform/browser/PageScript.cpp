@@ -53,6 +53,71 @@ constexpr const char* kTemplate = R"JS((() => {
       send({type: 'cursor', cursor});
     }
   }, true);
+  // Where the characters being composed are, for the input method's
+  // candidate window: measured on a copy of the field's text for inputs and
+  // text areas, on the document's own text elsewhere. Top document only.
+  let compositionStart = -1;
+  const mirrorProperties = ['boxSizing', 'width', 'height', 'fontFamily', 'fontSize', 'fontWeight', 'fontStyle',
+    'letterSpacing', 'wordSpacing', 'textTransform', 'textIndent', 'lineHeight', 'paddingTop', 'paddingRight',
+    'paddingBottom', 'paddingLeft', 'borderTopWidth', 'borderRightWidth', 'borderBottomWidth', 'borderLeftWidth',
+    'borderStyle', 'tabSize'];
+  const fieldCharacterRects = (field, from, to) => {
+    const style = getComputedStyle(field);
+    const mirror = document.createElement('div');
+    for (const property of mirrorProperties) {
+      mirror.style[property] = style[property];
+    }
+    Object.assign(mirror.style, {position: 'absolute', visibility: 'hidden', left: '0', top: '0', overflow: 'hidden',
+      whiteSpace: field instanceof HTMLTextAreaElement ? 'pre-wrap' : 'pre'});
+    mirror.textContent = field.value.slice(0, from);
+    const marks = [];
+    for (const character of field.value.slice(from, to)) {
+      const mark = document.createElement('span');
+      mark.textContent = character;
+      mirror.appendChild(mark);
+      marks.push(mark);
+    }
+    document.documentElement.appendChild(mirror);
+    const box = field.getBoundingClientRect();
+    const rects = marks.map((mark) => ({x: box.left + mark.offsetLeft - field.scrollLeft,
+      y: box.top + mark.offsetTop - field.scrollTop, width: mark.offsetWidth, height: mark.offsetHeight}));
+    mirror.remove();
+    return rects;
+  };
+  const textCharacterRects = (length) => {
+    const selection = getSelection();
+    const node = selection.focusNode;
+    if (!node || node.nodeType !== Node.TEXT_NODE || selection.focusOffset < length) {
+      return [];
+    }
+    const range = document.createRange();
+    const rects = [];
+    for (let at = selection.focusOffset - length; at < selection.focusOffset; ++at) {
+      range.setStart(node, at);
+      range.setEnd(node, at + 1);
+      const rect = range.getBoundingClientRect();
+      rects.push({x: rect.left, y: rect.top, width: rect.width, height: rect.height});
+    }
+    return rects;
+  };
+  const reportComposition = (length) => {
+    const field = document.activeElement;
+    const isField = field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement;
+    const from = isField ? compositionStart : 0;
+    const rects = isField ? fieldCharacterRects(field, from, from + length) : textCharacterRects(length);
+    send({type: 'composition', from, to: from + length, rects});
+  };
+  if (window === top) {
+    addEventListener('compositionstart', () => {
+      const field = document.activeElement;
+      compositionStart = field && 'selectionStart' in field && field.selectionStart !== null ? field.selectionStart : 0;
+    }, true);
+    addEventListener('input', (event) => {
+      if (event.isComposing && typeof event.data === 'string') {
+        reportComposition(event.data.length);
+      }
+    }, true);
+  }
   const openInNewTab = (event, disposition) => {
     const link = event.target instanceof Element ? event.target.closest('a[href], area[href]') : null;
     if (!link) {

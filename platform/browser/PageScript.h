@@ -8,10 +8,11 @@ namespace cef {
 // page's own scripts. It installs the query functions (window.cefQuery and
 // window.cefQueryCancel by default), keeps the runtime's binding to itself,
 // and reports through it: queries and cancellations, the pointer shape
-// under the mouse when it changes, and links that would open a new tab
+// under the mouse when it changes, the bounds of the characters being
+// composed by an input method, and links that would open a new tab
 // (middle click, or a click with Ctrl, Shift or Meta), whose default it
 // prevents. Messages are JSON texts with a "type" of "query", "cancel",
-// "cursor" or "open".
+// "cursor", "composition" or "open".
 class PageScript {
  public:
   // `bindingName`: the engine binding the script takes over;

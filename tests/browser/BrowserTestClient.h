@@ -72,6 +72,10 @@ class BrowserTestClient : public CefClient,
   void OnPaint(CefRefPtr<CefBrowser>, cef_paint_element_type_t, const RectList&, const void* buffer, int width,
                int height) override;
   void OnCursorChange(CefRefPtr<CefBrowser>, cef_cursor_type_t type) override { cursors.push_back(type); }
+  void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser>, const CefRange& range, const RectList& bounds) override {
+    compositionRanges.push_back(range);
+    compositionBounds = bounds;
+  }
   bool StartDragging(CefRefPtr<CefBrowser>) override {
     ++dragStarts;
     return false;
@@ -152,6 +156,8 @@ class BrowserTestClient : public CefClient,
   std::vector<std::int64_t> cancelledQueries;
   std::vector<CefRefPtr<CefMessageRouterBrowserSide::Callback>> heldQueries;
   int dragStarts = 0;
+  std::vector<CefRange> compositionRanges;
+  RectList compositionBounds;
   struct CertificateError {
     int code;
     std::string url;

@@ -5,6 +5,7 @@ namespace {
 
 constexpr const char* kInputPage = R"(<html><body style='margin:0;width:3000px;height:3000px'>
 <input id=field style='position:absolute;left:10px;top:150px;width:200px;height:20px'>
+<div id=editor contenteditable style='position:absolute;left:10px;top:100px;width:200px;height:20px;font:16px sans-serif'></div>
 <script>
 window.log = [];
 const note = (text) => log.push(text);
@@ -100,6 +101,40 @@ TEST_F(InputTest, AKeyTheKeyboardHandlerTakesNeverReachesThePage) {
   Key(KEYEVENT_RAWKEYDOWN, kVkA);
   Key(KEYEVENT_RAWKEYDOWN, kVkReturn);
   EXPECT_TRUE(LogBecomes("keydown Enter Enter 0"));
+}
+
+// A text field and an editable element, each with an "a" before the composition.
+class CompositionBoundsTest : public InputTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CompositionBoundsTest, TheComposedCharactersBoundsAreReported) {
+  const int top = GetParam();
+  Click(50, top + 10, 1);
+  Key(KEYEVENT_CHAR, 'a', 0, u'a');
+  ASSERT_TRUE(EventuallyEvaluates("document.activeElement.value ?? document.activeElement.textContent", "a"));
+  Host()->ImeSetComposition(u"かな", {}, kInvalidRange, CefRange{2, 2});
+  ASSERT_TRUE(PumpUntil([&] { return !client_->compositionRanges.empty(); }));
+  ASSERT_EQ(client_->compositionBounds.size(), 2u);
+  const CefRect first = client_->compositionBounds[0];
+  const CefRect second = client_->compositionBounds[1];
+  EXPECT_GT(first.x, 12);  // after the "a"
+  EXPECT_LT(first.x, 40);
+  EXPECT_GE(first.y, top);
+  EXPECT_LE(first.y + first.height, top + 22);
+  EXPECT_GT(first.width, 0);
+  EXPECT_NEAR(second.x, first.x + first.width, 1);
+  EXPECT_EQ(second.y, first.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, CompositionBoundsTest, ::testing::Values(150, 100),
+                         [](const auto& info) { return info.param == 150 ? "TextField" : "EditableElement"; });
+
+TEST_F(InputTest, ATextFieldsCompositionRangeCountsFromTheFieldsStart) {
+  FocusField();
+  Key(KEYEVENT_CHAR, 'a', 0, u'a');
+  ASSERT_TRUE(EventuallyEvaluates("field.value", "a"));
+  Host()->ImeSetComposition(u"かな", {}, kInvalidRange, CefRange{2, 2});
+  ASSERT_TRUE(PumpUntil([&] { return !client_->compositionRanges.empty(); }));
+  EXPECT_EQ(client_->compositionRanges.back(), (CefRange{1, 3}));
 }
 
 TEST_F(InputTest, ImeCompositionAndCommit) {
