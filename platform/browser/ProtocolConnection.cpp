@@ -2,7 +2,6 @@
 
 #include <json/reader.h>
 #include <json/writer.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,7 +15,6 @@ namespace cef {
 namespace {
 
 constexpr std::size_t kReadChunk = 256 * 1024;
-constexpr int kStopCheckMs = 100;
 
 std::string Serialise(const Json::Value& message) {
   Json::StreamWriterBuilder builder;
@@ -110,10 +108,8 @@ void ProtocolConnection::ReadLoop() {
   std::string chunk(kReadChunk, '\0');
   bool healthy = true;
   while (healthy && !stopping_) {
-    pollfd watch{socket_, POLLIN, 0};
-    if (poll(&watch, 1, kStopCheckMs) <= 0) {
-      continue;
-    }
+    // Blocks until the engine writes; Stop's shutdown of the socket ends the
+    // read, so an idle page costs no wake-ups.
     const ssize_t count = read(socket_, chunk.data(), chunk.size());
     if (count < 0 && errno == EINTR) {
       continue;
