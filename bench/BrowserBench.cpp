@@ -117,6 +117,7 @@ int main(int, char** argv) {
   }
   os::MessageLoop& loop = engine.App().Loop();
 
+  const double startPss = testing_support::TreePssMiB(getpid()) - DesktopPss(desktop);
   ui::PageWindow window;
   const auto coldStart = Clock::now();
   if (!window.Open(serving.Url("http", "/red.html"), "bench", 0) ||
@@ -158,7 +159,7 @@ int main(int, char** argv) {
               staticCpuPercent, ownCpuPercent);
   std::printf("page open:                   %8.1f MiB PSS, %zu engine processes   (goal <= 200)\n", openPss,
               openProcesses);
-  std::printf("after %s s hidden:            %8.1f MiB PSS, engine %s   (goal <= 32)\n", kIdleSeconds, idlePss,
-              engineEnded ? "ended" : "STILL RUNNING");
+  std::printf("after %s s hidden:            %8.1f MiB PSS, engine %s (%.1f MiB before the first page)\n",
+              kIdleSeconds, idlePss, engineEnded ? "ended" : "STILL RUNNING", startPss);
   return engineEnded ? 0 : 1;
 }
