@@ -5,25 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "ControlsTestResources.h"
-#include "ProgramControls.h"
-#include "ToolkitEnvironment.h"
+#include "ProgramControlsSuite.h"
 
 namespace emberwatch {
 namespace {
 
-using testing_support::ToolkitEnvironment;
 
-class GameBtnTest : public ::testing::Test {
+class GameBtnTest : public ProgramControlsSuite {
  protected:
-  static void SetUpTestSuite() {
-    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources(), RegisterProgramControls);
-  }
-  static void TearDownTestSuite() {
-    delete environment_;
-    environment_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(environment_->IsReady()); }
 
   // A GameBtn made as a layout makes it, from one element's text.
   static std::unique_ptr<GameBtn> Make(const std::string& element) {
@@ -41,10 +30,8 @@ class GameBtnTest : public ::testing::Test {
            parts.actived;
   }
 
-  static ToolkitEnvironment* environment_;
 };
 
-ToolkitEnvironment* GameBtnTest::environment_ = nullptr;
 
 TEST_F(GameBtnTest, FillsTheTemplateFromItsAttributes) {
   const auto button = Make(

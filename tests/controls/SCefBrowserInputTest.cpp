@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "BrowserControlHarness.h"
-#include "ControlsTestResources.h"
-#include "ProgramControls.h"
+#include "ProgramControlsSuite.h"
 #include "SCefBrowser.h"
 
 namespace emberwatch {
@@ -12,19 +11,11 @@ namespace {
 
 using testing::BrowserCalls;
 using testing::BrowserControlHarness;
-using testing_support::ToolkitEnvironment;
 
-class SCefBrowserInputTest : public ::testing::Test {
+class SCefBrowserInputTest : public ProgramControlsSuite {
  protected:
-  static void SetUpTestSuite() {
-    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources(), RegisterProgramControls);
-  }
-  static void TearDownTestSuite() {
-    delete environment_;
-    environment_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(environment_->IsReady());
+    ProgramControlsSuite::SetUp();
     harness_ = std::make_unique<BrowserControlHarness>(*environment_);
     harness_->AttachBrowser();
   }
@@ -42,11 +33,9 @@ class SCefBrowserInputTest : public ::testing::Test {
     harness_->SendMouse(up, point, keys);
   }
 
-  static ToolkitEnvironment* environment_;
   std::unique_ptr<BrowserControlHarness> harness_;
 };
 
-ToolkitEnvironment* SCefBrowserInputTest::environment_ = nullptr;
 
 TEST_F(SCefBrowserInputTest, NothingReachesThePageBeforeTheControlWasFirstShown) {
   harness_->SendMouse(os::WM_MOUSEMOVE, {10, 10});

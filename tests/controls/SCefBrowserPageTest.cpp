@@ -6,10 +6,9 @@
 
 #include "BrowserControlHarness.h"
 #include "CefRuntime.h"
-#include "ControlsTestResources.h"
 #include "EventCefQuery.h"
 #include "PageServer.h"
-#include "ProgramControls.h"
+#include "ProgramControlsSuite.h"
 #include "TempDir.h"
 #include "TextConversion.h"
 #include "WindowPixels.h"
@@ -18,7 +17,6 @@ namespace emberwatch {
 namespace {
 
 using testing::BrowserControlHarness;
-using testing_support::ToolkitEnvironment;
 
 // Red on the left half, green at the top of the right half, nothing (the
 // host shows through) below it; a text box; every click reported.
@@ -38,10 +36,10 @@ constexpr const char* kPage = R"(<!doctype html>
 </script></body></html>)";
 
 // The control in a host window with the real runtime over headless Chromium.
-class SCefBrowserPageTest : public ::testing::Test {
+class SCefBrowserPageTest : public ProgramControlsSuite {
  protected:
   static void SetUpTestSuite() {
-    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources(), RegisterProgramControls);
+    ProgramControlsSuite::SetUpTestSuite();
     folder_ = new testing_support::TempDir();
     server_ = new browser_test::PageServer();
     server_->Serve("/page.html", kPage);
@@ -59,10 +57,10 @@ class SCefBrowserPageTest : public ::testing::Test {
     environment_->App().Loop().SetIdleHandler(nullptr);
     delete server_;
     delete folder_;
-    delete environment_;
+    ProgramControlsSuite::TearDownTestSuite();
   }
   void SetUp() override {
-    ASSERT_TRUE(environment_->IsReady());
+    ProgramControlsSuite::SetUp();
     ASSERT_TRUE(isRuntimeStarted_);
     harness_ = std::make_unique<BrowserControlHarness>(*environment_);
     harness_->Control().SubscribeEvent(kEventCefQuery, [this](toolkit::EventArgs& args) {
@@ -114,7 +112,6 @@ class SCefBrowserPageTest : public ::testing::Test {
   }
 
   static constexpr std::chrono::seconds kDeadline{30};
-  static ToolkitEnvironment* environment_;
   static testing_support::TempDir* folder_;
   static browser_test::PageServer* server_;
   static bool isRuntimeStarted_;
@@ -122,7 +119,6 @@ class SCefBrowserPageTest : public ::testing::Test {
   std::vector<std::string> reports_;
 };
 
-ToolkitEnvironment* SCefBrowserPageTest::environment_ = nullptr;
 testing_support::TempDir* SCefBrowserPageTest::folder_ = nullptr;
 browser_test::PageServer* SCefBrowserPageTest::server_ = nullptr;
 bool SCefBrowserPageTest::isRuntimeStarted_ = false;

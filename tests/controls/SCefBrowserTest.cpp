@@ -6,9 +6,8 @@
 #include <thread>
 
 #include "BrowserControlHarness.h"
-#include "ControlsTestResources.h"
 #include "EventCefQuery.h"
-#include "ProgramControls.h"
+#include "ProgramControlsSuite.h"
 #include "WaitFor.h"
 #include "WindowApi.h"
 #include "WindowPixels.h"
@@ -22,16 +21,8 @@ using testing::NotifyRecorder;
 using testing::RecordingQueryCallback;
 using testing_support::ToolkitEnvironment;
 
-class SCefBrowserTest : public ::testing::Test {
+class SCefBrowserTest : public ProgramControlsSuite {
  protected:
-  static void SetUpTestSuite() {
-    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources(), RegisterProgramControls);
-  }
-  static void TearDownTestSuite() {
-    delete environment_;
-    environment_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(environment_->IsReady()); }
 
   std::unique_ptr<BrowserControlHarness> MakeHarness(const std::string& attributes = "") {
     auto harness = std::make_unique<BrowserControlHarness>(*environment_, attributes);
@@ -39,10 +30,8 @@ class SCefBrowserTest : public ::testing::Test {
     return harness;
   }
 
-  static ToolkitEnvironment* environment_;
 };
 
-ToolkitEnvironment* SCefBrowserTest::environment_ = nullptr;
 
 TEST_F(SCefBrowserTest, AnswersToItsClassNamesAndReadsItsFlagsBackAsOneOrZero) {
   SCefBrowser browser;

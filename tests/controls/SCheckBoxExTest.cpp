@@ -5,8 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "ControlsTestResources.h"
-#include "ProgramControls.h"
+#include "ProgramControlsSuite.h"
 #include "SHostWnd.h"
 #include "TextRenderer.h"
 #include "ToolkitEnvironment.h"
@@ -19,16 +18,8 @@ using testing_support::ToolkitEnvironment;
 // The check skin of the fixture is 16 pixels wide.
 constexpr int kCheckWidth = 16;
 
-class SCheckBoxExTest : public ::testing::Test {
+class SCheckBoxExTest : public ProgramControlsSuite {
  protected:
-  static void SetUpTestSuite() {
-    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources(), RegisterProgramControls);
-  }
-  static void TearDownTestSuite() {
-    delete environment_;
-    environment_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(environment_->IsReady()); }
 
   // The controls layout, laid out and painted.
   toolkit::SHostWnd& ShowControls() {
@@ -55,11 +46,9 @@ class SCheckBoxExTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  static ToolkitEnvironment* environment_;
   std::unique_ptr<toolkit::SHostWnd> host_;
 };
 
-ToolkitEnvironment* SCheckBoxExTest::environment_ = nullptr;
 
 TEST_F(SCheckBoxExTest, AsksForSkinSpacingAndTextAndDrawsTheTextAfterTheSpacing) {
   toolkit::SHostWnd& host = ShowControls();

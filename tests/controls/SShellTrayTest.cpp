@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ControlsTestResources.h"
 #include "EventTrayNotify.h"
-#include "ProgramControls.h"
+#include "ProgramControlsSuite.h"
 #include "SHostWnd.h"
 #include "TextConversion.h"
 #include "ToolkitEnvironment.h"
@@ -32,18 +31,11 @@ constexpr std::uint32_t kGreen = 0x00FF00;
 constexpr std::uint32_t kBlue = 0x0000FF;
 constexpr std::uint32_t kLogoYellow = 0xFFFF00;
 
-class SShellTrayTest : public ::testing::Test {
+class SShellTrayTest : public ProgramControlsSuite {
  protected:
-  static void SetUpTestSuite() {
-    environment_ = new ToolkitEnvironment(toolkit::ControlsTestResources(), RegisterProgramControls);
-  }
-  static void TearDownTestSuite() {
-    delete environment_;
-    environment_ = nullptr;
-  }
 
   void SetUp() override {
-    ASSERT_TRUE(environment_->IsReady());
+    ProgramControlsSuite::SetUp();
     probe_ = XOpenDisplay(environment_->Display().c_str());
     ASSERT_NE(probe_, nullptr);
   }
@@ -138,12 +130,10 @@ class SShellTrayTest : public ::testing::Test {
     return name;
   }
 
-  static ToolkitEnvironment* environment_;
   Display* probe_ = nullptr;
   std::unique_ptr<toolkit::SHostWnd> host_;
 };
 
-ToolkitEnvironment* SShellTrayTest::environment_ = nullptr;
 
 TEST_F(SShellTrayTest, DocksWithItsIconRaisesClicksAndLeavesWithTheControl) {
   testing_support::TrayerProcess trayer;
