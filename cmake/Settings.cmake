@@ -11,6 +11,7 @@ set(EMBERWATCH_TRACKING_ADDR "127.0.0.1" CACHE STRING "Tracking server host name
 set(EMBERWATCH_TRACKING_HTTPS_PORT "29900" CACHE STRING "Tracking server HTTPS port")
 set(EMBERWATCH_TRACKING_UDP_PORT "39600" CACHE STRING "Tracking server datagram port")
 set(EMBERWATCH_CA_FILE "" CACHE STRING "PEM file of trusted certificate authorities; empty uses the system store")
+set(EMBERWATCH_UPDATE_TRUST "" CACHE STRING "PEM file of the publisher certificates updates must be signed by; empty refuses every update")
 set(EMBERWATCH_BROWSER "" CACHE STRING "Browser engine binary for the web view; empty finds chromium-headless-shell, then chromium")
 set(EMBERWATCH_BROWSER_IDLE_S "180" CACHE STRING "Seconds after the last page was hidden before the browser engine ends")
 

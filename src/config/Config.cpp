@@ -105,6 +105,7 @@ std::string TrackingAddress() { return Setting("EMBERWATCH_TRACKING_ADDR", build
 int TrackingHttpsPort() { return PortSetting("EMBERWATCH_TRACKING_HTTPS_PORT", build_defaults::kTrackingHttpsPort); }
 int TrackingDatagramPort() { return PortSetting("EMBERWATCH_TRACKING_UDP_PORT", build_defaults::kTrackingDatagramPort); }
 std::string CaFile() { return Setting("EMBERWATCH_CA_FILE", build_defaults::kCaFile); }
+std::string UpdateTrust() { return Setting("EMBERWATCH_UPDATE_TRUST", build_defaults::kUpdateTrust); }
 std::string Browser() { return Setting("EMBERWATCH_BROWSER", build_defaults::kBrowser); }
 
 int BrowserIdleSeconds() {

@@ -27,6 +27,9 @@ int TrackingDatagramPort();  // EMBERWATCH_TRACKING_UDP_PORT: 1..65535, else 396
 // EMBERWATCH_CA_FILE: PEM file of the authorities trusted for HTTPS; empty
 // means the system's trust store.
 std::string CaFile();
+// EMBERWATCH_UPDATE_TRUST: PEM file of the publisher certificates an update
+// must be signed by; empty means no update can pass the check.
+std::string UpdateTrust();
 // EMBERWATCH_BROWSER: the browser engine the web view runs; empty finds
 // chromium-headless-shell, then chromium.
 std::string Browser();
