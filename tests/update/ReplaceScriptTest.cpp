@@ -1,0 +1,87 @@
+#include "ReplaceScript.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+#include "SleepingChild.h"
+#include "TempDir.h"
+#include "WaitFor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::SleepingChild;
+using testing_support::TempDir;
+using testing_support::WaitFor;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The fields of /proc/<pid>/stat after the command: state, then the parent.
+std::optional<pid_t> ParentOf(const fs::path& processFolder) {
+  const std::string stat = ReadFile(processFolder / "stat");
+  const std::size_t afterName = stat.rfind(')');
+  if (afterName == std::string::npos) {
+    return std::nullopt;
+  }
+  return static_cast<pid_t>(std::atol(stat.c_str() + afterName + 4));
+}
+
+// Whether a process whose command line holds `text` has a child running `command`.
+bool HasChildRunning(const std::string& text, const std::string& command) {
+  std::vector<pid_t> holders, parentsOfCommand;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    if (ReadFile(entry.path() / "cmdline").find(text) != std::string::npos) {
+      holders.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    if (ReadFile(entry.path() / "comm") == command + "\n") {
+      parentsOfCommand.push_back(ParentOf(entry.path()).value_or(0));
+    }
+  }
+  return std::any_of(parentsOfCommand.begin(), parentsOfCommand.end(), [&](pid_t parent) {
+    return std::find(holders.begin(), holders.end(), parent) != holders.end();
+  });
+}
+
+TEST(ReplaceScriptTest, WaitsForTheProgramToEndThenReplacesAndStartsIt) {
+  TempDir dir;
+  const fs::path folder = dir / "a folder with 'quotes' and $HOME";
+  fs::create_directory(folder);
+  const update::UpdatePaths paths(folder);
+  std::ofstream(paths.program) << "old program";
+  fs::copy_file(STAND_IN, paths.download);
+  const fs::path report = dir / "started.txt";
+  ::setenv("EMBERWATCH_STAND_IN_REPORT", report.c_str(), 1);
+  auto running = std::make_unique<SleepingChild>(dir / "running-program");
+  ASSERT_GT(running->Pid(), 0);
+
+  std::string error;
+  ASSERT_TRUE(update::WriteReplaceScript(paths, running->Pid(), error)) << error;
+  // Once the script sleeps, it has seen the program still running.
+  ASSERT_TRUE(WaitFor([&] { return HasChildRunning(paths.script.string(), "sleep"); }, 10s));
+  EXPECT_EQ(ReadFile(paths.program), "old program");
+  EXPECT_TRUE(fs::exists(paths.script));
+
+  running.reset();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(report) && !fs::exists(paths.script); }, 10s));
+  ::unsetenv("EMBERWATCH_STAND_IN_REPORT");
+  EXPECT_EQ(ReadFile(paths.program), ReadFile(STAND_IN));
+  EXPECT_FALSE(fs::exists(paths.download));
+  EXPECT_EQ(fs::status(paths.program).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(report) == "1.4\n" + folder.string() + "\n"; }, 10s)) << ReadFile(report);
+}
+
+}  // namespace
