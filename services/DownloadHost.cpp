@@ -74,7 +74,7 @@ void DownloadHost::Register(httplib::Server& server) const {
              [altarFile = altarFile_](const httplib::Request&, httplib::Response& response) {
                response.set_content(altarFile, "text/plain");
              });
-  server.Get(R"(/Tools/Emberwatch\.exe)",
+  server.Get("/Tools/emberwatch",
              [updateFile = updateFile_](const httplib::Request&, httplib::Response& response) {
                if (updateFile) {
                  ServeFile(*updateFile, response);

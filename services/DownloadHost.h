@@ -9,7 +9,7 @@
 namespace services {
 
 // The download host: GET /Tools/position.bytes answers the altar file (the
-// altar JSON encrypted once at creation), GET /Tools/Emberwatch.exe the
+// altar JSON encrypted once at creation), GET /Tools/emberwatch the
 // update file as it is on disk at request time. Everything else is 404.
 //
 //   auto host = DownloadHost::Create(altars, key, iv, update, error);

@@ -1,14 +1,18 @@
 #include "EmberwatchMainDlg.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "AcceleratorScan.h"
 #include "Config.h"
 #include "Countdown.h"
 #include "DiabloIVDataManager.h"
+#include "DialogUpdate.h"
 #include "SApplication.h"
 #include "TextConversion.h"
 #include "UiMessages.h"
+#include "VersionCheck.h"
 #include "WindowApi.h"
 
 namespace ui {
@@ -132,6 +136,7 @@ bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::L
 void EmberwatchMainDlg::OnInitDialog() {
   desktop_ = os::DesktopWindows::Open();
   Manager().Init();
+  CheckVersion();
   if (const std::wstring accelerator = telemetry::ScanAccelerators(); !accelerator.empty()) {
     Manager().ReportDaily("web_other_jsq_use", "web_other_jsq_use", [name = os::WideToAnsi(accelerator)](
                                                                          telemetry::PropertiesBase* bag) {
@@ -145,6 +150,26 @@ void EmberwatchMainDlg::OnInitDialog() {
   ApplyOpacity();
   ApplyWatchedEvents();
   RestartStatusTicker();
+}
+
+// Another published version runs the update dialog and ends the process when
+// it returns. A version page that cannot be fetched is no reason to stop the
+// player: start-up goes on and says so once.
+void EmberwatchMainDlg::CheckVersion() {
+  std::string error;
+  const std::optional<std::string> published = update::FetchRemoteVersion(config::HomeHost(), error);
+  if (!published) {
+    std::fprintf(stderr, "emberwatch: version check skipped: %s\n", error.c_str());
+    return;
+  }
+  if (*published == update::kOwnVersion) {
+    return;
+  }
+  {
+    DialogUpdate dialog;
+    dialog.DoModal(Handle());
+  }
+  std::exit(0);
 }
 
 void EmberwatchMainDlg::StartSettingDialog() {

@@ -60,6 +60,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   };
 
   void OnInitDialog();
+  void CheckVersion();
   void StartSettingDialog();
   void BindLayout();
   void RestartStatusTicker();

@@ -36,6 +36,7 @@ constexpr const wchar_t* kTipTitle = L"tip";
 constexpr const wchar_t* kTrayIconTitle = L"Emberwatch";
 constexpr os::SIZE kBarSize{560, 125};
 constexpr os::SIZE kSettingsDialogSize{250, 285};
+constexpr os::SIZE kUpdateDialogSize{922, 230};
 constexpr int kMenuWidth = 125;
 constexpr auto kStopGrace = 5s;
 constexpr auto kToolDeadline = 10s;
@@ -189,6 +190,11 @@ std::vector<std::string> ProgramHarness::ProgramEnvironment() const {
 ProgramHarness::Child& ProgramHarness::StartProgram(const std::vector<std::string>& settings) {
   const std::filesystem::path log = temp_ / ("program-" + std::to_string(programs_.size() + 1) + ".log");
   std::vector<std::string> environment = ProgramEnvironment();
+  // A setting given here replaces the harness's own of the same name.
+  for (const std::string& setting : settings) {
+    const std::string prefix = setting.substr(0, setting.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(prefix); });
+  }
   environment.insert(environment.end(), settings.begin(), settings.end());
   programs_.push_back(std::make_unique<Child>(std::vector<std::string>{program_.string()}, log, std::move(environment)));
   return *programs_.back();
@@ -274,6 +280,8 @@ os::HWND ProgramHarness::MainWindow() { return FindProgramWindow(kMainWindowTitl
 os::HWND ProgramHarness::Bar() { return FindProgramWindow(L"", kBarSize, Shown::kOrNot); }
 
 os::HWND ProgramHarness::SettingsDialog() { return FindProgramWindow(L"", kSettingsDialogSize, Shown::kOrNot); }
+
+os::HWND ProgramHarness::UpdateDialog() { return FindProgramWindow(kMainWindowTitle, kUpdateDialogSize, Shown::kOnly); }
 
 os::HWND ProgramHarness::VisibleTip() { return FindProgramWindow(kTipTitle, {}, Shown::kOnly); }
 

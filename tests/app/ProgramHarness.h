@@ -88,7 +88,8 @@ class ProgramHarness {
   bool IsReady();
 
   // Starts the program copy once more, with `settings` ("NAME=value") added
-  // to its environment; the harness owns the child.
+  // to its environment, replacing the harness's own of the same names; the
+  // harness owns the child.
   Child& StartProgram(const std::vector<std::string>& settings = {});
   // The folder of the program copy.
   std::filesystem::path ProgramFolder() const { return program_.parent_path(); }
@@ -109,6 +110,8 @@ class ProgramHarness {
   os::HWND MainWindow();
   os::HWND Bar();
   os::HWND SettingsDialog();
+  // The update dialog on screen (titled "Emberwatch", 922 x 230); 0 when none is.
+  os::HWND UpdateDialog();
   // The tooltip (titled "tip") or the menu (untitled, 125 wide) on screen;
   // 0 when none is.
   os::HWND VisibleTip();

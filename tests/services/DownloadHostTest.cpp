@@ -41,7 +41,7 @@ class DownloadHostTest : public testing::Test {
     WriteText(folder_ / "altars.json", json);
     return folder_ / "altars.json";
   }
-  std::filesystem::path UpdateFile() const { return folder_ / "Emberwatch.exe"; }
+  std::filesystem::path UpdateFile() const { return folder_ / "emberwatch"; }
 
   // Starts serving `host`; the client talks to it.
   httplib::Client& Serve(const DownloadHost& host) {
@@ -130,19 +130,19 @@ TEST_F(DownloadHostTest, ServesTheUpdateFileAsItIsAtRequestTime) {
   ASSERT_TRUE(host) << error;
   httplib::Client& client = Serve(*host);
 
-  const httplib::Result reply = client.Get("/Tools/Emberwatch.exe");
+  const httplib::Result reply = client.Get("/Tools/emberwatch");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
   EXPECT_EQ(reply->get_header_value("Content-Type"), "application/octet-stream");
   EXPECT_EQ(reply->body, first);
 
   WriteText(UpdateFile(), "rebuilt");
-  const httplib::Result rebuilt = client.Get("/Tools/Emberwatch.exe");
+  const httplib::Result rebuilt = client.Get("/Tools/emberwatch");
   ASSERT_TRUE(rebuilt);
   EXPECT_EQ(rebuilt->body, "rebuilt");
 
   std::filesystem::remove(UpdateFile());
-  const httplib::Result removed = client.Get("/Tools/Emberwatch.exe");
+  const httplib::Result removed = client.Get("/Tools/emberwatch");
   ASSERT_TRUE(removed);
   EXPECT_EQ(removed->status, 404);
 }
@@ -153,7 +153,7 @@ TEST_F(DownloadHostTest, AnswersNothingElse) {
   ASSERT_TRUE(host) << error;
   httplib::Client& client = Serve(*host);
 
-  for (const char* path : {"/Tools/Emberwatch.exe", "/Tools/EmberwatchXexe", "/Tools/positionXbytes",
+  for (const char* path : {"/Tools/emberwatch", "/Tools/emberwatch/", "/Tools/Emberwatch.exe", "/Tools/positionXbytes",
                            "/Tools/position.bytes/", "/Tools/", "/", "/tools/position.bytes"}) {
     SCOPED_TRACE(path);
     const httplib::Result reply = client.Get(path);
