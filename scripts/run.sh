@@ -33,6 +33,7 @@ done
 grep -q "serving on" "$log" || { echo "the local services did not start; see $log" >&2; exit 1; }
 
 export EMBERWATCH_CA_FILE="${EMBERWATCH_CA_FILE:-$data_dir/ca.pem}"
+export EMBERWATCH_UPDATE_TRUST="${EMBERWATCH_UPDATE_TRUST:-$data_dir/publisher.pem}"
 if $with_test_game; then
   build/tools/emberwatch-test-game >/dev/null &
   children+=("$!")

@@ -34,6 +34,9 @@ using BioPtr = std::unique_ptr<BIO, BioDeleter>;
 constexpr const char* kLocalCaName = "Emberwatch local services CA";
 constexpr std::chrono::seconds kLocalCaLifetime = 24h * 3650;
 constexpr std::chrono::seconds kServerLifetime = 24h * 825;
+constexpr const char* kLocalPublisherOrganisation = "Emberwatch local services";
+constexpr const char* kLocalPublisherName = "Emberwatch local update publisher";
+constexpr std::chrono::seconds kPublisherLifetime = 24h * 3650;
 constexpr std::chrono::seconds kBackdating = 1h;
 constexpr std::chrono::seconds kRenewalMargin = 24h;
 // A PEM certificate or key of ours is under 2 KiB; anything far larger is not one.
@@ -281,6 +284,42 @@ bool WritePemFile(const std::filesystem::path& path, EVP_PKEY* key, std::string&
                     return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
                   }),
                   kKeyMode, error);
+}
+
+std::optional<Credential> MakePublisher(const std::string& organisation, const std::string& commonName,
+                                        std::chrono::seconds lifetime, std::string& error) {
+  KeyPtr key(EVP_EC_gen("P-256"));
+  X509Ptr certificate = key ? MakeUnsigned(commonName, key.get(), lifetime) : nullptr;
+  X509* raw = certificate.get();
+  if (!raw ||
+      X509_NAME_add_entry_by_txt(X509_get_subject_name(raw), "O", MBSTRING_UTF8,
+                                 reinterpret_cast<const unsigned char*>(organisation.c_str()), -1, -1, 0) != 1 ||
+      X509_set_issuer_name(raw, X509_get_subject_name(raw)) != 1 ||
+      !AddExtensions(raw, raw,
+                     {{NID_basic_constraints, "critical,CA:FALSE"},
+                      {NID_key_usage, "critical,digitalSignature"},
+                      {NID_subject_key_identifier, "hash"}}) ||
+      X509_sign(raw, key.get(), EVP_sha256()) <= 0) {
+    error = OpenSslFailure("making the publisher " + commonName);
+    return std::nullopt;
+  }
+  return Credential{std::move(certificate), std::move(key)};
+}
+
+std::optional<PublisherFiles> LoadOrCreateLocalPublisher(const std::filesystem::path& folder, std::string& error) {
+  const PublisherFiles files{folder / "publisher.pem", folder / "publisher-key.pem"};
+  const std::optional<Credential> kept = ReadCredential(files.certificate, files.key);
+  ERR_clear_error();
+  if (kept && IsValidForAnotherDay(kept->certificate.get())) {
+    return files;
+  }
+  const std::optional<Credential> made =
+      MakePublisher(kLocalPublisherOrganisation, kLocalPublisherName, kPublisherLifetime, error);
+  if (made && WritePemFile(files.key, made->key.get(), error) &&
+      WritePemFile(files.certificate, made->certificate.get(), error)) {
+    return files;
+  }
+  return std::nullopt;
 }
 
 std::optional<TlsFiles> LoadOrCreateLocalCa(const std::filesystem::path& folder, std::string& error) {

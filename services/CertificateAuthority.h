@@ -77,4 +77,22 @@ struct TlsFiles {
 // files cannot be made.
 std::optional<TlsFiles> LoadOrCreateLocalCa(const std::filesystem::path& folder, std::string& error);
 
+// A self-signed code-signing certificate naming `organisation` (O) and
+// `commonName` (CN), with its key: a publisher whose certificate signs
+// update files. Valid from an hour ago until `lifetime` from now.
+std::optional<Credential> MakePublisher(const std::string& organisation, const std::string& commonName,
+                                        std::chrono::seconds lifetime, std::string& error);
+
+// The local update publisher's files in its folder.
+struct PublisherFiles {
+  std::filesystem::path certificate, key;
+};
+
+// Keeps a local update publisher ("publisher.pem", "publisher-key.pem") in
+// `folder`, which must exist, for signing updates the local services serve
+// (emberwatch-sign-update). Reuses the files while they belong together and
+// stay valid for another day; otherwise makes them anew. Nothing (with a
+// line in `error`) when they cannot be made.
+std::optional<PublisherFiles> LoadOrCreateLocalPublisher(const std::filesystem::path& folder, std::string& error);
+
 }  // namespace services

@@ -74,11 +74,12 @@ int Serve(const services::ServiceOptions& options, const sigset_t& signals) {
   std::string error;
   std::filesystem::create_directories(options.dataDir);
   const auto tls = services::LoadOrCreateLocalCa(options.dataDir, error);
+  const auto publisher = tls ? services::LoadOrCreateLocalPublisher(options.dataDir, error) : std::nullopt;
   const auto schedule = services::ScheduleModel::Load(options.scheduleFile, error);
   const auto download = services::DownloadHost::Create(options.altarFile, config::AltarKey(), config::AltarIv(),
                                                        options.updateFile, error);
   const std::unique_ptr<services::EventStore> store =
-      tls && schedule && download ? services::EventStore::Open(options.dataDir / services::EventStore::kFileName, error)
+      publisher && schedule && download ? services::EventStore::Open(options.dataDir / services::EventStore::kFileName, error)
                                   : nullptr;
   if (!store) {
     return Fail(error);

@@ -187,6 +187,31 @@ TEST(CertificateAuthorityTest, UnsoundFilesAreMadeAnew) {
   }
 }
 
+TEST(CertificateAuthorityTest, LocalPublisherIsMadeOnceAndKeptWhileSound) {
+  const TempDir folder;
+  std::string error;
+  const std::optional<PublisherFiles> files = LoadOrCreateLocalPublisher(folder.Path(), error);
+  ASSERT_TRUE(files) << error;
+  EXPECT_EQ(files->certificate, folder / "publisher.pem");
+  EXPECT_EQ(files->key, folder / "publisher-key.pem");
+  const X509Ptr publisher = ReadCertificate(files->certificate);
+  ASSERT_TRUE(publisher);
+  EXPECT_EQ(CommonName(publisher.get()), "Emberwatch local update publisher");
+  EXPECT_EQ(X509_check_ca(publisher.get()), 0);
+  EXPECT_TRUE(X509_get_key_usage(publisher.get()) & KU_DIGITAL_SIGNATURE);
+  struct stat status {};
+  ASSERT_EQ(stat(files->key.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+  const std::map<std::string, std::string> first = ReadFolder(folder.Path());
+  ASSERT_TRUE(LoadOrCreateLocalPublisher(folder.Path(), error)) << error;
+  EXPECT_EQ(ReadFolder(folder.Path()), first) << "a sound publisher is kept";
+
+  std::filesystem::remove(files->key);
+  ASSERT_TRUE(LoadOrCreateLocalPublisher(folder.Path(), error)) << error;
+  EXPECT_NE(ReadFolder(folder.Path()).at("publisher.pem"), first.at("publisher.pem")) << "made anew without its key";
+}
+
 TEST(CertificateAuthorityTest, FolderThatCannotHoldTheFilesIsOneLineOfError) {
   const TempDir folder;
   std::string error;
