@@ -1,7 +1,6 @@
 #include "DetachedProcess.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +12,9 @@ namespace os {
 
 namespace {
 
-constexpr int kIdlePriority = 19;
-
 // In the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void RunDetached(char* const* argv) {
   setsid();
-  setpriority(PRIO_PROCESS, 0, kIdlePriority);
   const int null = open("/dev/null", O_RDWR);
   if (null >= 0) {
     dup2(null, STDIN_FILENO);

@@ -23,8 +23,8 @@ struct UpdatePaths {
 // quoted for sh, so any folder name works.
 std::string ReplaceScriptText(const UpdatePaths& paths, pid_t runningPid);
 
-// Writes the script to `paths.script` and starts it with /bin/sh detached at
-// idle priority (os::StartDetached). False with a line in `error` when the
+// Writes the script to `paths.script` and starts it with /bin/sh detached
+// (os::StartDetached), at our priority, which the updated program inherits. False with a line in `error` when the
 // script cannot be written or started; the program stays as it is then.
 // Any thread.
 bool WriteReplaceScript(const UpdatePaths& paths, pid_t runningPid, std::string& error);

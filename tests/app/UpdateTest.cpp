@@ -17,6 +17,7 @@
 #include "CodeSignature.h"
 #include "ProgramHarness.h"
 #include "SignedImage.h"
+#include "StandInReport.h"
 #include "TempDir.h"
 #include "TestHttpServer.h"
 #include "TestPublisher.h"
@@ -168,7 +169,7 @@ TEST_F(UpdateTest, ASignedUpdateReplacesTheProgramAndStartsIt) {
   ProgramHarness::Child& program = Start("1.4");
   EXPECT_EQ(program.WaitForExit(30s), 0) << program.Output();
   const fs::path report = temp_ / "started.txt";
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(report) == "1.4\n" + harness_.ProgramFolder().string() + "\n"; }, 20s))
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(report) == testing_support::ExpectedStandInReport(harness_.ProgramFolder()); }, 20s))
       << ReadFile(report) << program.Output();
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(Script()); }));
   EXPECT_EQ(ReadFile(Program()), signedStandIn_);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "SleepingChild.h"
+#include "StandInReport.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 
@@ -81,7 +82,7 @@ TEST(ReplaceScriptTest, WaitsForTheProgramToEndThenReplacesAndStartsIt) {
   EXPECT_EQ(ReadFile(paths.program), ReadFile(STAND_IN));
   EXPECT_FALSE(fs::exists(paths.download));
   EXPECT_EQ(fs::status(paths.program).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-  EXPECT_TRUE(WaitFor([&] { return ReadFile(report) == "1.4\n" + folder.string() + "\n"; }, 10s)) << ReadFile(report);
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(report) == testing_support::ExpectedStandInReport(folder); }, 10s)) << ReadFile(report);
 }
 
 }  // namespace
