@@ -168,7 +168,9 @@ std::vector<HWND> DesktopWindows::RootChildren() {
   return windows;
 }
 
-std::wstring DesktopWindows::GetClassName(HWND hwnd) {
+std::wstring DesktopWindows::GetClassName(HWND hwnd) { return GetWindowClass(hwnd).className; }
+
+DesktopWindows::WindowClass DesktopWindows::GetWindowClass(HWND hwnd) {
   const auto window = ToX11Id(hwnd);
   const auto wmClass = window ? ReadBytes(*window, XA_WM_CLASS, XA_STRING) : std::nullopt;
   if (!wmClass) {
@@ -180,7 +182,7 @@ std::wstring DesktopWindows::GetClassName(HWND hwnd) {
     return {};
   }
   const std::string className = wmClass->substr(instanceEnd + 1);
-  return FromLatin1(className.substr(0, className.find('\0')));
+  return {FromLatin1(wmClass->substr(0, instanceEnd)), FromLatin1(className.substr(0, className.find('\0')))};
 }
 
 std::wstring DesktopWindows::GetWindowText(HWND hwnd) {

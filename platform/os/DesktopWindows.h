@@ -39,6 +39,13 @@ class DesktopWindows {
   std::vector<HWND> EnumTopLevelWindows();
   // The class part of WM_CLASS (Latin-1); empty when unset or no window.
   std::wstring GetClassName(HWND hwnd);
+  // Both strings of WM_CLASS: the instance (often the program's name) and
+  // the class; empty when the window has none.
+  struct WindowClass {
+    std::wstring instance;
+    std::wstring className;
+  };
+  WindowClass GetWindowClass(HWND hwnd);
   // _NET_WM_NAME (UTF-8), else WM_NAME (Latin-1, or UTF-8 when so typed).
   std::wstring GetWindowText(HWND hwnd);
   // Whether a window with that id exists.

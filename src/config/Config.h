@@ -13,9 +13,9 @@ std::string DownloadHost();  // EMBERWATCH_DOWNLOAD_HOST: altar file, updates
 std::string HomeHost();       // EMBERWATCH_HOME_HOST: version page, shared home page
 std::string EventPageHost();  // EMBERWATCH_EVENT_PAGE_HOST: event map pages (HTTP)
 std::string AltarPageHost();  // EMBERWATCH_ALTAR_PAGE_HOST: altar map page (HTTPS)
-// EMBERWATCH_GAME_CLASSES: window classes taken for the game's window besides
-// its own, separated by ';' (a Proton or Wine window's class); empty names
-// are dropped.
+// EMBERWATCH_GAME_CLASSES: further names taken for the game's window
+// (either string of its WM_CLASS, compared without case), separated by ';';
+// empty names are dropped.
 std::vector<std::string> GameClasses();
 std::string AltarKey();      // EMBERWATCH_ALTAR_KEY: 32 ASCII characters
 std::string AltarIv();       // EMBERWATCH_ALTAR_IV: 16 ASCII characters

@@ -34,6 +34,18 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::wstring_view kGameWindowClass = L"Diablo IV Main Window Class";
+std::string AsciiLower(std::string text) {
+  for (char& character : text) {
+    if (character >= 'A' && character <= 'Z') {
+      character = static_cast<char>(character - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+// The game's window as Steam's Proton (both strings of WM_CLASS) and Wine
+// (the executable's name as the instance) show it.
+constexpr const char* kKnownGameNames[] = {"steam_app_2344520", "diablo iv.exe"};
 // The tracking thread's pace: twice a second, and almost at once while the
 // player drags the game window.
 constexpr auto kTrackingInterval = 500ms;
@@ -103,13 +115,19 @@ EmberwatchMainDlg::~EmberwatchMainDlg() {
   DestroyWindow();
 }
 
-bool EmberwatchMainDlg::IsGameWindowClass(const std::wstring& className) {
-  if (className == kGameWindowClass) {
-    return true;
+EmberwatchMainDlg::GameMatch EmberwatchMainDlg::MatchGameWindow(const os::DesktopWindows::WindowClass& windowClass) {
+  if (windowClass.className == kGameWindowClass) {
+    return GameMatch::kGameClass;
   }
-  const std::vector<std::string> classes = config::GameClasses();
-  const std::string name = os::WideToUtf8(className);
-  return std::find(classes.begin(), classes.end(), name) != classes.end();
+  std::vector<std::string> names = config::GameClasses();
+  names.insert(names.end(), std::begin(kKnownGameNames), std::end(kKnownGameNames));
+  const std::string instance = AsciiLower(os::WideToUtf8(windowClass.instance));
+  const std::string className = AsciiLower(os::WideToUtf8(windowClass.className));
+  const bool isKnown = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    const std::string wanted = AsciiLower(name);
+    return wanted == instance || wanted == className;
+  });
+  return isKnown ? GameMatch::kKnownName : GameMatch::kNone;
 }
 
 bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::LPARAM, os::LRESULT& result) {
@@ -219,20 +237,45 @@ void EmberwatchMainDlg::TrackGameWindow() {
 }
 
 os::HWND EmberwatchMainDlg::FindGameWindow(const WindowList& windows) {
-  if (gameWindow_ != 0) {
-    if (desktop_->IsWindow(gameWindow_)) {
-      return gameWindow_;
-    }
+  if (gameWindow_ != 0 && !desktop_->IsWindow(gameWindow_)) {
     // X hands a closed window's id to the next client soon, so a restarted
     // game may come back under the same handle: it still counts as new.
     lastShownGameWindow = 0;
   }
+  // The game's own class wins; among windows of a known name (a launcher,
+  // a splash screen and the game under Proton) the game is the largest.
+  WindowList named;
   for (const os::HWND window : windows) {
-    if (desktop_->IsWindow(window) && IsGameWindowClass(desktop_->GetClassName(window))) {
-      return window;
+    if (!desktop_->IsWindow(window)) {
+      continue;
+    }
+    switch (MatchGameWindow(desktop_->GetWindowClass(window))) {
+      case GameMatch::kGameClass:
+        return window;
+      case GameMatch::kKnownName:
+        named.push_back(window);
+        break;
+      case GameMatch::kNone:
+        break;
     }
   }
-  return 0;
+  return LargestShownWindow(named);
+}
+
+os::HWND EmberwatchMainDlg::LargestShownWindow(const WindowList& candidates) {
+  os::HWND largest = 0;
+  long largestArea = -1;
+  for (const os::HWND window : candidates) {
+    os::RECT rect;
+    if (desktop_->IsWindowVisible(window) && !desktop_->IsIconic(window) && desktop_->GetWindowRect(window, rect)) {
+      const long area = static_cast<long>(rect.Width()) * rect.Height();
+      if (area > largestArea) {
+        largest = window;
+        largestArea = area;
+      }
+    }
+  }
+  return largest;
 }
 
 void EmberwatchMainDlg::OnWindowList(const WindowList& windows) {

@@ -40,8 +40,11 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   EmberwatchMainDlg();
   ~EmberwatchMainDlg() override;
 
-  // Whether a window class is the game's: its own, or one the player named.
-  static bool IsGameWindowClass(const std::wstring& className);
+  // How a window's WM_CLASS names the game: by the game's own class (exact),
+  // or by a known name compared without case with either string: Proton's
+  // "steam_app_2344520", Wine's "diablo iv.exe", or one the player named.
+  enum class GameMatch { kNone, kGameClass, kKnownName };
+  static GameMatch MatchGameWindow(const os::DesktopWindows::WindowClass& windowClass);
 
   DiabloIVSettingDlg* SettingDialog() const { return settingDialog_.get(); }
   os::HWND GameWindow() const { return gameWindow_; }
@@ -69,6 +72,8 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   void TrackGameWindow();
   void OnWindowList(const WindowList& windows);
   os::HWND FindGameWindow(const WindowList& windows);
+  // The largest shown window among `candidates`, or 0.
+  os::HWND LargestShownWindow(const WindowList& candidates);
   void FollowGameWindow();
   void WatchGameWindow(bool isShown);
   void ApplyOpacity();

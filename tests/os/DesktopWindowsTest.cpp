@@ -163,6 +163,8 @@ TEST_F(DesktopWindowsTest, ReadsAForeignWindowThroughTheWindowManager) {
   ASSERT_TRUE(WaitManaged(game));
 
   EXPECT_EQ(desktop_->GetClassName(game.Handle()), kGameClassWide);
+  EXPECT_EQ(desktop_->GetWindowClass(game.Handle()).instance, L"diablo iv.exe");
+  EXPECT_EQ(desktop_->GetWindowClass(game.Handle()).className, kGameClassWide);
   EXPECT_EQ(desktop_->GetWindowText(game.Handle()), kGameTitleWide);
   EXPECT_TRUE(desktop_->IsWindow(game.Handle()));
   EXPECT_FALSE(desktop_->IsIconic(game.Handle()));
@@ -208,6 +210,7 @@ TEST_F(DesktopWindowsTest, AnswersAsForNoWindowOnceItIsGone) {
     EXPECT_FALSE(desktop_->IsWindowVisible(hwnd));
     EXPECT_FALSE(desktop_->IsIconic(hwnd));
     EXPECT_EQ(desktop_->GetClassName(hwnd), L"");
+    EXPECT_EQ(desktop_->GetWindowClass(hwnd).instance, L"");
     EXPECT_EQ(desktop_->GetWindowText(hwnd), L"");
     EXPECT_FALSE(desktop_->GetWindowRect(hwnd, rect));
     EXPECT_FALSE(desktop_->GetClientRect(hwnd, rect));

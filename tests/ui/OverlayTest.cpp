@@ -23,6 +23,7 @@
 #include "ProgramControls.h"
 #include "ProgramResources.h"
 #include "SCheckBox.h"
+#include "TextConversion.h"
 #include "ToolkitEnvironment.h"
 #include "UiMessages.h"
 #include "WaitFor.h"
@@ -58,14 +59,15 @@ std::string Capture(const std::string& command) {
   return output;
 }
 
-// A game window made by the test: a framed X11 window of the game's class.
+// A game window made by the test: a framed X11 window of the game's class,
+// or of the instance and class given (as Proton and Wine name it).
 class GameWindow {
  public:
-  GameWindow(const std::string& display, int x, int y) : display_(XOpenDisplay(display.c_str())) {
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, 800, 500, 0, 0, 0x202020);
-    char instance[] = "diablo iv.exe";
-    char className[] = "Diablo IV Main Window Class";
-    XClassHint hint{instance, className};
+  GameWindow(const std::string& display, int x, int y, std::string instance = "diablo iv.exe",
+             std::string className = "Diablo IV Main Window Class", unsigned width = 800, unsigned height = 500)
+      : display_(XOpenDisplay(display.c_str())) {
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, width, height, 0, 0, 0x202020);
+    XClassHint hint{instance.data(), className.data()};
     XSetClassHint(display_, window_, &hint);
     XSizeHints size{};
     size.flags = USPosition | USSize;
@@ -318,6 +320,57 @@ TEST_F(OverlayTest, TheBarFollowsTheGameWindowAndHidesWithIt) {
   game.Close();
   EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }, 2s));
   EXPECT_EQ(bar_->GameWindow(), 0u);
+}
+
+TEST(GameWindowMatchTest, TheGameIsKnownByItsClassOrByItsNamesUnderProtonAndWine) {
+  setenv("EMBERWATCH_GAME_CLASSES", "MyGame;", 1);
+  using Match = EmberwatchMainDlg::GameMatch;
+  const struct {
+    const wchar_t* instance;
+    const wchar_t* className;
+    Match match;
+  } cases[] = {
+      {L"diablo iv.exe", L"Diablo IV Main Window Class", Match::kGameClass},
+      {L"", L"Diablo IV Main Window Class", Match::kGameClass},
+      {L"x", L"diablo iv main window class", Match::kNone},  // the game's own class is exact
+      {L"steam_app_2344520", L"steam_app_2344520", Match::kKnownName},
+      {L"Diablo IV.exe", L"Wine", Match::kKnownName},
+      {L"DIABLO IV.EXE", L"DIABLO IV.EXE", Match::kKnownName},
+      {L"Wine", L"Wine", Match::kNone},
+      {L"steam_app_2344521", L"steam", Match::kNone},
+      {L"launcher", L"MYGAME", Match::kKnownName},
+      {L"mygame", L"x", Match::kKnownName},
+      {L"", L"", Match::kNone},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EmberwatchMainDlg::MatchGameWindow({c.instance, c.className}), c.match)
+        << os::WideToUtf8(c.instance) << " / " << os::WideToUtf8(c.className);
+  }
+  unsetenv("EMBERWATCH_GAME_CLASSES");
+}
+
+// Under Proton a launcher or a splash screen can share the game's class;
+// the game is the largest of them. Under Wine the executable names it.
+TEST_F(OverlayTest, ProtonAndWineWindowsAreFoundAndTheLargestOneIsTheGame) {
+  auto splash = std::make_unique<GameWindow>(environment_->Display(), 40, 40, "steam_app_2344520", "steam_app_2344520",
+                                             320, 180);
+  GameWindow proton(environment_->Display(), 380, 200, "steam_app_2344520", "steam_app_2344520");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return splash->IsFramed() && proton.IsFramed(); }));
+  ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible() && bar_->GameWindow() == proton.Handle(); },
+                                      5s));
+  EXPECT_TRUE(environment_->PumpUntil([&] {
+    const os::POINT corner = proton.BarCorner();
+    const os::RECT rect = bar_->GetWindowRect();
+    return rect.left == corner.x && rect.top == corner.y;
+  }));
+
+  proton.Close();
+  splash.reset();
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }, 2s));
+  GameWindow wine(environment_->Display(), 200, 150, "Diablo IV.exe", "Wine");
+  ASSERT_TRUE(testing_support::WaitFor([&] { return wine.IsFramed(); }));
+  EXPECT_TRUE(
+      environment_->PumpUntil([&] { return bar_->IsWindowVisible() && bar_->GameWindow() == wine.Handle(); }, 5s));
 }
 
 TEST_F(OverlayTest, ClosingTheSettingDialogOnlyHidesIt) {
