@@ -231,9 +231,29 @@ void EmberwatchMainDlg::TrackGameWindow() {
     if (desktop) {
       os::PostTask(Handle(), [this, windows = desktop->EnumTopLevelWindows()] { OnWindowList(windows); });
     }
-    const bool isDragging = desktop && desktop->IsLeftButtonDown() && desktop->GetForegroundWindow() == gameWindow_;
+    const bool isDragging = desktop && IsDraggingGameWindow(*desktop, gameWindow_);
     stopTracking_.WaitFor(isDragging ? kDraggingInterval : kTrackingInterval);
   }
+}
+
+bool EmberwatchMainDlg::IsOnFrame(const os::RECT& frame, const os::RECT& client, os::POINT pointer) {
+  return frame.Contains(pointer) && !client.Contains(pointer);
+}
+
+// The left button held on the game window's frame while it is in front: the
+// player drags it. Held inside the client area it is the player playing,
+// and the bar follows moves from the game window's own notices anyway.
+bool EmberwatchMainDlg::IsDraggingGameWindow(os::DesktopWindows& desktop, os::HWND game) {
+  if (game == 0 || !desktop.IsLeftButtonDown() || desktop.GetForegroundWindow() != game) {
+    return false;
+  }
+  os::POINT pointer;
+  os::RECT frame;
+  os::RECT client;
+  os::POINT clientCorner{0, 0};
+  return desktop.GetCursorPos(pointer) && desktop.GetWindowRect(game, frame) && desktop.GetClientRect(game, client) &&
+         desktop.ClientToScreen(game, clientCorner) &&
+         IsOnFrame(frame, client.Offset(clientCorner.x, clientCorner.y), pointer);
 }
 
 os::HWND EmberwatchMainDlg::FindGameWindow(const WindowList& windows) {

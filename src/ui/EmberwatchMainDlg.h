@@ -45,6 +45,10 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // "steam_app_2344520", Wine's "diablo iv.exe", or one the player named.
   enum class GameMatch { kNone, kGameClass, kKnownName };
   static GameMatch MatchGameWindow(const os::DesktopWindows::WindowClass& windowClass);
+  // Whether `pointer` is on a window's frame (title bar or border, where a
+  // drag of the window starts): inside `frame`, outside `client` (both in
+  // root coordinates).
+  static bool IsOnFrame(const os::RECT& frame, const os::RECT& client, os::POINT pointer);
 
   DiabloIVSettingDlg* SettingDialog() const { return settingDialog_.get(); }
   os::HWND GameWindow() const { return gameWindow_; }
@@ -70,6 +74,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
 
   // Finding and following the game window.
   void TrackGameWindow();
+  static bool IsDraggingGameWindow(os::DesktopWindows& desktop, os::HWND game);
   void OnWindowList(const WindowList& windows);
   os::HWND FindGameWindow(const WindowList& windows);
   // The largest shown window among `candidates`, or 0.

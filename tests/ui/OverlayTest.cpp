@@ -349,6 +349,22 @@ TEST(GameWindowMatchTest, TheGameIsKnownByItsClassOrByItsNamesUnderProtonAndWine
   unsetenv("EMBERWATCH_GAME_CLASSES");
 }
 
+// The scan speeds up only while the player drags the game window by its
+// frame, not while the button is held in the game itself.
+TEST(GameWindowMatchTest, OnlyTheFrameStartsADrag) {
+  const os::RECT frame{100, 70, 920, 600};  // title bar 70..100, borders of 10
+  const os::RECT client{110, 100, 910, 590};
+  const struct {
+    os::POINT pointer;
+    bool isOnFrame;
+  } cases[] = {{{500, 80}, true},   {{105, 300}, true},   {{500, 595}, true},  {{500, 300}, false},
+               {{110, 100}, false}, {{909, 589}, false},  {{50, 80}, false},   {{920, 80}, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(EmberwatchMainDlg::IsOnFrame(frame, client, c.pointer), c.isOnFrame)
+        << c.pointer.x << "," << c.pointer.y;
+  }
+}
+
 // Under Proton a launcher or a splash screen can share the game's class;
 // the game is the largest of them. Under Wine the executable names it.
 TEST_F(OverlayTest, ProtonAndWineWindowsAreFoundAndTheLargestOneIsTheGame) {
