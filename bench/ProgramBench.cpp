@@ -22,6 +22,7 @@
 #include "ChildProcess.h"
 #include "DesktopWindows.h"
 #include "ProcessTree.h"
+#include "ReadFile.h"
 #include "ServicesProcess.h"
 #include "TempDir.h"
 #include "TrayerProcess.h"
@@ -36,12 +37,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kIdleSpan = 60s;
 constexpr int kMoves = 100;
 
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 std::optional<os::HWND> FindWindow(os::DesktopWindows& desktop, const std::wstring& className,
                                    const std::wstring& title) {
@@ -100,7 +96,7 @@ int main() {
   const auto gameWindow = FindWindow(*desktop, L"Diablo IV Main Window Class", L"");
   const os::HWND barWindow = FindBar(*desktop);
   if (!gameWindow || barWindow == 0) {
-    std::fprintf(stderr, "the game window or the bar did not appear\n%s", ReadAll(folder.Path() / "emberwatch.log").c_str());
+    std::fprintf(stderr, "the game window or the bar did not appear\n%s", ReadFile(folder.Path() / "emberwatch.log").c_str());
     return 1;
   }
   // Let start-up (first poll, reports) settle before measuring.

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ReadFile.h"
 #include "WaitFor.h"
 #include "X11ErrorTrap.h"
 
@@ -44,12 +45,7 @@ constexpr int kMaxStoredEvents = 10000;
 constexpr std::string_view kGameWindowLine = "window 0x";
 constexpr std::string_view kReportSection = "[report]";
 
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -124,7 +120,7 @@ void ProgramHarness::Child::Stop() {
   }
 }
 
-std::string ProgramHarness::Child::Output() const { return ReadAll(log_); }
+std::string ProgramHarness::Child::Output() const { return ReadFile(log_); }
 
 ProgramHarness::ProgramHarness()
     : desktop_(testing_support::XvfbServer::WindowManager::kOpenbox, kScreen),
@@ -380,7 +376,7 @@ std::filesystem::path ProgramHarness::ConfigFile() const { return program_.paren
 std::vector<std::string> ProgramHarness::ReportedDayKeys() const {
   std::vector<std::string> keys;
   bool isInReport = false;
-  for (const std::string& line : Lines(ReadAll(ConfigFile()))) {
+  for (const std::string& line : Lines(ReadFile(ConfigFile()))) {
     if (IsSectionLine(line)) {
       isInReport = line == kReportSection;
     } else if (isInReport && !KeyOf(line).empty()) {
@@ -394,7 +390,7 @@ bool ProgramHarness::ForgetReport(const std::string& dayKey) {
   std::string kept;
   bool isInReport = false;
   bool isForgotten = false;
-  for (const std::string& line : Lines(ReadAll(ConfigFile()))) {
+  for (const std::string& line : Lines(ReadFile(ConfigFile()))) {
     if (IsSectionLine(line)) {
       isInReport = line == kReportSection;
     } else if (isInReport && KeyOf(line) == dayKey) {

@@ -16,6 +16,7 @@
 
 #include "CodeSignature.h"
 #include "ProgramHarness.h"
+#include "ReadFile.h"
 #include "SignedImage.h"
 #include "StandInReport.h"
 #include "TempDir.h"
@@ -33,10 +34,7 @@ using testing_support::TestHttpServer;
 using testing_support::TestPublisher;
 using testing_support::WaitFor;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;

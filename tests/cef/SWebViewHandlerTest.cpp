@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MainContextImpl.h"
+#include "ReadFile.h"
 #include "RecordingBrowser.h"
 #include "TempDir.h"
 
@@ -29,10 +30,7 @@ class QuotaAnswer : public cef::CefRequestCallback {
   std::optional<bool> granted;
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 // A handler with a runtime context whose current folder is a fresh one, and
 // a recording browser it believes it created.

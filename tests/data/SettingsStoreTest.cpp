@@ -5,17 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "ReadFile.h"
 #include "TempDir.h"
 
 namespace data {
 namespace {
 
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
@@ -39,7 +35,7 @@ TEST_F(SettingsStoreTest, SetterWritesThroughAndServesFromMemory) {
   store_.Load(file_);
   store_.SetLegionOption(0);
   store_.SetAlpha(40);
-  EXPECT_EQ(ReadAll(file_), "[emberwatch]\nlegion=0\nalpha=40\n");
+  EXPECT_EQ(ReadFile(file_), "[emberwatch]\nlegion=0\nalpha=40\n");
   std::filesystem::remove(file_);
   EXPECT_EQ(store_.GetLegionOption(), 0);  // not read back from the file
   store_.Load(file_);
@@ -72,7 +68,7 @@ TEST_F(SettingsStoreTest, UserPositionDataCannotAddLinesToTheFile) {
   store_.Load(file_);
   store_.SetUserPositionData(L"{\"coordinate\":\r\n[]}\n[emberwatch]\nalpha=1");
   EXPECT_EQ(store_.GetUserPositionData(), L"{\"coordinate\":  []} [emberwatch] alpha=1");
-  EXPECT_EQ(ReadAll(file_), "[emberwatch]\nuser_position_data={\"coordinate\":  []} [emberwatch] alpha=1\n");
+  EXPECT_EQ(ReadFile(file_), "[emberwatch]\nuser_position_data={\"coordinate\":  []} [emberwatch] alpha=1\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "HttpClient.h"
 #include "HttpHost.h"
+#include "ReadFile.h"
 #include "TempDir.h"
 
 namespace services {
@@ -28,15 +29,12 @@ using testing_support::TempDir;
 const std::vector<std::string> kFileNames = {"ca.pem", "ca-key.pem", "server.pem", "server-key.pem"};
 const std::vector<std::string> kServerNames = {"localhost", "127.0.0.1", "::1"};
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using testing_support::ReadFile;
 
 std::map<std::string, std::string> ReadFolder(const std::filesystem::path& folder) {
   std::map<std::string, std::string> texts;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    texts[entry.path().filename().string()] = ReadText(entry.path());
+    texts[entry.path().filename().string()] = ReadFile(entry.path());
   }
   return texts;
 }

@@ -11,6 +11,7 @@
 
 #include "AltarDecoder.h"
 #include "HttpHost.h"
+#include "ReadFile.h"
 #include "TempDir.h"
 #include "ServiceDefaults.h"
 
@@ -25,10 +26,7 @@ constexpr const char* kIv = "e2R7uI9oP1aS4dF6";
 const std::filesystem::path kRepositoryAltars =
     std::filesystem::path(kDataFolder) / "altars.json";
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using testing_support::ReadFile;
 
 void WriteText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -65,7 +63,7 @@ TEST_F(DownloadHostTest, AltarFileDecodesWithTheClientsDecoderToTheJsonText) {
       {"one block exactly, padded by a whole block", R"({"a":"12345678"})"},
       {"one byte short of a block", R"({"a":"1234567"})"},
       {"UTF-8 text", R"({"name":"Altar der Lilith – Kyovashad"})"},
-      {"the repository's altar data", ReadText(kRepositoryAltars)},
+      {"the repository's altar data", ReadFile(kRepositoryAltars)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

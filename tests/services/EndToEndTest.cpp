@@ -13,6 +13,7 @@
 #include "EventStore.h"
 #include "JsonText.h"
 #include "MessageLoop.h"
+#include "ReadFile.h"
 #include "TempDir.h"
 #include "TextConversion.h"
 #include "TestClocks.h"
@@ -26,12 +27,7 @@ namespace {
 
 using testing_support::WaitFor;
 
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 using testing_support::ServicesProcess;
 
@@ -40,7 +36,7 @@ TEST(EndToEndTest, DataManagerPollsDecryptsAndReportsToTheRealServices) {
   testing_support::TempDir dataDir;
   testing_support::TempDir configDir;
   ServicesProcess services(EMBERWATCH_SERVICES_BINARY, dataDir.Path());
-  ASSERT_TRUE(services.IsServing()) << ReadAll(services.Log());
+  ASSERT_TRUE(services.IsServing()) << ReadFile(services.Log());
   setenv("EMBERWATCH_TRACKING_ADDR", "127.0.0.1", 1);
   setenv("EMBERWATCH_TRACKING_UDP_PORT", std::to_string(services.DatagramPort()).c_str(), 1);
 
@@ -61,7 +57,7 @@ TEST(EndToEndTest, DataManagerPollsDecryptsAndReportsToTheRealServices) {
     EXPECT_GT(manager.GetHelltideLeftTime(), 0);
 
     const auto served = jsontext::ParseJsonText(os::WideToAnsi(manager.GetPositionText()));
-    const auto shipped = jsontext::ParseJsonText(ReadAll(std::filesystem::path(kDataFolder) / "altars.json"));
+    const auto shipped = jsontext::ParseJsonText(ReadFile(std::filesystem::path(kDataFolder) / "altars.json"));
     ASSERT_TRUE(served && shipped);
     EXPECT_EQ(*served, *shipped);
 

@@ -3,20 +3,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "ReadFile.h"
 
 namespace testing_support {
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::filesystem::path ProcFolder(pid_t pid) { return "/proc/" + std::to_string(pid); }
 
@@ -24,7 +18,7 @@ std::vector<pid_t> Children(pid_t pid) {
   std::vector<pid_t> children;
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator(ProcFolder(pid) / "task", error)) {
-    std::istringstream list(ReadAll(task.path() / "children"));
+    std::istringstream list(ReadFile(task.path() / "children"));
     for (pid_t child = 0; list >> child;) {
       children.push_back(child);
     }
@@ -45,7 +39,7 @@ std::vector<pid_t> Descendants(pid_t pid) {
 }
 
 double CpuSeconds(pid_t pid) {
-  const std::string stat = ReadAll(ProcFolder(pid) / "stat");
+  const std::string stat = ReadFile(ProcFolder(pid) / "stat");
   // utime and stime are fields 14 and 15, counted after the name's closing parenthesis.
   std::istringstream fields(stat.substr(std::min(stat.size(), stat.rfind(')') + 1)));
   std::string field;
@@ -59,7 +53,7 @@ double CpuSeconds(pid_t pid) {
 
 double PssMiB(pid_t pid) {
   double kib = 0;
-  std::istringstream rollup(ReadAll(ProcFolder(pid) / "smaps_rollup"));
+  std::istringstream rollup(ReadFile(ProcFolder(pid) / "smaps_rollup"));
   for (std::string line; std::getline(rollup, line);) {
     if (line.rfind("Pss:", 0) == 0) {
       kib += std::stod(line.substr(4));

@@ -9,18 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "ReadFile.h"
 #include "WaitFor.h"
 
 namespace testing_support {
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 }  // namespace
 
@@ -58,7 +52,7 @@ ServicesProcess::ServicesProcess(const std::string& binary, const std::filesyste
 ServicesProcess::~ServicesProcess() = default;
 
 bool ServicesProcess::IsServing() const {
-  return process_->IsStarted() && WaitFor([&] { return ReadAll(Log()).find("serving on") != std::string::npos; });
+  return process_->IsStarted() && WaitFor([&] { return ReadFile(Log()).find("serving on") != std::string::npos; });
 }
 
 int ServicesProcess::Stop() { return process_->Stop(); }

@@ -22,6 +22,7 @@
 #include "ModulePath.h"
 #include "ProgramControls.h"
 #include "ProgramResources.h"
+#include "ReadFile.h"
 #include "SCheckBox.h"
 #include "TextConversion.h"
 #include "ToolkitEnvironment.h"
@@ -40,12 +41,7 @@ constexpr toolkit::Color kClosedText{0xBE, 0xB6, 0xA7, 255};
 
 std::filesystem::path ConfigFile() { return os::WritableFolder(os::FolderKind::Config) / "config.ini"; }
 
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 std::string Capture(const std::string& command) {
   std::string output;
@@ -258,7 +254,7 @@ TEST_F(OverlayTest, OpacityMovesBothWindowsAndIsStored) {
   EXPECT_EQ(dialog->FindChildByName("opacity_num")->GetWindowText(), L"10");
   EXPECT_EQ(dialog->GetRoot()->GetAlpha(), 25);
   ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->GetRoot()->GetAlpha() == 25; }));
-  EXPECT_NE(ReadAll(ConfigFile()).find("alpha=10"), std::string::npos);
+  EXPECT_NE(ReadFile(ConfigFile()).find("alpha=10"), std::string::npos);
 
   toolkit::EventSliderPos full(slider, 100);
   slider->FireEvent(full);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "CodeSignature.h"
+#include "ReadFile.h"
 #include "SignedImage.h"
 #include "TempDir.h"
 #include "TestPublisher.h"
@@ -17,10 +18,7 @@ namespace fs = std::filesystem;
 using testing_support::TempDir;
 using testing_support::TestPublisher;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "ReadFile.h"
 #include "SleepingChild.h"
 #include "StandInReport.h"
 #include "TempDir.h"
@@ -22,10 +23,7 @@ using testing_support::SleepingChild;
 using testing_support::TempDir;
 using testing_support::WaitFor;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 // The fields of /proc/<pid>/stat after the command: state, then the parent.
 std::optional<pid_t> ParentOf(const fs::path& processFolder) {
