@@ -1,7 +1,6 @@
 #include "SchemeRegistry.h"
 
-#include <algorithm>
-#include <cctype>
+#include "TextConversion.h"
 
 namespace cef {
 
@@ -10,21 +9,16 @@ namespace {
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kReservedSuffix = ".invalid";
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // The host of "http://host/..." (lower case) and where its path starts.
 bool SplitHttp(const std::string& url, std::string& host, std::size_t& pathStart) {
-  if (Lower(url.substr(0, kHttp.size())) != kHttp) {
+  if (os::AsciiLower(url.substr(0, kHttp.size())) != kHttp) {
     return false;
   }
   pathStart = url.find_first_of("/?#", kHttp.size());
   if (pathStart == std::string::npos) {
     pathStart = url.size();
   }
-  host = Lower(url.substr(kHttp.size(), pathStart - kHttp.size()));
+  host = os::AsciiLower(url.substr(kHttp.size(), pathStart - kHttp.size()));
   return true;
 }
 
@@ -33,7 +27,7 @@ bool SplitHttp(const std::string& url, std::string& host, std::size_t& pathStart
 void SchemeRegistry::Register(const CefString& scheme, const CefString& domain,
                               CefRefPtr<CefSchemeHandlerFactory> factory) {
   std::lock_guard lock(mutex_);
-  factories_[{Lower(scheme), Lower(domain)}] = std::move(factory);
+  factories_[{os::AsciiLower(scheme), os::AsciiLower(domain)}] = std::move(factory);
 }
 
 void SchemeRegistry::Clear() {
@@ -49,7 +43,7 @@ std::string SchemeRegistry::ToEngineAddress(const std::string& url) const {
   std::lock_guard lock(mutex_);
   for (const auto& [key, factory] : factories_) {
     const std::string prefix = key.first + "://" + key.second;
-    if (Lower(url.substr(0, prefix.size())) == prefix &&
+    if (os::AsciiLower(url.substr(0, prefix.size())) == prefix &&
         (url.size() == prefix.size() || std::string_view("/?#").find(url[prefix.size()]) != std::string_view::npos)) {
       const std::string rest = url.substr(prefix.size());
       return std::string(kHttp) + ReservedHost(key) + (rest.empty() || rest[0] != '/' ? "/" + rest : rest);

@@ -74,4 +74,13 @@ std::string WideToUtf8(std::wstring_view text) {
   return InUtf8([text] { return WideToAnsi(text); });
 }
 
+std::string AsciiLower(std::string text) {
+  for (char& character : text) {
+    if (character >= 'A' && character <= 'Z') {
+      character = static_cast<char>(character - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
 }  // namespace os

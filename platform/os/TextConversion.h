@@ -17,4 +17,8 @@ std::string WideToAnsi(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 
+// `text` with the ASCII letters A-Z in lower case and every other byte as
+// it is, whatever the locale (names in addresses, window classes).
+std::string AsciiLower(std::string text);
+
 }  // namespace os

@@ -21,15 +21,6 @@ constexpr int kF11Character = 0x7A;
 // An overlapped pop-up window with clipping, shown at once.
 constexpr std::uint32_t kDevToolsStyle = 0x16CF0000;
 
-std::string Lowered(std::string text) {
-  for (char& character : text) {
-    if (character >= 'A' && character <= 'Z') {
-      character = static_cast<char>(character - 'A' + 'a');
-    }
-  }
-  return text;
-}
-
 // The value a key event carries as its character: the key code of a key
 // press, the typed character of a character event.
 int CharacterValue(const cef::CefKeyEvent& event) {
@@ -320,7 +311,7 @@ void SWebViewHandler::RecoverFromRendererCrash(CefRefPtr<CefBrowser> browser) {
   }
   const auto frame = browser->GetMainFrame();
   const std::string address = frame ? frame->GetURL() : std::string();
-  if (address.empty() || Lowered(address).starts_with(Lowered(startPage))) {
+  if (address.empty() || os::AsciiLower(address).starts_with(os::AsciiLower(startPage))) {
     return;
   }
   frame->LoadURL(startPage);

@@ -34,15 +34,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::wstring_view kGameWindowClass = L"Diablo IV Main Window Class";
-std::string AsciiLower(std::string text) {
-  for (char& character : text) {
-    if (character >= 'A' && character <= 'Z') {
-      character = static_cast<char>(character - 'A' + 'a');
-    }
-  }
-  return text;
-}
-
 // The game's window as Steam's Proton (both strings of WM_CLASS) and Wine
 // (the executable's name as the instance) show it.
 constexpr const char* kKnownGameNames[] = {"steam_app_2344520", "diablo iv.exe"};
@@ -121,10 +112,10 @@ EmberwatchMainDlg::GameMatch EmberwatchMainDlg::MatchGameWindow(const os::Deskto
   }
   std::vector<std::string> names = config::GameClasses();
   names.insert(names.end(), std::begin(kKnownGameNames), std::end(kKnownGameNames));
-  const std::string instance = AsciiLower(os::WideToUtf8(windowClass.instance));
-  const std::string className = AsciiLower(os::WideToUtf8(windowClass.className));
+  const std::string instance = os::AsciiLower(os::WideToUtf8(windowClass.instance));
+  const std::string className = os::AsciiLower(os::WideToUtf8(windowClass.className));
   const bool isKnown = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-    const std::string wanted = AsciiLower(name);
+    const std::string wanted = os::AsciiLower(name);
     return wanted == instance || wanted == className;
   });
   return isKnown ? GameMatch::kKnownName : GameMatch::kNone;

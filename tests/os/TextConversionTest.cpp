@@ -41,5 +41,11 @@ TEST(TextConversionTest, AsciiLocaleCannotExpressOtherCharacters) {
   EXPECT_EQ(WideToAnsi(L"caf\u00e9"), "caf?");
 }
 
+TEST(TextConversionTest, AsciiLowerChangesOnlyAsciiLettersWhateverTheLocale) {
+  EXPECT_EQ(AsciiLower("Diablo IV.EXE"), "diablo iv.exe");
+  EXPECT_EQ(AsciiLower("HTTP://Tests.LIVE.invalid/[]@`{"), "http://tests.live.invalid/[]@`{");
+  EXPECT_EQ(AsciiLower("\xC3\x84\xE4\xBD\xA0"), "\xC3\x84\xE4\xBD\xA0");  // UTF-8 bytes stay
+}
+
 }  // namespace
 }  // namespace os
