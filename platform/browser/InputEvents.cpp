@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "TextConversion.h"
+
 namespace cef {
 
 namespace {
@@ -85,24 +87,6 @@ Json::Value MouseBase(const char* type, const CefMouseEvent& event) {
   params["modifiers"] = InputEvents::Modifiers(event.modifiers);
   params["buttons"] = PressedButtons(event.modifiers);
   return params;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 Location LocationOf(const CefKeyEvent& event) {
@@ -212,10 +196,10 @@ Json::Value InputEvents::Key(const CefKeyEvent& event) {
   params["isKeypad"] = location == Location::kKeypad;
   params["location"] = static_cast<int>(location);
   if (event.type == KEYEVENT_CHAR) {
-    const std::string text = ToUtf8(std::u16string(1, event.character));
+    const std::string text = os::WideToUtf8(os::Utf16ToWide(std::u16string(1, event.character)));
     params["type"] = "char";
     params["text"] = text;
-    params["unmodifiedText"] = event.unmodified_character ? ToUtf8(std::u16string(1, event.unmodified_character)) : text;
+    params["unmodifiedText"] = event.unmodified_character ? os::WideToUtf8(os::Utf16ToWide(std::u16string(1, event.unmodified_character))) : text;
     params["key"] = text;
     return params;
   }
@@ -228,19 +212,5 @@ Json::Value InputEvents::Key(const CefKeyEvent& event) {
   return params;
 }
 
-std::string InputEvents::ToUtf8(const std::u16string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t code = text[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = 0xFFFD;  // a lone surrogate
-    }
-    AppendUtf8(out, code);
-  }
-  return out;
-}
 
 }  // namespace cef

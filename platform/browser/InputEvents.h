@@ -23,7 +23,6 @@ class InputEvents {
   // Input.dispatchKeyEvent parameters: key and code for the usual keys,
   // text for characters, the keypad and left/right location.
   static Json::Value Key(const CefKeyEvent& event);
-  static std::string ToUtf8(const std::u16string& text);
 };
 
 }  // namespace cef

@@ -16,6 +16,7 @@
 #include "QueryMessages.h"
 #include "ShellOpen.h"
 #include "SslInfo.h"
+#include "TextConversion.h"
 #include "X509Certificate.h"
 
 namespace cef {
@@ -237,7 +238,7 @@ void PageBrowser::ImeSetComposition(const std::u16string& text, const std::vecto
                                     const CefRange& replacementRange, const CefRange& selectionRange) {
   composition_ = text;
   Json::Value params = Object();
-  params["text"] = InputEvents::ToUtf8(text);
+  params["text"] = os::WideToUtf8(os::Utf16ToWide(text));
   params["selectionStart"] = selectionRange.from;
   params["selectionEnd"] = selectionRange.to;
   if (replacementRange != kInvalidRange) {
@@ -252,7 +253,7 @@ void PageBrowser::ImeSetComposition(const std::u16string& text, const std::vecto
 void PageBrowser::ImeCommitText(const std::u16string& text, const CefRange&, int) {
   composition_.clear();
   Json::Value params = Object();
-  params["text"] = InputEvents::ToUtf8(text);
+  params["text"] = os::WideToUtf8(os::Utf16ToWide(text));
   if (IsAttached()) {
     runtime_.Send("Input.insertText", params, PageSession());
   }

@@ -74,6 +74,37 @@ std::string WideToUtf8(std::wstring_view text) {
   return InUtf8([text] { return WideToAnsi(text); });
 }
 
+std::u16string WideToUtf16(std::wstring_view text) {
+  std::u16string utf16;
+  for (const wchar_t character : text) {
+    auto code = static_cast<char32_t>(character);
+    if (code < 0x10000) {
+      utf16.push_back(static_cast<char16_t>(code));
+      continue;
+    }
+    code -= 0x10000;
+    utf16.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+    utf16.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+  }
+  return utf16;
+}
+
+std::wstring Utf16ToWide(std::u16string_view text) {
+  std::wstring wide;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t code = text[i];
+    const bool isHigh = code >= 0xD800 && code < 0xDC00;
+    if (isHigh && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (code >= 0xD800 && code < 0xE000) {
+      code = 0xFFFD;
+    }
+    wide.push_back(static_cast<wchar_t>(code));
+  }
+  return wide;
+}
+
 std::string AsciiLower(std::string text) {
   for (char& character : text) {
     if (character >= 'A' && character <= 'Z') {

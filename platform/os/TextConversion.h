@@ -17,6 +17,11 @@ std::string WideToAnsi(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 
+// Wide text and UTF-16 (what the browser runtime's key and input-method
+// events carry); a lone surrogate becomes U+FFFD.
+std::u16string WideToUtf16(std::wstring_view text);
+std::wstring Utf16ToWide(std::u16string_view text);
+
 // `text` with the ASCII letters A-Z in lower case and every other byte as
 // it is, whatever the locale (names in addresses, window classes).
 std::string AsciiLower(std::string text);

@@ -3,7 +3,7 @@
 #include "BrowserEventFlags.h"
 #include "IWindowHost.h"
 #include "SystemDesktopInput.h"
-#include "Utf16Text.h"
+#include "TextConversion.h"
 
 namespace emberwatch {
 
@@ -207,7 +207,7 @@ void OsrInputForwarder::SendCharacter(cef::CefBrowserHost& host, cef::CefKeyEven
   // The desktop layer types whole code points; the page takes UTF-16 units,
   // one event each, as Windows sends them.
   event.type = cef::KEYEVENT_CHAR;
-  for (const char16_t unit : ToUtf16(std::wstring(1, static_cast<wchar_t>(character)))) {
+  for (const char16_t unit : os::WideToUtf16(std::wstring(1, static_cast<wchar_t>(character)))) {
     event.windows_key_code = unit;
     event.character = unit;
     event.unmodified_character = unit;
@@ -239,7 +239,7 @@ void OsrInputForwarder::OnImeMessage(cef::CefBrowserHost& host, OsrImeHandlerWin
 void OsrInputForwarder::OnImeComposition(cef::CefBrowserHost& host, OsrImeHandlerWin& ime, os::LPARAM lParam) {
   std::wstring text;
   if (ime.GetResult(lParam, text)) {
-    host.ImeCommitText(ToUtf16(text), cef::kInvalidRange, 0);
+    host.ImeCommitText(os::WideToUtf16(text), cef::kInvalidRange, 0);
     ime.ResetComposition();
   }
   std::vector<cef::CefCompositionUnderline> underlines;
@@ -248,7 +248,7 @@ void OsrInputForwarder::OnImeComposition(cef::CefBrowserHost& host, OsrImeHandle
     CancelComposition(host, ime);
     return;
   }
-  const std::u16string composition = ToUtf16(text);
+  const std::u16string composition = os::WideToUtf16(text);
   const int length = static_cast<int>(composition.size());
   host.ImeSetComposition(composition, underlines, cef::kInvalidRange, {start, start + length});
   ime.UpdateCaretPosition(start - 1);

@@ -99,8 +99,6 @@ TEST(InputEventsTest, ModifiersAndWheel) {
   EXPECT_EQ(wheel["deltaX"].asInt(), -120);
   EXPECT_EQ(wheel["deltaY"].asInt(), 240);
   EXPECT_EQ(wheel["modifiers"].asInt(), 2);
-  EXPECT_EQ(InputEvents::ToUtf8(u"é\U0001F600"), "é\U0001F600");
-  EXPECT_EQ(InputEvents::ToUtf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
 }
 
 TEST(CertificateProbeTest, SplitsHttpsAddresses) {

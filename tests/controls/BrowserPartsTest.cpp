@@ -3,7 +3,6 @@
 #include "ClickSeries.h"
 #include "OsrBitmap.h"
 #include "PopupPlacement.h"
-#include "Utf16Text.h"
 #include "ViewScale.h"
 
 namespace emberwatch {
@@ -93,11 +92,6 @@ TEST(ViewScaleTest, ConvertsToTheNearestPixelWithHalvesAwayFromZero) {
   EXPECT_EQ(scale.ToDevice(2), 3);    // 2.5
   EXPECT_EQ(scale.ToDevice(-2), -3);  // -2.5
   EXPECT_EQ(scale.ToDevice(3), 4);    // 3.75
-}
-
-TEST(Utf16TextTest, CharactersBeyondTheBasicPlaneBecomeSurrogatePairs) {
-  EXPECT_EQ(ToUtf16(L"a中"), u"a中");
-  EXPECT_EQ(ToUtf16(L"\U0001F600"), u"\U0001F600");
 }
 
 }  // namespace

@@ -41,6 +41,14 @@ TEST(TextConversionTest, AsciiLocaleCannotExpressOtherCharacters) {
   EXPECT_EQ(WideToAnsi(L"caf\u00e9"), "caf?");
 }
 
+TEST(TextConversionTest, Utf16PairsSurrogatesAndReplacesLoneOnes) {
+  EXPECT_EQ(WideToUtf16(L"a中"), u"a中");
+  EXPECT_EQ(WideToUtf16(L"\U0001F600"), u"\U0001F600");
+  EXPECT_EQ(Utf16ToWide(u"é\U0001F600"), L"é\U0001F600");
+  EXPECT_EQ(Utf16ToWide(std::u16string(1, char16_t{0xD800})), L"\uFFFD");
+  EXPECT_EQ(Utf16ToWide(std::u16string{char16_t{0xDC00}, u'a'}), L"\uFFFDa");
+}
+
 TEST(TextConversionTest, AsciiLowerChangesOnlyAsciiLettersWhateverTheLocale) {
   EXPECT_EQ(AsciiLower("Diablo IV.EXE"), "diablo iv.exe");
   EXPECT_EQ(AsciiLower("HTTP://Tests.LIVE.invalid/[]@`{"), "http://tests.live.invalid/[]@`{");
