@@ -1,12 +1,11 @@
 #include "ErrorPages.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <iterator>
 #include <utility>
 
+#include "Base64.h"
 #include "HtmlText.h"
 
 namespace browser {
@@ -91,15 +90,7 @@ constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",
 constexpr const char* kNoValue = "&nbsp;";
 constexpr const char* kBinaryCell = "<td style=\"max-width:800px;overflow:scroll;\">";
 
-std::string Base64(const std::string& bytes) {
-  std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                     reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  encoded.resize(static_cast<std::size_t>(length));
-  return encoded;
-}
-
-std::string Base64OrNone(const std::string& bytes) { return bytes.empty() ? kNoValue : Base64(bytes); }
+std::string Base64OrNone(const std::string& bytes) { return bytes.empty() ? kNoValue : cef::Base64::Encode(bytes); }
 
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
@@ -198,6 +189,6 @@ std::string ErrorPageHtml(const std::string& url, cef::cef_errorcode_t code, con
   return html + "</body></html>";
 }
 
-std::string HtmlDataAddress(const std::string& html) { return "data:text/html;base64," + PercentEscape(Base64(html)); }
+std::string HtmlDataAddress(const std::string& html) { return "data:text/html;base64," + PercentEscape(cef::Base64::Encode(html)); }
 
 }  // namespace browser
