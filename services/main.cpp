@@ -25,6 +25,8 @@ using services::HttpHost;
 
 constexpr const char* kEventPagePrefix = "/tools/dist/";
 constexpr const char* kAltarPagePrefix = "/2023/diabloDemo/dist/";
+// What both kinds of page load: the map of Sanctuary and the bridge to the program.
+constexpr const char* kCommonPagePrefix = "/common/";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "emberwatch-services: %s\n", message.c_str());
@@ -96,8 +98,10 @@ int Serve(const services::ServiceOptions& options, const sigset_t& signals) {
   HttpHost trackingHttps(std::make_unique<httplib::SSLServer>(tls->serverCertificate.c_str(), tls->serverKey.c_str()));
   services::TrackingServer tracking(*store);
   tracking.Register(trackingHttps.Server());
+  const services::PageHost commonPages(options.webRoot, kCommonPagePrefix);
   if (!services::PageHost(options.webRoot, kEventPagePrefix).Register(eventPages.Server()) ||
-      !services::PageHost(options.webRoot, kAltarPagePrefix).Register(altarPages.Server())) {
+      !services::PageHost(options.webRoot, kAltarPagePrefix).Register(altarPages.Server()) ||
+      !commonPages.Register(eventPages.Server()) || !commonPages.Register(altarPages.Server())) {
     return Fail("no pages to serve in " + options.webRoot.string());
   }
   if (!Serve(api, options, options.apiPort, "event API") ||
