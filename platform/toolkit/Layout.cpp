@@ -126,10 +126,11 @@ std::optional<Coordinate> ParseCoordinate(std::string_view text, Axis axis) {
 }
 
 std::optional<Extent> ParseExtent(std::string_view text) {
-  if (text == "full") {
+  // "-2" and "-1" are the numeric spellings layouts and code also use.
+  if (text == "full" || text == "-2") {
     return Extent{SizeMode::kFull, 0};
   }
-  if (text == "content") {
+  if (text == "content" || text == "-1") {
     return Extent{SizeMode::kContent, 0};
   }
   const std::optional<int> pixels = ParseInt(text);

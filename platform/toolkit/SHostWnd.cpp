@@ -90,7 +90,7 @@ void SHostWnd::RegisterHostAttributes() {
   };
   const auto extent = [](Extent& target) {
     return [&target](std::string_view value) {
-      const auto parsed = value == "-1" ? std::optional<Extent>(Extent{}) : ParseExtent(value);
+      const auto parsed = ParseExtent(value);
       target = parsed.value_or(target);
       return parsed.has_value();
     };

@@ -46,6 +46,8 @@ TEST(LayoutTest, ExtentsAndEdgesParseOrRefuse) {
   EXPECT_EQ(ParseExtent("68")->pixels, 68);
   EXPECT_EQ(ParseExtent("full")->mode, SizeMode::kFull);
   EXPECT_EQ(ParseExtent("content")->mode, SizeMode::kContent);
+  EXPECT_EQ(ParseExtent("-2")->mode, SizeMode::kFull);
+  EXPECT_EQ(ParseExtent("-1")->mode, SizeMode::kContent);
   EXPECT_FALSE(ParseExtent("-5"));
   EXPECT_FALSE(ParseExtent("wide"));
 
