@@ -14,6 +14,7 @@ set(EMBERWATCH_CA_FILE "" CACHE STRING "PEM file of trusted certificate authorit
 set(EMBERWATCH_UPDATE_TRUST "" CACHE STRING "PEM file of the publisher certificates updates must be signed by; empty refuses every update")
 set(EMBERWATCH_BROWSER "" CACHE STRING "Browser engine binary for the web view; empty finds chromium-headless-shell, then chromium")
 set(EMBERWATCH_BROWSER_IDLE_S "180" CACHE STRING "Seconds after the last page was hidden before the browser engine ends")
+set(EMBERWATCH_DATA_SOURCE "Emberwatch" CACHE STRING "The site event pages name as the source of their data")
 
 # The altar key and IV are shared with whoever makes the altar file. A build
 # that is given none draws its own once, so no key is ever written in the sources.

@@ -108,6 +108,8 @@ std::string CaFile() { return Setting("EMBERWATCH_CA_FILE", build_defaults::kCaF
 std::string UpdateTrust() { return Setting("EMBERWATCH_UPDATE_TRUST", build_defaults::kUpdateTrust); }
 std::string Browser() { return Setting("EMBERWATCH_BROWSER", build_defaults::kBrowser); }
 
+std::string DataSource() { return Setting("EMBERWATCH_DATA_SOURCE", build_defaults::kDataSource); }
+
 int BrowserIdleSeconds() {
   const std::string value = Setting("EMBERWATCH_BROWSER_IDLE_S", build_defaults::kBrowserIdleSeconds);
   return std::atoi((IsBrowserIdleSetting(value) ? value : std::string(build_defaults::kBrowserIdleSeconds)).c_str());

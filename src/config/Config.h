@@ -36,6 +36,9 @@ std::string Browser();
 // EMBERWATCH_BROWSER_IDLE_S: seconds (0..86400) the browser engine lives on
 // after the last page was hidden, else 180.
 int BrowserIdleSeconds();
+// EMBERWATCH_DATA_SOURCE: the site the event-page dialog names as the
+// source of its data ("数据来源：<site>").
+std::string DataSource();
 
 // One line for every setting in force that cannot work as given (naming the
 // setting, never printing a key's value); empty when all are sound.
