@@ -1,6 +1,7 @@
 #include "EventSchedule.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "JsonText.h"
 
@@ -15,6 +16,15 @@ void ReadMember(const Json::Value& document, const char* name, Read read) {
   if (const Json::Value* value = document.find(name, name + std::char_traits<char>::length(name))) {
     read(*value);
   }
+}
+
+constexpr std::int64_t kTickMs = 1000;
+constexpr std::int64_t kLowestLeftTime = std::numeric_limits<std::int64_t>::min();
+
+// One second less, holding at the lowest value: a server may send any 64-bit
+// left time, and a wrapped count would show an event due in millennia.
+std::int64_t CountedDown(std::int64_t leftTime) {
+  return leftTime < kLowestLeftTime + kTickMs ? kLowestLeftTime : leftTime - kTickMs;
 }
 
 std::int32_t StatusOf(const Json::Value& value) { return value.asBool() ? kEventUnderWay : kEventQuiet; }
@@ -63,7 +73,7 @@ void EventSchedule::TickSecond() {
   std::lock_guard lock(mutex_);
   for (std::int64_t* left : {&values_.helltideLeftTime, &values_.legionLeftTime, &values_.worldBossLeftTime}) {
     if (*left != kNoLeftTime) {
-      *left -= 1000;
+      *left = CountedDown(*left);
     }
   }
 }

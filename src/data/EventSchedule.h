@@ -21,7 +21,9 @@ class EventSchedule {
   // read before that member stay).
   bool Parse(const std::string& body);
 
-  // Counts every left time that has a value down by one second.
+  // Counts every left time that has a value down by one second; a value
+  // within a second of the lowest 64-bit value becomes that value. A value
+  // that lands on -1 reads as "no value" from then on.
   void TickSecond();
   // Sets the three left times to "no value"; statuses and document stay.
   void ResetLeftTimes();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace data {
@@ -106,6 +108,26 @@ TEST(EventScheduleTest, TickCountsDownPastZeroAndStopsAtNoValue) {
   s = schedule.GetSnapshot();
   EXPECT_EQ(s.helltideLeftTime, kNoLeftTime);  // ...and is not counted further
   EXPECT_EQ(s.legionLeftTime, -1500);
+}
+
+TEST(EventScheduleTest, TickHoldsAtTheLowestValueInsteadOfWrapping) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    std::int64_t before;
+    std::int64_t after;
+  } cases[] = {
+      {kMin, kMin},         {kMin + 1, kMin},     {kMin + 999, kMin},   {kMin + 1000, kMin},
+      {kMin + 1001, kMin + 1}, {kMax, kMax - 1000}, {999, kNoLeftTime},  {kNoLeftTime, kNoLeftTime},
+      {1000, 0},            {0, -1000},           {-2, -1002},          {3600000, 3599000},
+  };
+  for (const auto& c : cases) {
+    EventSchedule schedule;
+    ASSERT_TRUE(schedule.Parse(R"({"legionLeftTime":)" + std::to_string(c.before) + "}")) << c.before;
+    ASSERT_EQ(schedule.GetSnapshot().legionLeftTime, c.before);
+    schedule.TickSecond();
+    EXPECT_EQ(schedule.GetSnapshot().legionLeftTime, c.after) << c.before;
+  }
 }
 
 TEST(EventScheduleTest, EventDataJsonBeforeAnyPollHoldsOnlyTheLeftTimes) {
