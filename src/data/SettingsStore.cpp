@@ -13,13 +13,18 @@ constexpr const wchar_t* kUserPositionKey = L"user_position_data";
 constexpr const wchar_t* kNoUserPositions = L"{\"coordinate\":[]}";
 constexpr std::size_t kUserPositionBufferSize = 65536;
 constexpr int kDefaultAlpha = 100;
+// The opacities the settings offer: a hand-edited file must neither make the
+// bar invisible (and so unclickable) nor carry a percent past what the alpha
+// text's arithmetic holds.
+constexpr int kLowestAlpha = 10;
+constexpr int kHighestAlpha = 100;
 constexpr int kDefaultSwitch = 1;
 
 }  // namespace
 
 void SettingsStore::Load(std::filesystem::path file) {
   file_ = std::move(file);
-  alpha_ = os::GetPrivateProfileInt(kSection, L"alpha", kDefaultAlpha, file_);
+  alpha_ = std::clamp(os::GetPrivateProfileInt(kSection, L"alpha", kDefaultAlpha, file_), kLowestAlpha, kHighestAlpha);
   helltide_ = os::GetPrivateProfileInt(kSection, L"helltide", kDefaultSwitch, file_);
   legion_ = os::GetPrivateProfileInt(kSection, L"legion", kDefaultSwitch, file_);
   worldBoss_ = os::GetPrivateProfileInt(kSection, L"worldboss", kDefaultSwitch, file_);

@@ -11,7 +11,8 @@ namespace data {
 // player's altar marks are read from the file every time. UI thread only.
 class SettingsStore {
  public:
-  // Sets the file and reads the five numeric settings from it.
+  // Sets the file and reads the five numeric settings from it; the opacity
+  // is held to the 10..100 percent the settings offer.
   void Load(std::filesystem::path file);
 
   std::int32_t GetAlpha() const { return alpha_; }

@@ -181,6 +181,16 @@ TEST_F(DiabloIVDataManagerTest, AlphaTextIsTheOpacityOnTheToolkitScale) {
   }
 }
 
+TEST_F(DiabloIVDataManagerTest, AlphaTextOfAnyOpacityInTheFileIsOneTheBarCanShow) {
+  const std::pair<const char*, const wchar_t*> cases[] = {
+      {"2147483647", L"255"}, {"0", L"25"}, {"-5", L"25"}, {"10", L"25"}, {"100", L"255"}, {"55", L"140"}};
+  for (const auto& [stored, text] : cases) {
+    std::ofstream(folder_ / "config.ini") << "[emberwatch]\nalpha=" << stored << "\n";
+    auto& manager = Start(std::make_shared<testing_support::ManualClock>(), false);
+    EXPECT_EQ(manager.GetAlphaText(), text) << stored;
+  }
+}
+
 TEST_F(DiabloIVDataManagerTest, EndsPromptlyWhileWaitingOrWhileARequestHangs) {
   {
     auto& manager = Start(std::make_shared<os::SystemClock>(), false);

@@ -50,6 +50,18 @@ TEST_F(SettingsStoreTest, LoadReadsAFileWrittenByHand) {
   EXPECT_EQ(store_.GetLegionOption(), 1);
 }
 
+TEST_F(SettingsStoreTest, OpacityFromTheFileIsHeldToWhatTheSettingsOffer) {
+  const struct {
+    const char* stored;
+    std::int32_t percent;
+  } cases[] = {{"2147483647", 100}, {"0", 10}, {"-5", 10}, {"10", 10}, {"100", 100}, {"55", 55}, {"101", 100}, {"9", 10}};
+  for (const auto& c : cases) {
+    std::ofstream(file_) << "[emberwatch]\nalpha=" << c.stored << "\n";
+    store_.Load(file_);
+    EXPECT_EQ(store_.GetAlpha(), c.percent) << c.stored;
+  }
+}
+
 TEST_F(SettingsStoreTest, FailedWriteStillChangesTheValueForTheRun) {
   store_.Load(folder_ / "missing-folder" / "config.ini");
   store_.SetWorldBossOption(0);
