@@ -213,6 +213,12 @@ void X11Window::Move(const RECT& rect) {
   display_.Flush();
 }
 
+void X11Window::Resize(SIZE size) {
+  XResizeWindow(connection_, window_, static_cast<unsigned int>(std::max(size.cx, 1)),
+                static_cast<unsigned int>(std::max(size.cy, 1)));
+  display_.Flush();
+}
+
 void X11Window::SetTitle(std::string_view title) {
   std::string text(title);
   XChangeProperty(connection_, window_, display_.AtomOf("_NET_WM_NAME"), display_.AtomOf("UTF8_STRING"), 8,

@@ -73,6 +73,8 @@ class X11Window {
   // Moves and resizes; for decorated windows the frame's corner goes to
   // rect's top left.
   void Move(const RECT& rect);
+  // Resizes in place: the window keeps its corner where it is.
+  void Resize(SIZE size);
   void SetTitle(std::string_view title);
   void SetCursor(PointerShape shape);
   // The window's icons (_NET_WM_ICON): straight, not premultiplied, ARGB

@@ -220,6 +220,15 @@ bool SHostWnd::SetWindowRect(const os::RECT& rect) {
   return true;
 }
 
+bool SHostWnd::SetWindowSize(os::SIZE size) {
+  if (!window_) {
+    return false;
+  }
+  window_->Resize(size);
+  OnSize(size);
+  return true;
+}
+
 os::RECT SHostWnd::GetWindowRect() const { return window_ ? window_->WindowRect() : os::RECT{}; }
 
 void SHostWnd::CenterWindow() {

@@ -72,6 +72,8 @@ class SHostWnd : public IWindowHost {
   // Moves the window without changing its size; false without a window.
   bool SetWindowPos(int x, int y);
   bool SetWindowRect(const os::RECT& rect);
+  // Resizes without moving; the tree is laid out for the new size at once.
+  bool SetWindowSize(os::SIZE size);
   // In root coordinates; empty without a window.
   os::RECT GetWindowRect() const override;
   os::SIZE GetClientSize() const { return canvas_.Size(); }

@@ -29,6 +29,9 @@ enum class BrowserNotifyCode : std::int32_t {
   kLoadEnd = 4,             // value: HTTP status; reply unused
   kBeforeResourceLoad = 5,  // reply non-zero: the request is cancelled
   kResourceResponse = 6,    // reply unused
+  // Understood by the receivers, sent by no control of ours.
+  kClose = 7,
+  kCommand = 8,  // value: command number; text: its argument
 };
 
 struct BrowserNotifyDetail {

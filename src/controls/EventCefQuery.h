@@ -13,12 +13,17 @@ constexpr int kEventCefQuery = 10000100;
 // it. Subscribers answer by setting `response` and `errorCode`; 0 answers
 // the page's success handler with the response, any other code its
 // failure handler with the code and the response. The event owns the
-// response; nothing to free.
+// response; nothing to free. `origin` is the asking frame's origin
+// ("http://host:port", "null" when opaque), for subscribers that answer
+// only pages they know.
 struct EventCefQuery : toolkit::EventArgs {
-  EventCefQuery(toolkit::SWindow* source, std::wstring request)
-      : EventArgs(source, kEventCefQuery, "on_EventCefQuery"), query(std::move(request)) {}
+  EventCefQuery(toolkit::SWindow* source, std::wstring request, std::string frameOrigin)
+      : EventArgs(source, kEventCefQuery, "on_EventCefQuery"),
+        query(std::move(request)),
+        origin(std::move(frameOrigin)) {}
 
   std::wstring query;
+  std::string origin;
   std::optional<std::wstring> response;
   int errorCode = 0;
 };

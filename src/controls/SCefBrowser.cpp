@@ -416,9 +416,10 @@ bool SCefBrowser::OnResourceResponse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
 
 // ---- Page queries ----
 
-bool SCefBrowser::OnQuery(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, std::int64_t, const cef::CefString& request,
-                          bool, CefRefPtr<cef::CefMessageRouterBrowserSide::Callback> callback) {
-  EventCefQuery event(this, os::Utf8ToWide(request));
+bool SCefBrowser::OnQuery(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, std::int64_t,
+                          const cef::CefString& request, bool,
+                          CefRefPtr<cef::CefMessageRouterBrowserSide::Callback> callback) {
+  EventCefQuery event(this, os::Utf8ToWide(request), frame ? frame->GetSecurityOrigin() : std::string("null"));
   FireEvent(event);
   const std::string response = event.response ? os::WideToUtf8(*event.response) : std::string();
   if (!callback) {

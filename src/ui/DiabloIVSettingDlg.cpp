@@ -47,12 +47,7 @@ bool DiabloIVSettingDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wPara
       result = 0;
       return true;
     case os::WM_MOVING:
-      if (!desktop_) {
-        desktop_ = os::DesktopWindows::Open();
-      }
-      if (desktop_ && desktop_->IsLeftButtonDown()) {
-        followsGame_ = false;
-      }
+      following_.OnMoving();
       result = 1;
       return true;
     case os::WM_CLOSE:

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "Clipboard.h"
-#include "DesktopWindows.h"
 #include "DiabloIVDataManager.h"
+#include "GameFollowing.h"
 #include "SCheckBox.h"
 #include "SHostWnd.h"
 #include "SSliderBar.h"
@@ -21,7 +21,7 @@ class DiabloIVSettingDlg : public toolkit::SHostWnd {
   DiabloIVSettingDlg();
 
   // True until the user drags the dialog; the bar moves it with the game meanwhile.
-  bool FollowsGame() const { return followsGame_; }
+  bool FollowsGame() const { return following_.FollowsGame(); }
 
  protected:
   bool ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam, os::LRESULT& result) override;
@@ -44,10 +44,9 @@ class DiabloIVSettingDlg : public toolkit::SHostWnd {
   toolkit::SCheckBox* legion_ = nullptr;
   toolkit::SCheckBox* lilith_ = nullptr;
   toolkit::SWindow* share_ = nullptr;
-  bool followsGame_ = true;
+  GameFollowing following_;
   int shareCountdown_;
   std::unique_ptr<os::Clipboard> clipboard_;
-  std::unique_ptr<os::DesktopWindows> desktop_;  // asked whether the user drags
 };
 
 }  // namespace ui

@@ -9,6 +9,9 @@
 #include "Countdown.h"
 #include "DiabloIVDataManager.h"
 #include "DialogUpdate.h"
+#include "EventCefQuery.h"
+#include "PageQuery.h"
+#include "PageReports.h"
 #include "SApplication.h"
 #include "TextConversion.h"
 #include "UiMessages.h"
@@ -27,6 +30,8 @@ struct EventEntryInfo {
   const char* exposureEvent;
   const char* exposureKey;
   const char* pageType;
+  std::int32_t sizeKind;
+  bool hasRing;
 };
 
 namespace {
@@ -56,16 +61,20 @@ constexpr std::int32_t kAnnounced = data::kEventAnnounced;
 // The entries in the order their looks and switches are applied.
 constexpr EventEntryInfo kHelltide{"helltide_option", "btn_helltide_close", "btn_helltide_open",
                                    "web_diablo4_icon_click", "web_diablo4_icon_click_helltide",
-                                   "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_helltide", "helltide"};
+                                   "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_helltide", "helltide",
+                                   OstrelBrowserDialog::kEventMapSize, true};
 constexpr EventEntryInfo kLegion{"legion_option", "btn_legion_close", "btn_legion_open",
                                  "web_diablo4_icon_click", "web_diablo4_icon_click_legion",
-                                 "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_legion", "legion"};
+                                 "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_legion", "legion",
+                                 OstrelBrowserDialog::kEventMapSize, true};
 constexpr EventEntryInfo kWorldBoss{"worldboss_option", "btn_worldboss_close", "btn_worldboss_open",
                                     "web_diablo4_icon_click", "web_diablo4_icon_click_worldboss",
-                                    "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_worldboss", "worldboss"};
+                                    "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_worldboss", "worldboss",
+                                    OstrelBrowserDialog::kEventMapSize, true};
 constexpr EventEntryInfo kLilith{"lilith_option", "btn_lilith", nullptr,
                                  "diablo4_icon_click", "diablo4_icon_click_lilith",
-                                 "diablo4_icon_exposure", "diablo4_icon_exposure_lilith", "lilith"};
+                                 "diablo4_icon_exposure", "diablo4_icon_exposure_lilith", "lilith",
+                                 OstrelBrowserDialog::kAltarPageSize, false};
 constexpr const EventEntryInfo* kEntryOrder[] = {&kHelltide, &kLegion, &kWorldBoss, &kLilith};
 enum EntryIndex { kHelltideEntry, kLegionEntry, kWorldBossEntry, kLilithEntry };
 
@@ -74,8 +83,13 @@ std::atomic<os::HWND> lastShownGameWindow{0};
 
 data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
 
-data::ReportFiller PageProperty(const char* page) {
-  return [page](telemetry::PropertiesBase* bag) { bag->SetText("x_page", page); };
+// The complete address of an entry's page: the event maps on the event-page
+// host, the altar page on the altar-page host.
+std::wstring PageAddress(const EventEntryInfo& info) {
+  const std::string address = info.hasRing ? "http://" + config::EventPageHost() + "/tools/dist/index.html?type=" +
+                                                 info.pageType
+                                           : "https://" + config::AltarPageHost() + "/2023/diabloDemo/dist/index.html";
+  return os::Utf8ToWide(address);
 }
 
 }  // namespace
@@ -101,6 +115,14 @@ EmberwatchMainDlg::~EmberwatchMainDlg() {
     settingDialog_->ShowWindow(os::SW_HIDE);
     settingDialog_->DestroyWindow();
     settingDialog_.reset();
+  }
+  if (browserDialog_) {
+    browserDialog_->ClosePage();
+    if (pageBrowser_ != nullptr) {
+      pageBrowser_->UnsubscribeEvent(pageQuerySubscription_);
+    }
+    browserDialog_->DestroyWindow();
+    browserDialog_.reset();
   }
   gameWatch_.reset();
   DestroyWindow();
@@ -153,6 +175,7 @@ void EmberwatchMainDlg::OnInitDialog() {
     });
   }
   StartSettingDialog();
+  StartBrowserDialog();
   stopTracking_.Clear();
   tracker_ = std::thread([this] { TrackGameWindow(); });
   BindLayout();
@@ -189,6 +212,36 @@ void EmberwatchMainDlg::StartSettingDialog() {
   }
   settingDialog_->SetWindowPos(0, kDialogFirstY);
   os::SendMessage(settingDialog_->Handle(), os::WM_INITDIALOG, 0, 0);
+}
+
+void EmberwatchMainDlg::StartBrowserDialog() {
+  browserDialog_ = std::make_unique<OstrelBrowserDialog>();
+  browserDialog_->SetCloseCallback([this] { HideRings(); });
+  browserDialog_->SetUrlCallback([this] { HideRings(); });
+  if (browserDialog_->Create(Handle(), kDialogStyle, kDialogExStyle, 0, 0, 0, 0) == 0) {
+    browserDialog_.reset();
+    return;
+  }
+  browserDialog_->SetWindowPos(0, kDialogFirstY);
+  pageBrowser_ = browserDialog_->FindChildByName("browser_dlg_browser");
+  if (pageBrowser_ != nullptr) {
+    pageQuerySubscription_ = pageBrowser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
+  }
+  browserDialog_->BindControls();
+}
+
+void EmberwatchMainDlg::HideRings() {
+  for (const Entry& entry : entries_) {
+    if (toolkit::SWindow* ring = entry.info->hasRing ? entry.Child("actived") : nullptr) {
+      ring->SetVisible(false);
+    }
+  }
+}
+
+void EmberwatchMainDlg::CloseBrowserDialog() {
+  if (browserDialog_) {
+    browserDialog_->ClosePage();
+  }
 }
 
 void EmberwatchMainDlg::BindLayout() {
@@ -305,8 +358,11 @@ void EmberwatchMainDlg::OnWindowList(const WindowList& windows) {
   }
   if (IsWindowVisible() != isShown) {
     ShowWindow(isShown ? os::SW_SHOWNOACTIVATE : os::SW_HIDE);
-    if (!isShown && settingDialog_) {
-      settingDialog_->ShowWindow(os::SW_HIDE);
+    if (!isShown) {
+      CloseBrowserDialog();
+      if (settingDialog_) {
+        settingDialog_->ShowWindow(os::SW_HIDE);
+      }
     }
   }
   WatchGameWindow(isShown);
@@ -348,6 +404,9 @@ void EmberwatchMainDlg::FollowGameWindow() {
   if (settingDialog_ && settingDialog_->FollowsGame()) {
     settingDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);
   }
+  if (browserDialog_ && browserDialog_->FollowsGame()) {
+    browserDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);
+  }
 }
 
 void EmberwatchMainDlg::ApplyOpacity() {
@@ -359,6 +418,9 @@ void EmberwatchMainDlg::ApplyOpacity() {
 void EmberwatchMainDlg::OnLogoClick() {
   Manager().ReportDaily("web_diablo4_icon_click", "web_diablo4_icon_click_logo", PageProperty("logo"));
   Manager().ReportDaily("web_diablo4_window_exposure", "web_diablo4_window_exposure_logo", PageProperty("logo"));
+  if (browserDialog_ && browserDialog_->IsWindowVisible()) {
+    browserDialog_->ClosePage();
+  }
   if (settingDialog_) {
     settingDialog_->ShowWindow(settingDialog_->IsWindowVisible() ? os::SW_HIDE : os::SW_SHOW);
   }
@@ -445,6 +507,32 @@ void EmberwatchMainDlg::OnEventClick(const Entry& entry) {
   if (settingDialog_ && settingDialog_->IsWindowVisible()) {
     settingDialog_->ShowWindow(os::SW_HIDE);
   }
+  if (!browserDialog_) {
+    return;
+  }
+  const std::wstring address = PageAddress(*entry.info);
+  if (browserDialog_->IsWindowVisible() && browserDialog_->GetUrl() == address) {
+    browserDialog_->ClosePage();  // a second click on the open entry closes its page
+    return;
+  }
+  if (browserDialog_->GetUrl() != address) {
+    browserDialog_->ApplyCaptionSkins(entry.info->pageType);
+    browserDialog_->SetUrl(address);
+  }
+  if (entry.info->hasRing) {
+    if (toolkit::SWindow* ring = entry.Child("actived")) {
+      ring->SetVisible(EventStatusOf(entry) != 0);
+    }
+  }
+  browserDialog_->ShowPage(entry.info->pageType, entry.info->sizeKind);
+}
+
+std::int32_t EmberwatchMainDlg::EventStatusOf(const Entry& entry) const {
+  const data::ScheduleSnapshot snapshot = Manager().GetScheduleSnapshot();
+  if (entry.info == &kHelltide) {
+    return snapshot.helltideActive ? 1 : 0;
+  }
+  return entry.info == &kLegion ? snapshot.legionStatus : snapshot.worldBossStatus;
 }
 
 }  // namespace ui

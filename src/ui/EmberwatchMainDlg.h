@@ -12,6 +12,7 @@
 #include "DesktopWindows.h"
 #include "DiabloIVSettingDlg.h"
 #include "ForeignWindowWatch.h"
+#include "OstrelBrowserDialog.h"
 #include "SHostWnd.h"
 #include "StopFlag.h"
 
@@ -51,6 +52,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   static bool IsOnFrame(const os::RECT& frame, const os::RECT& client, os::POINT pointer);
 
   DiabloIVSettingDlg* SettingDialog() const { return settingDialog_.get(); }
+  OstrelBrowserDialog* BrowserDialog() const { return browserDialog_.get(); }
   os::HWND GameWindow() const { return gameWindow_; }
 
  protected:
@@ -69,6 +71,9 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   void OnInitDialog();
   void CheckVersion();
   void StartSettingDialog();
+  void StartBrowserDialog();
+  void HideRings();
+  void CloseBrowserDialog();
   void BindLayout();
   void RestartStatusTicker();
 
@@ -91,6 +96,8 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   void ShowCountdown(const Entry& entry, std::int64_t leftTimeMs, bool hidesWhenUnknown);
   void TickStatus();
   void OnEventClick(const Entry& entry);
+  // Helltide's (1 while under way), Legion's or World Boss's status.
+  std::int32_t EventStatusOf(const Entry& entry) const;
 
   std::atomic<os::HWND> gameWindow_{0};
   std::thread tracker_;
@@ -106,6 +113,9 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   toolkit::SWindow* wnd_ = nullptr;
   std::vector<Entry> entries_;
   std::unique_ptr<DiabloIVSettingDlg> settingDialog_;
+  std::unique_ptr<OstrelBrowserDialog> browserDialog_;
+  toolkit::SWindow* pageBrowser_ = nullptr;  // browser_dlg_browser, answering the pages' queries
+  int pageQuerySubscription_ = 0;
 };
 
 }  // namespace ui
