@@ -182,15 +182,13 @@ class BrowserDialogLayoutTest : public ::testing::Test {
     }
   }
 
-  // Sets the sizes as the dialog does when it is enlarged, and waits for
-  // the window to take the new size.
+  // Sets the sizes as the dialog does when it is enlarged or restored.
   void Resize(std::string_view contentSize, std::string_view windowSize, os::SIZE size) {
     EXPECT_TRUE(Named("layout_content").SetAttribute("size", contentSize));
     EXPECT_TRUE(Named("wnd").SetAttribute("size", windowSize));
-    const os::RECT rect = dialog_->GetWindowRect();
-    ASSERT_TRUE(dialog_->SetWindowRect({rect.left, rect.top, rect.left + size.cx, rect.top + size.cy}));
-    ASSERT_TRUE(environment_->PumpUntil([&] { return dialog_->GetClientSize() == size; }));
+    ASSERT_TRUE(dialog_->SetWindowSize(size));
     dialog_->UpdateNow();
+    EXPECT_EQ(dialog_->GetClientSize(), size);
   }
 
   static ToolkitEnvironment* environment_;
