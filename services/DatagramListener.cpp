@@ -1,6 +1,5 @@
 #include "DatagramListener.h"
 
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -13,44 +12,14 @@
 #include <system_error>
 #include <vector>
 
+#include "BoundSocket.h"
+
 namespace services {
 namespace {
 
 // Room for a burst to wait in the kernel while events are stored; the
 // kernel caps it at net.core.rmem_max.
 constexpr int kReceiveBufferBytes = 4 << 20;
-
-struct AddressListDeleter {
-  void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
-
-// A UDP socket bound to the first of `list`'s addresses that takes one, or
-// -1 with errno set.
-int BindFirst(const addrinfo* list) {
-  for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
-    const int fd = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
-    if (fd < 0) {
-      continue;
-    }
-    if (::bind(fd, entry->ai_addr, entry->ai_addrlen) == 0) {
-      return fd;
-    }
-    const int bindError = errno;
-    ::close(fd);
-    errno = bindError;
-  }
-  return -1;
-}
-
-int BoundPort(int fd) {
-  sockaddr_storage address{};
-  socklen_t length = sizeof(address);
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return 0;
-  }
-  return ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(address).sin6_port
-                                             : reinterpret_cast<const sockaddr_in&>(address).sin_port);
-}
 
 }  // namespace
 
@@ -64,19 +33,13 @@ DatagramListener::~DatagramListener() {
 
 bool DatagramListener::Start(const std::string& address, int port, Handler handler, std::string& error) {
   const std::string where = "cannot receive datagrams on " + address + ":" + std::to_string(port) + ": ";
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_DGRAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const int resolved = ::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (resolved != 0) {
-    error = where + ::gai_strerror(resolved);
+  std::string reason;
+  socket_ = OpenBoundSocket(address, port, SOCK_DGRAM, reason);
+  if (socket_ < 0) {
+    error = where + reason;
     return false;
   }
-  const std::unique_ptr<addrinfo, AddressListDeleter> list(found);
-  socket_ = BindFirst(list.get());
-  wake_ = socket_ >= 0 ? ::eventfd(0, EFD_CLOEXEC) : -1;
+  wake_ = ::eventfd(0, EFD_CLOEXEC);
   if (wake_ < 0) {
     error = where + std::strerror(errno);
     Close();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "AltarFileEncoder.h"
+#include "ByteRanges.h"
 #include "JsonText.h"
 
 namespace services {
@@ -26,7 +27,7 @@ std::optional<std::string> ReadBounded(const std::filesystem::path& path, std::u
 }
 
 // Streams the file as it is on disk now, so a rebuilt update needs no restart.
-void ServeFile(const std::filesystem::path& path, httplib::Response& response) {
+void ServeFile(const std::filesystem::path& path, const httplib::Request& request, httplib::Response& response) {
   std::error_code error;
   const bool isFile = std::filesystem::is_regular_file(path, error);
   const std::uintmax_t size = isFile ? std::filesystem::file_size(path, error) : 0;
@@ -34,6 +35,9 @@ void ServeFile(const std::filesystem::path& path, httplib::Response& response) {
   if (!isFile || error || !*file) {
     response.status = 404;
     return;
+  }
+  if (!IsServableRangeSet(request.ranges, static_cast<std::size_t>(size))) {
+    return RefuseRanges(response, static_cast<std::size_t>(size));
   }
   response.set_content_provider(
       static_cast<std::size_t>(size), "application/octet-stream",
@@ -71,13 +75,16 @@ std::optional<DownloadHost> DownloadHost::Create(const std::filesystem::path& al
 
 void DownloadHost::Register(httplib::Server& server) const {
   server.Get(R"(/Tools/position\.bytes)",
-             [altarFile = altarFile_](const httplib::Request&, httplib::Response& response) {
+             [altarFile = altarFile_](const httplib::Request& request, httplib::Response& response) {
+               if (!IsServableRangeSet(request.ranges, altarFile.size())) {
+                 return RefuseRanges(response, altarFile.size());
+               }
                response.set_content(altarFile, "text/plain");
              });
   server.Get("/Tools/emberwatch",
-             [updateFile = updateFile_](const httplib::Request&, httplib::Response& response) {
+             [updateFile = updateFile_](const httplib::Request& request, httplib::Response& response) {
                if (updateFile) {
-                 ServeFile(*updateFile, response);
+                 ServeFile(*updateFile, request, response);
                } else {
                  response.status = 404;
                }

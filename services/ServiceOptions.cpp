@@ -36,6 +36,12 @@ Setter Port(int ServiceOptions::*member) {
   };
 }
 
+Setter Number(int ServiceOptions::*member, int low, int high) {
+  return [member, low, high](ServiceOptions& options, const std::string& value) {
+    return ParseNumber(value, low, high, options.*member);
+  };
+}
+
 Setter Path(std::filesystem::path ServiceOptions::*member) {
   return [member](ServiceOptions& options, const std::string& value) {
     options.*member = value;
@@ -59,7 +65,10 @@ const std::map<std::string, Setter>& Flags() {
       {"--update", [](ServiceOptions& o, const std::string& v) { o.updateFile = v; return !v.empty(); }},
       {"--version", [](ServiceOptions& o, const std::string& v) { o.version = v; return !v.empty(); }},
       {"--web", Path(&ServiceOptions::webRoot)},
-      {"--limit", [](ServiceOptions& o, const std::string& v) { return ParseNumber(v, 1, 100000, o.eventLimit); }},
+      {"--limit", Number(&ServiceOptions::eventLimit, 1, 100000)},
+      {"--connections-per-address", Number(&ServiceOptions::connectionsPerAddress, 1, 10000)},
+      {"--request-deadline-ms", Number(&ServiceOptions::requestDeadlineMs, 100, 600000)},
+      {"--http-workers", Number(&ServiceOptions::httpWorkers, 1, 64)},
   };
   return flags;
 }
@@ -96,7 +105,11 @@ std::string ServiceUsage() {
          "         [--api-port N] [--download-port N] [--home-port N] [--event-page-port N]\n"
          "         [--altar-page-port N] [--tracking-udp-port N] [--tracking-https-port N]\n"
          "         [--schedule FILE] [--altars FILE] [--update FILE] [--version TEXT] [--web DIR]\n"
-         "         [--limit N]   (with events: how many of the latest to list)\n";
+         "         [--connections-per-address N] [--request-deadline-ms N] [--http-workers N]\n"
+         "         [--limit N]   (with events: how many of the latest to list)\n"
+         "  --connections-per-address  open connections one client address may hold on each host (16)\n"
+         "  --request-deadline-ms      a request must arrive whole within this; idle connections close then (5000)\n"
+         "  --http-workers             threads per host that run requests (4)\n";
 }
 
 }  // namespace services

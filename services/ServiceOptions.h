@@ -24,6 +24,11 @@ struct ServiceOptions {
   std::string version = "1.3";
   std::filesystem::path webRoot;
 
+  // What each HTTP host gives its clients (see HttpLimits).
+  int connectionsPerAddress = 16;
+  int requestDeadlineMs = 5000;
+  int httpWorkers = 4;
+
   // "events" lists the latest stored events instead of serving.
   bool listEvents = false;
   int eventLimit = 20;

@@ -63,6 +63,14 @@ int ListEvents(const services::ServiceOptions& options) {
   return 0;
 }
 
+services::HttpLimits Limits(const services::ServiceOptions& options) {
+  services::HttpLimits limits;
+  limits.connectionsPerAddress = options.connectionsPerAddress;
+  limits.requestDeadline = std::chrono::milliseconds{options.requestDeadlineMs};
+  limits.workers = options.httpWorkers;
+  return limits;
+}
+
 // Starts `host` or says why not.
 bool Serve(HttpHost& host, const services::ServiceOptions& options, int port, const char* what) {
   if (host.Start(options.bindAddress, port)) {
@@ -87,15 +95,18 @@ int Serve(const services::ServiceOptions& options, const sigset_t& signals) {
     return Fail(error);
   }
 
-  HttpHost api(std::make_unique<httplib::Server>());
+  const services::HttpLimits limits = Limits(options);
+  HttpHost api(std::make_unique<httplib::Server>(), limits);
   services::EventApi(*schedule, NowMs).Register(api.Server());
-  HttpHost downloads(std::make_unique<httplib::Server>());
+  HttpHost downloads(std::make_unique<httplib::Server>(), limits);
   download->Register(downloads.Server());
-  HttpHost home(std::make_unique<httplib::Server>());
+  HttpHost home(std::make_unique<httplib::Server>(), limits);
   services::HomeHost(options.version).Register(home.Server());
-  HttpHost eventPages(std::make_unique<httplib::Server>());
-  HttpHost altarPages(std::make_unique<httplib::SSLServer>(tls->serverCertificate.c_str(), tls->serverKey.c_str()));
-  HttpHost trackingHttps(std::make_unique<httplib::SSLServer>(tls->serverCertificate.c_str(), tls->serverKey.c_str()));
+  HttpHost eventPages(std::make_unique<httplib::Server>(), limits);
+  HttpHost altarPages(std::make_unique<httplib::SSLServer>(tls->serverCertificate.c_str(), tls->serverKey.c_str()),
+                      limits);
+  HttpHost trackingHttps(
+      std::make_unique<httplib::SSLServer>(tls->serverCertificate.c_str(), tls->serverKey.c_str()), limits);
   services::TrackingServer tracking(*store);
   tracking.Register(trackingHttps.Server());
   const services::PageHost commonPages(options.webRoot, kCommonPagePrefix);

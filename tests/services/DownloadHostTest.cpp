@@ -145,6 +145,59 @@ TEST_F(DownloadHostTest, ServesTheUpdateFileAsItIsAtRequestTime) {
   EXPECT_EQ(removed->status, 404);
 }
 
+// Each range as a Range header of `count` ranges of `width` bytes, `step` apart.
+std::string RangeHeader(int count, int width, int step) {
+  std::string header = "bytes=";
+  for (int i = 0; i < count; ++i) {
+    header += (i == 0 ? "" : ",") + std::to_string(i * step) + "-" + std::to_string(i * step + width - 1);
+  }
+  return header;
+}
+
+// "bytes=0-,0-,...": `count` times the whole file.
+std::string WholeFileRanges(int count) {
+  std::string header = "bytes=0-";
+  for (int i = 1; i < count; ++i) {
+    header += ",0-";
+  }
+  return header;
+}
+
+TEST_F(DownloadHostTest, ServesAFewSeparateRangesAndRefusesOverlappingOrManyWith416) {
+  WriteText(UpdateFile(), std::string(4096, 'u'));
+  std::string error;
+  const auto host = DownloadHost::Create(AltarFile(ReadFile(kRepositoryAltars)), kKey, kIv, UpdateFile(), error);
+  ASSERT_TRUE(host) << error;
+  httplib::Client& client = Serve(*host);
+  struct Case {
+    const char* what;
+    std::string range;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"one range", "bytes=0-9", 206},
+      {"the last bytes", "bytes=-10", 206},
+      {"four separate ranges", RangeHeader(4, 10, 20), 206},
+      {"five ranges", RangeHeader(5, 10, 20), 416},
+      {"2,700 ranges of the whole file in 8 KB", WholeFileRanges(2700), 416},
+      {"two overlapping ranges", "bytes=0-9,5-20", 416},
+      {"an open range overlapping a suffix", "bytes=100-,-10", 416},
+      {"a range past the end", "bytes=5000-5010", 416},
+  };
+  for (const char* path : {"/Tools/position.bytes", "/Tools/emberwatch"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(path) + ": " + c.what);
+      const httplib::Result reply = client.Get(path, {{"Range", c.range}});
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->status, c.status);
+      EXPECT_LT(reply->body.size(), 4096u);
+      if (c.status == 416) {
+        EXPECT_EQ(reply->get_header_value("Content-Range").rfind("bytes */", 0), 0u);
+      }
+    }
+  }
+}
+
 TEST_F(DownloadHostTest, AnswersNothingElse) {
   std::string error;
   const auto host = DownloadHost::Create(AltarFile("{}"), kKey, kIv, std::nullopt, error);

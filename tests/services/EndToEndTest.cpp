@@ -3,6 +3,7 @@
 // tracking server, whose database then holds the events.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "WindowApi.h"
 #include "ServiceDefaults.h"
 #include "ServicesProcess.h"
+#include "SlowClients.h"
 
 namespace services {
 namespace {
@@ -73,6 +75,22 @@ TEST(EndToEndTest, DataManagerPollsDecryptsAndReportsToTheRealServices) {
   unsetenv("EMBERWATCH_TRACKING_ADDR");
   unsetenv("EMBERWATCH_TRACKING_UDP_PORT");
   EXPECT_EQ(services.Stop(), 0);
+}
+
+int PortOf(const std::string& host) { return std::stoi(host.substr(host.rfind(':') + 1)); }
+
+TEST(EndToEndTest, EndsSoonOnSigtermWithSlowClientsConnected) {
+  testing_support::TempDir dataDir;
+  ServicesProcess services(EMBERWATCH_SERVICES_BINARY, dataDir.Path());
+  ASSERT_TRUE(services.IsServing()) << ReadFile(services.Log());
+  constexpr auto kPace = std::chrono::milliseconds{100};
+  const SlowClients api(PortOf(services.ApiHost()), 32, SlowClients::Sources::kOwnAddresses, kPace);
+  const SlowClients tracking(services.TrackingHttpsPort(), 32, SlowClients::Sources::kOwnAddresses, kPace);
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(services.Stop(), 0);
+  // Generous: the services end in milliseconds, but tests share the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds{3});
 }
 
 }  // namespace

@@ -113,5 +113,24 @@ TEST(PageHostRegisterTest, MissingFolderIsRefused) {
   EXPECT_TRUE(PageHost(folder.Path(), "/tools/").Register(server));
 }
 
+TEST_F(PageHostTest, RefusesOverlappingOrManyRangesWith416) {
+  const TempDir folder;
+  WriteText(folder / "web/tools/dist/index.html", std::string(1000, 'p'));
+  httplib::Client& client = Serve({PageHost(folder / "web", "/tools/dist/")});
+  std::string thousand = "bytes=0-999";
+  for (int i = 0; i < 999; ++i) {
+    thousand += ",0-999";
+  }
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"bytes=0-9", 206},       {"bytes=0-9,20-29", 206}, {"bytes=0-9,20-29,40-49,60-69,80-89", 416},
+      {"bytes=0-9,5-20", 416}, {thousand, 416}};
+  for (const auto& [range, status] : cases) {
+    const httplib::Result reply = client.Get("/tools/dist/index.html", {{"Range", range}});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, status) << range.substr(0, 40);
+    EXPECT_LT(reply->body.size(), 1000u);
+  }
+}
+
 }  // namespace
 }  // namespace services
