@@ -13,6 +13,8 @@ struct ViewSize {
 // The dialog's content area for event maps, normal and enlarged.
 constexpr ViewSize kNormal{288, 232};
 constexpr ViewSize kEnlarged{570, 433};
+// The dialog writes the data's source over the page's bottom right corner.
+constexpr int kWatermarkHeight = 22;
 
 class EventMapPageTest : public PageTest {
  protected:
@@ -104,7 +106,7 @@ TEST_F(EventMapPageTest, AFailedUpdateKeepsTheLastDataAndSaysItMayBeStale) {
   program_.eventDocument = R"({"legionStatus":false,"legionLeftTime":590000,"legionLocation":"Scosglen"})";
   EXPECT_TRUE(EventuallyHasText("#countdown", "00:09:50"));
   EXPECT_TRUE(EventuallyEvaluates("!document.getElementById('stale').hidden", "true"));
-  EXPECT_EQ(TextOf("#stale"), "Data may be stale (update failed: HTTP 503)");
+  EXPECT_EQ(TextOf("#stale"), "Data may be stale (HTTP 503)");
   EXPECT_EQ(TextOf("#state"), "Announced");
   EXPECT_EQ(HighlightedRegion(), "Scosglen");
 
@@ -159,6 +161,9 @@ TEST_F(EventMapPageTest, FillsTheDialogAtBothSizesWithoutScrollBars) {
                        "box.right <= innerWidth && box.bottom <= innerHeight; })()"),
               "true");
     EXPECT_EQ(Evaluate("document.getElementById('map').getBoundingClientRect().width >= innerWidth * 0.45"), "true");
+    EXPECT_EQ(Evaluate("document.getElementById('stale').getBoundingClientRect().bottom <= innerHeight - " +
+                       std::to_string(kWatermarkHeight)),
+              "true");
   }
 }
 

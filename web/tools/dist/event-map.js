@@ -119,7 +119,7 @@ class EventMapView {
   }
 
   showStale(code) {
-    this.stale.textContent = code > 0 ? `Data may be stale (update failed: HTTP ${code})` : "Data may be stale";
+    this.stale.textContent = code > 0 ? `Data may be stale (HTTP ${code})` : "Data may be stale";
     this.stale.hidden = false;
   }
 

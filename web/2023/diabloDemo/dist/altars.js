@@ -5,8 +5,7 @@
 import { OUTSIDE_PROGRAM_NOTICE, askProgram, isInProgram, parseJsonObject, reportUse } from "/common/bridge.js";
 import { MAP_UNITS, REGION_NAMES, SanctuaryMap, svgElement } from "/common/sanctuary-map.js";
 
-const NO_ALTARS_NOTICE =
-  "Emberwatch has no altar positions yet. It downloads them when the overlay starts; open this page again later.";
+const NO_ALTARS_NOTICE = "Emberwatch has no altar positions yet. It fetches them each time the overlay starts.";
 const MAX_ALTARS = 2000;
 
 function isFiniteNumber(value) {
@@ -63,9 +62,7 @@ class AltarMarks {
   constructor(altars, storedText) {
     this.altars = altars;
     const stored = parseJsonObject(storedText)?.coordinate;
-    const known = new Set(altars.map((altar) => altar.key));
-    const named = Array.isArray(stored) ? stored.filter(isAltarId).map(String) : [];
-    this.found = new Set(named.filter((key) => known.has(key)));
+    this.found = new Set(Array.isArray(stored) ? stored.filter(isAltarId).map(String) : []);
   }
 
   has(altar) {
