@@ -134,21 +134,25 @@ class EventMapView {
   }
 }
 
-// One question for the event document. A failure still carries the last
-// document the program has, older than the failed update.
+// The event document's text, and the failure's code when the program's
+// last update failed (the text is then the last document it has, older).
+function askForEventData() {
+  return askProgram("GetDiabloIVData").then(
+    (text) => ({ text, failureCode: null }),
+    (failure) => ({ text: failure.text, failureCode: failure.code }),
+  );
+}
+
 async function refresh(view, event) {
-  try {
-    const eventDocument = parseJsonObject(await askProgram("GetDiabloIVData"));
-    if (eventDocument) {
-      view.showEvent(readEvent(eventDocument, event));
-    }
+  const { text, failureCode } = await askForEventData();
+  const eventDocument = parseJsonObject(text);
+  if (eventDocument) {
+    view.showEvent(readEvent(eventDocument, event));
+  }
+  if (failureCode === null) {
     view.showFresh();
-  } catch (failure) {
-    const eventDocument = parseJsonObject(failure.text);
-    if (eventDocument) {
-      view.showEvent(readEvent(eventDocument, event));
-    }
-    view.showStale(failure.code);
+  } else {
+    view.showStale(failureCode);
   }
 }
 
