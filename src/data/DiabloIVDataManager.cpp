@@ -66,6 +66,7 @@ DiabloIVDataManager::~DiabloIVDataManager() {
   reportsGuard_.Invalidate();
   shutdown_.Set();
   stop_.Set();
+  net::WakeTransfers();
   JoinIfRunning(scheduleThread_);
   JoinIfRunning(positionThread_);
 }
@@ -82,6 +83,7 @@ void DiabloIVDataManager::Init() {
 
 void DiabloIVDataManager::StartScheduleThread() {
   stop_.Set();
+  net::WakeTransfers();
   JoinIfRunning(scheduleThread_);
   stop_.Clear();
   // Seeded only while no schedule thread draws from it.

@@ -57,7 +57,7 @@ struct DataManagerOptions {
 //   manager.SetTargetWindow(overlay);
 //
 // Destruction (at process exit for the instance) stops and joins both
-// threads, cancelling a transfer in progress.
+// threads, cancelling a transfer in progress at once.
 class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
  public:
   DiabloIVDataManager();

@@ -37,6 +37,7 @@ void AsyncGetPool::Stop() {
     stopping_ = true;
   }
   wakeUp_.notify_all();
+  WakeTransfers();
   for (std::thread& worker : workers_) {
     if (worker.joinable()) {
       worker.join();

@@ -4,6 +4,7 @@
 
 #include "CurlEasy.h"
 #include "CurlOptions.h"
+#include "WakeablePerform.h"
 
 namespace net {
 
@@ -30,7 +31,7 @@ CurlTransfer::~CurlTransfer() { curl_easy_cleanup(handle_); }
 Response CurlTransfer::Perform() {
   CURLcode result = setupResult_;
   if (result == CURLE_OK) {
-    result = curl_easy_perform(handle_);
+    result = PerformWakeable(handle_, cancel_);
   }
   long status = 0;
   if (result == CURLE_OK) {

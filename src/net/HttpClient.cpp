@@ -7,6 +7,7 @@
 #include "BodyBuffer.h"
 #include "CurlEasy.h"
 #include "CurlOptions.h"
+#include "WakeablePerform.h"
 
 namespace net {
 namespace {
@@ -48,7 +49,7 @@ std::string HttpClient::Post(const std::string& url, const std::string& body) {
   if (!Prepare(url, body, response)) {
     return {};
   }
-  lastResult_ = curl_easy_perform(handle_);
+  lastResult_ = PerformWakeable(handle_, cancel_);
   if (lastResult_ != CURLE_OK) {
     return {};
   }

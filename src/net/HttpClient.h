@@ -35,7 +35,8 @@ class HttpClient {
   // backend's default trust store.
   void SetCaFile(std::string path);
   // Polled while a Post runs: once it reads true the Post ends within about a
-  // second and fails (CURLE_ABORTED_BY_CALLBACK). The flag must outlive every
+  // second, or at once after WakeTransfers, and fails
+  // (CURLE_ABORTED_BY_CALLBACK). The flag must outlive every
   // Post; null (the default) means none.
   void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
 

@@ -11,8 +11,15 @@
 namespace net {
 
 // Set by the caller to abandon a transfer in progress; the transfer then
-// fails (status 0, CURLE_ABORTED_BY_CALLBACK) within about a second.
+// fails (status 0, CURLE_ABORTED_BY_CALLBACK) within about a second, or at
+// once when the caller also calls WakeTransfers.
 using CancelFlag = std::atomic<bool>;
+
+// Makes every transfer in progress (GETs and HttpClient posts) test its
+// cancel flag now instead of at its next progress call. Call it after
+// setting a cancel flag, so stopping never waits on a stalled server. Any
+// thread; transfers whose flag is clear go on undisturbed.
+void WakeTransfers();
 
 // Blocking GET of an http:// or https:// URL (redirects followed, HTTP and
 // HTTPS only). Any thread. Never throws.

@@ -8,6 +8,7 @@
 #include "Channels.h"
 #include "DatagramSocket.h"
 #include "HttpClient.h"
+#include "HttpRequests.h"
 #include "JsonText.h"
 
 namespace telemetry {
@@ -78,6 +79,7 @@ DefaultSender::~DefaultSender() {
     stopping_ = true;
   }
   queueSignal_.notify_all();
+  net::WakeTransfers();
   if (thread_.joinable()) {
     thread_.join();
   }

@@ -33,8 +33,8 @@ class DefaultSender final : public SendBase {
   // Starts the sending thread. `sink` (may be null) must outlive the sender.
   explicit DefaultSender(SendLogSink* sink,
                          TrackingEndpoint endpoint = TrackingEndpoint::FromSettings());
-  // Stops the thread, cutting short an HTTPS attempt in progress (within
-  // about a second), and joins it; queued events are discarded.
+  // Stops the thread, cutting short an HTTPS attempt in progress at once,
+  // and joins it; queued events are discarded.
   ~DefaultSender() override;
 
   // Any thread; never waits for the network. The body is the bag's members

@@ -211,5 +211,28 @@ TEST_F(DiabloIVDataManagerTest, EndsPromptlyWhileWaitingOrWhileARequestHangs) {
   }
 }
 
+TEST_F(DiabloIVDataManagerTest, StopsAtOnceWhileEveryTransferStalls) {
+  // libcurl looks at a stalled transfer's cancel flag once a second, after a
+  // first look 200 ms into the connection; a program ending meets transfers
+  // stalled for longer than that, and must not wait for the next look.
+  constexpr auto kSettledStall = 400ms;
+  constexpr auto kStopBound = 500ms;
+  testing_support::SilentListener silentApi;
+  testing_support::SilentListener silentDownloads;
+  manager_.emplace(DataManagerOptions{silentApi.Host(), silentDownloads.Host(), "", "", folder_.Path(),
+                                      std::make_shared<testing_support::InstantClock>()});
+  manager_->SetTargetWindow(target_);
+  manager_->Init();
+  manager_->ReportDaily("stalled_report", "stalled_report");
+  ASSERT_TRUE(WaitFor([&] { return silentApi.HasPendingConnection() && silentDownloads.HasPendingConnection(); }));
+  const auto stalled = std::chrono::steady_clock::now();
+  WaitFor([&] { return std::chrono::steady_clock::now() - stalled >= kSettledStall; });
+
+  const auto start = std::chrono::steady_clock::now();
+  manager_.reset();
+
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kStopBound);
+}
+
 }  // namespace
 }  // namespace data

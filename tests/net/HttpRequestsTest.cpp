@@ -156,6 +156,29 @@ TEST(HttpRequestsCancelTest, CancelFlagAbortsATransferInProgress) {
   EXPECT_EQ(response.error.code, CURLE_ABORTED_BY_CALLBACK);
 }
 
+// libcurl tests a transfer's cancel flag about once a second while the
+// server is silent; a woken transfer must end long before that.
+constexpr auto kWokenTransferEnds = 500ms;
+
+TEST(HttpRequestsCancelTest, WakeTransfersEndsCancelledTransfersAtOnceAndNoOther) {
+  SilentListener silent;
+  CancelFlag cancelFirst{false};
+  CancelFlag cancelSecond{false};
+  auto first = std::async(std::launch::async, [&] { return Get(silent.Url(), PatientLimits(), &cancelFirst); });
+  auto second = std::async(std::launch::async, [&] { return Get(silent.Url(), PatientLimits(), &cancelSecond); });
+  ASSERT_TRUE(WaitFor([&] { return silent.HasPendingConnection(); }));
+
+  for (auto [cancel, pending] : {std::pair{&cancelFirst, &first}, std::pair{&cancelSecond, &second}}) {
+    *cancel = true;
+    WakeTransfers();
+    ASSERT_EQ(pending->wait_for(kWokenTransferEnds), std::future_status::ready);
+    EXPECT_EQ(pending->get().error.code, CURLE_ABORTED_BY_CALLBACK);
+    if (pending == &first) {
+      EXPECT_EQ(second.wait_for(0s), std::future_status::timeout) << "a transfer whose flag is clear ended";
+    }
+  }
+}
+
 // What GetAsync callbacks leave behind; shared with the callbacks so that a
 // late callback never touches a finished test.
 struct Completions {
