@@ -51,7 +51,8 @@ DataManagerOptions DataManagerOptions::FromSettings() {
           config::AltarKey(),
           config::AltarIv(),
           os::WritableFolder(os::FolderKind::Config),
-          std::make_shared<os::SystemClock>()};
+          std::make_shared<os::SystemClock>(),
+          LocalLog::DefaultPath()};
 }
 
 DiabloIVDataManager::DiabloIVDataManager() : DiabloIVDataManager(DataManagerOptions::FromSettings()) {}
@@ -60,7 +61,8 @@ DiabloIVDataManager::DiabloIVDataManager(DataManagerOptions options)
     : options_(std::move(options)),
       configFile_(options_.configFolder / kConfigFileName),
       altarDecoder_(options_.altarKey, options_.altarIv),
-      reportLog_(configFile_) {}
+      log_(options_.logFile),
+      reportLog_(configFile_, &log_) {}
 
 DiabloIVDataManager::~DiabloIVDataManager() {
   reportsGuard_.Invalidate();
@@ -144,6 +146,7 @@ bool DiabloIVDataManager::RefreshSchedule() {
   const net::Response response = net::Get(PollUrl(), {}, &stop_.Atomic());
   ReportRequest(response);
   if (response.status_code != 200) {
+    LogFailedTransfer("poll", PollUrl(), response);
     schedule_.RecordPollStatus(static_cast<std::int32_t>(response.status_code));
     return false;
   }
@@ -232,10 +235,25 @@ void DiabloIVDataManager::DownloadPositionData() {
   std::lock_guard lock(positionMutex_);
   const net::Response response = net::Get(PositionUrl(), {}, &shutdown_.Atomic());
   if (response.status_code != 200) {
+    LogFailedTransfer("altar download", PositionUrl(), response);
     return;
   }
   const std::optional<std::string> plaintext = altarDecoder_.Decode(response.text);
+  if (!plaintext) {
+    log_.Write("altar download of " + PositionUrl() + " failed: the file cannot be decrypted");
+  }
   positionText_ = plaintext ? os::AnsiToWide(*plaintext) : L"{}";
+}
+
+void DiabloIVDataManager::LogFailedTransfer(const char* what, const std::string& url,
+                                            const net::Response& response) const {
+  if (shutdown_.IsSet() || stop_.IsSet()) {
+    return;
+  }
+  const std::string reason = response.status_code != 0
+                                 ? "HTTP status " + std::to_string(response.status_code)
+                                 : response.error.message + " (libcurl error " + std::to_string(response.error.code) + ")";
+  log_.Write(std::string(what) + " of " + url + " failed: " + reason);
 }
 
 std::wstring DiabloIVDataManager::GetPositionText() const {

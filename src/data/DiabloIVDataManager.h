@@ -18,6 +18,7 @@
 #include "EventSchedule.h"
 #include "HttpResponse.h"
 #include "LifetimeGuard.h"
+#include "LocalLog.h"
 #include "ReportLog.h"
 #include "ScheduleSnapshot.h"
 #include "SettingsStore.h"
@@ -42,6 +43,7 @@ struct DataManagerOptions {
   std::string altarIv;
   std::filesystem::path configFolder;  // where config.ini lives
   std::shared_ptr<os::Clock> clock;    // all waiting of the worker threads
+  std::filesystem::path logFile;       // failures; "" writes them to a terminal only
 
   static DataManagerOptions FromSettings();
 };
@@ -50,7 +52,8 @@ struct DataManagerOptions {
 // polled from the API host, the decrypted altar positions. Runs the schedule
 // thread (polls while the target window is visible) and the position thread
 // (downloads the altar file once per Init). Worker threads reach windows only
-// by posting UM_SCHEDULE_UPDATED.
+// by posting UM_SCHEDULE_UPDATED. A failed poll, a failed altar download and
+// a settings file that cannot be saved each leave a line in the local log.
 //
 //   auto& manager = DiabloIVDataManager::GetInstance();
 //   manager.Init();
@@ -148,16 +151,21 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   std::string ServerTimeUrl() const;
   std::string PositionUrl() const;
 
+  // Writes one line about a failed poll or altar download, unless it failed
+  // because the manager is stopping.
+  void LogFailedTransfer(const char* what, const std::string& url, const net::Response& response) const;
+
   const DataManagerOptions options_;
   const std::filesystem::path configFile_;
   const AltarDecoder altarDecoder_;
+  const LocalLog log_;
   const ReportLog reportLog_;
   std::atomic<telemetry::Analytics*> analytics_{nullptr};
   std::mt19937 random_;  // schedule thread only, seeded by Init
   mutable std::mutex addressMutex_;
   std::string apiHostAddress_;
   std::atomic<os::HWND> targetHwnd_{0};
-  SettingsStore settings_;
+  SettingsStore settings_{&log_};
   EventSchedule schedule_;
   std::thread scheduleThread_;
   std::thread positionThread_;

@@ -26,7 +26,10 @@ std::int64_t ReportLog::LastReportTime(const std::string& dayKey) const {
 }
 
 void ReportLog::RecordReport(const std::string& dayKey, std::int64_t timeMs) const {
-  os::WritePrivateProfileString(kSection, os::AnsiToWide(dayKey), std::to_wstring(timeMs), file_);
+  if (!os::WritePrivateProfileString(kSection, os::AnsiToWide(dayKey), std::to_wstring(timeMs), file_) &&
+      log_ != nullptr) {
+    log_->Write("cannot save the report time of " + dayKey + " in " + file_.string());
+  }
 }
 
 }  // namespace data

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "LocalLog.h"
+
 namespace data {
 
 // When each daily report was last sent: section "report" of config.ini, one
@@ -11,7 +13,10 @@ namespace data {
 // report touches only its own key.
 class ReportLog {
  public:
-  explicit ReportLog(std::filesystem::path file) : file_(std::move(file)) {}
+  // A report time that cannot be saved is written to `log` (may be null;
+  // must outlive this object).
+  explicit ReportLog(std::filesystem::path file, const LocalLog* log = nullptr)
+      : file_(std::move(file)), log_(log) {}
 
   // A key that could change other lines of the file if written ('=', '[',
   // ']', a line break or NUL) is never used.
@@ -23,6 +28,7 @@ class ReportLog {
 
  private:
   std::filesystem::path file_;
+  const LocalLog* log_;
 };
 
 }  // namespace data

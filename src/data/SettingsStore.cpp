@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "PrivateProfile.h"
+#include "TextConversion.h"
 
 namespace data {
 
@@ -32,8 +33,14 @@ void SettingsStore::Load(std::filesystem::path file) {
 }
 
 void SettingsStore::Write(const wchar_t* key, std::int32_t value, std::int32_t& member) {
-  os::WritePrivateProfileString(kSection, key, std::to_wstring(value), file_);
+  Save(key, std::to_wstring(value));
   member = value;
+}
+
+void SettingsStore::Save(const wchar_t* key, const std::wstring& value) const {
+  if (!os::WritePrivateProfileString(kSection, key, value, file_) && log_ != nullptr) {
+    log_->Write("cannot save " + os::WideToAnsi(key) + " in " + file_.string());
+  }
 }
 
 std::wstring SettingsStore::GetUserPositionData() const {
@@ -42,7 +49,7 @@ std::wstring SettingsStore::GetUserPositionData() const {
 
 void SettingsStore::SetUserPositionData(std::wstring text) {
   std::replace_if(text.begin(), text.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
-  os::WritePrivateProfileString(kSection, kUserPositionKey, text, file_);
+  Save(kUserPositionKey, text);
 }
 
 }  // namespace data

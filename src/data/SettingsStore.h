@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "LocalLog.h"
+
 namespace data {
 
 // The user's choices in section "emberwatch" of config.ini: read once by
@@ -11,6 +13,9 @@ namespace data {
 // player's altar marks are read from the file every time. UI thread only.
 class SettingsStore {
  public:
+  // A save that fails is written to `log` (may be null; must outlive the store).
+  explicit SettingsStore(const LocalLog* log = nullptr) : log_(log) {}
+
   // Sets the file and reads the five numeric settings from it; the opacity
   // is held to the 10..100 percent the settings offer.
   void Load(std::filesystem::path file);
@@ -37,7 +42,9 @@ class SettingsStore {
 
  private:
   void Write(const wchar_t* key, std::int32_t value, std::int32_t& member);
+  void Save(const wchar_t* key, const std::wstring& value) const;
 
+  const LocalLog* log_;
   std::filesystem::path file_;
   std::int32_t alpha_ = 0;
   std::int32_t helltide_ = 0;

@@ -39,6 +39,9 @@ class DataManagerHarness : public ::testing::Test {
 
   void StartServer() { server_.Start(); }
 
+  // The local log of a manager the harness starts.
+  std::filesystem::path LogFile() const { return folder_ / "log" / "emberwatch.log"; }
+
   DiabloIVDataManager& Start(std::shared_ptr<os::Clock> clock, bool visible = true,
                              std::string altarKey = {}, std::string altarIv = {}) {
     return StartWithApi(server_.Host(), std::move(clock), visible, std::move(altarKey), std::move(altarIv));
@@ -48,7 +51,7 @@ class DataManagerHarness : public ::testing::Test {
                                     std::string altarKey = {}, std::string altarIv = {}) {
     manager_.reset();
     manager_.emplace(DataManagerOptions{apiHost, server_.Host(), std::move(altarKey), std::move(altarIv),
-                                        folder_.Path(), std::move(clock)});
+                                        folder_.Path(), std::move(clock), LogFile()});
     os::ShowWindow(target_, visible ? os::SW_SHOW : os::SW_HIDE);
     manager_->SetTargetWindow(target_);
     manager_->Init();

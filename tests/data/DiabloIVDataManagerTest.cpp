@@ -3,9 +3,14 @@
 #include <clocale>
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "AltarFile.h"
 #include "DataManagerHarness.h"
+#include "ReadFile.h"
 #include "SilentListener.h"
 
 namespace data {
@@ -81,7 +86,7 @@ TEST_F(DiabloIVDataManagerTest, FailedPollKeepsTheDocumentAndRecordsItsStatus) {
 
 TEST_F(DiabloIVDataManagerTest, UnreachableApiGivesStatusZero) {
   manager_.emplace(DataManagerOptions{"127.0.0.1:1", server_.Host(), "", "", folder_.Path(),
-                                      std::make_shared<testing_support::InstantClock>()});
+                                      std::make_shared<testing_support::InstantClock>(), LogFile()});
   EXPECT_FALSE(manager_->RefreshSchedule());
   EXPECT_EQ(manager_->GetLastFetchStatus(), 0);
   EXPECT_EQ(manager_->GetHelltideLeftTime(), kNoLeftTime);
@@ -202,13 +207,47 @@ TEST_F(DiabloIVDataManagerTest, EndsPromptlyWhileWaitingOrWhileARequestHangs) {
   {
     testing_support::SilentListener silent;
     manager_.emplace(DataManagerOptions{silent.Host(), silent.Host(), "", "", folder_.Path(),
-                                        std::make_shared<testing_support::InstantClock>()});
+                                        std::make_shared<testing_support::InstantClock>(), LogFile()});
     manager_->Init();
     ASSERT_TRUE(WaitFor([&] { return silent.HasPendingConnection(); }));
     const auto start = std::chrono::steady_clock::now();
     manager_.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
   }
+}
+
+// The lines of the local log after the time stamp each begins with.
+std::vector<std::string> LoggedTexts(const std::filesystem::path& log) {
+  static const std::regex kStampedLine(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d) (.*))");
+  std::vector<std::string> texts;
+  std::istringstream lines(testing_support::ReadFile(log));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch parts;
+    texts.push_back(std::regex_match(line, parts, kStampedLine) ? parts[2].str() : "unstamped: " + line);
+  }
+  return texts;
+}
+
+TEST_F(DiabloIVDataManagerTest, EachFailureLeavesOneLineInTheLocalLog) {
+  const std::filesystem::path log = LogFile();
+  const std::filesystem::path config = folder_ / "config.ini";
+  server_.Answer(kPollPath, 404, "not here");
+  server_.Answer(kPositionPath, 503, "busy");
+  // Larger than a settings file may grow: every save fails.
+  std::ofstream(config) << "[emberwatch]\nalpha=50\n[padding]\n" << std::string(17 << 20, 'x') << "\n";
+  manager_.emplace(DataManagerOptions{server_.Host(), server_.Host(), "", "", folder_.Path(),
+                                      std::make_shared<testing_support::InstantClock>(), LogFile()});
+  manager_->Init();
+  ASSERT_TRUE(WaitFor([&] { return LoggedTexts(log).size() == 1; }));
+
+  EXPECT_FALSE(manager_->RefreshSchedule());
+  manager_->SetAlpha(40);
+
+  const std::string host = server_.Host();
+  EXPECT_EQ(LoggedTexts(log),
+            (std::vector<std::string>{"altar download of http://" + host + "/Tools/position.bytes failed: HTTP status 503",
+                                      "poll of http://" + host + "/api/diabloiv/cache/operate failed: HTTP status 404",
+                                      "cannot save alpha in " + config.string()}));
 }
 
 TEST_F(DiabloIVDataManagerTest, StopsAtOnceWhileEveryTransferStalls) {
@@ -220,7 +259,7 @@ TEST_F(DiabloIVDataManagerTest, StopsAtOnceWhileEveryTransferStalls) {
   testing_support::SilentListener silentApi;
   testing_support::SilentListener silentDownloads;
   manager_.emplace(DataManagerOptions{silentApi.Host(), silentDownloads.Host(), "", "", folder_.Path(),
-                                      std::make_shared<testing_support::InstantClock>()});
+                                      std::make_shared<testing_support::InstantClock>(), LogFile()});
   manager_->SetTargetWindow(target_);
   manager_->Init();
   manager_->ReportDaily("stalled_report", "stalled_report");
