@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -17,9 +19,21 @@
 namespace services {
 namespace {
 
-// Room for a burst to wait in the kernel while events are stored; the
-// kernel caps it at net.core.rmem_max.
-constexpr int kReceiveBufferBytes = 4 << 20;
+constexpr unsigned kBatch = 32;
+
+// The kernel's count of datagrams the socket dropped, carried by `message`
+// when SO_RXQ_OVFL is on and it has dropped any.
+std::optional<std::uint32_t> DroppedSoFar(const msghdr& message) {
+  for (const cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+       header = CMSG_NXTHDR(const_cast<msghdr*>(&message), const_cast<cmsghdr*>(header))) {
+    if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_RXQ_OVFL) {
+      std::uint32_t count = 0;
+      std::memcpy(&count, CMSG_DATA(header), sizeof(count));
+      return count;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -31,7 +45,8 @@ DatagramListener::~DatagramListener() {
   Close();
 }
 
-bool DatagramListener::Start(const std::string& address, int port, Handler handler, std::string& error) {
+bool DatagramListener::Start(const std::string& address, int port, Handlers handlers, int receiveBufferBytes,
+                             std::string& error) {
   const std::string where = "cannot receive datagrams on " + address + ":" + std::to_string(port) + ": ";
   std::string reason;
   socket_ = OpenBoundSocket(address, port, SOCK_DGRAM, reason);
@@ -45,8 +60,10 @@ bool DatagramListener::Start(const std::string& address, int port, Handler handl
     Close();
     return false;
   }
-  ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof(kReceiveBufferBytes));
-  handler_ = std::move(handler);
+  constexpr int kOn = 1;
+  ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof(receiveBufferBytes));
+  ::setsockopt(socket_, SOL_SOCKET, SO_RXQ_OVFL, &kOn, sizeof(kOn));
+  handlers_ = std::move(handlers);
   try {
     thread_ = std::thread(&DatagramListener::Receive, this);
   } catch (const std::system_error& failure) {
@@ -59,7 +76,14 @@ bool DatagramListener::Start(const std::string& address, int port, Handler handl
 }
 
 void DatagramListener::Receive() {
-  std::vector<char> buffer(kMaxDatagramBytes);
+  std::vector<char> buffers(kBatch * kMaxDatagramBytes);
+  std::vector<char> controls(kBatch * CMSG_SPACE(sizeof(std::uint32_t)));
+  std::vector<iovec> slices(kBatch);
+  std::vector<mmsghdr> messages(kBatch);
+  for (unsigned i = 0; i < kBatch; ++i) {
+    slices[i] = {buffers.data() + i * kMaxDatagramBytes, kMaxDatagramBytes};
+  }
+  std::uint32_t dropped = 0;
   pollfd entries[] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
   while (true) {
     const int ready = ::poll(entries, 2, -1);
@@ -69,9 +93,20 @@ void DatagramListener::Receive() {
     if (ready < 0 || entries[1].revents != 0) {
       return;
     }
-    const ssize_t received = ::recv(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT);
-    if (received >= 0) {
-      handler_(std::string_view(buffer.data(), static_cast<std::size_t>(received)));
+    for (unsigned i = 0; i < kBatch; ++i) {
+      messages[i] = {};
+      messages[i].msg_hdr.msg_iov = &slices[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+      messages[i].msg_hdr.msg_control = controls.data() + i * CMSG_SPACE(sizeof(std::uint32_t));
+      messages[i].msg_hdr.msg_controllen = CMSG_SPACE(sizeof(std::uint32_t));
+    }
+    const int received = ::recvmmsg(socket_, messages.data(), kBatch, MSG_DONTWAIT, nullptr);
+    for (int i = 0; i < received; ++i) {
+      if (const std::optional<std::uint32_t> count = DroppedSoFar(messages[i].msg_hdr); count && *count != dropped) {
+        handlers_.overflow(*count - dropped);
+        dropped = *count;
+      }
+      handlers_.datagram(std::string_view(static_cast<const char*>(slices[i].iov_base), messages[i].msg_len));
     }
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,16 +9,22 @@
 namespace services {
 
 // A UDP socket that hands every datagram it receives to a handler on a
-// thread of its own, until the object goes away (the destructor wakes the
-// thread and joins it).
+// thread of its own, reading them a batch per system call, until the object
+// goes away (the destructor wakes the thread and joins it). Datagrams the
+// kernel had to drop because the socket's buffer was full are reported too.
 //
 //   DatagramListener listener;
-//   if (!listener.Start("127.0.0.1", 39600, [](std::string_view bytes) { ... }, error)) ...
+//   if (!listener.Start("127.0.0.1", 39600, {[](std::string_view bytes) { ... },
+//                                             [](std::uint32_t lost) { ... }}, 4 << 20, error)) ...
 class DatagramListener {
  public:
-  // Handed each datagram's bytes (at most kMaxDatagramBytes) on the
-  // listener's thread; the bytes live until it returns. It must not throw.
-  using Handler = std::function<void(std::string_view bytes)>;
+  // Called on the listener's thread; they must not throw. `datagram` gets
+  // each datagram's bytes (at most kMaxDatagramBytes), which live until it
+  // returns; `overflow` how many the kernel dropped since it last said.
+  struct Handlers {
+    std::function<void(std::string_view bytes)> datagram;
+    std::function<void(std::uint32_t count)> overflow;
+  };
   static constexpr std::size_t kMaxDatagramBytes = 65536;
 
   DatagramListener() = default;
@@ -26,9 +33,11 @@ class DatagramListener {
   DatagramListener& operator=(const DatagramListener&) = delete;
 
   // Binds `address` (a numeric address or host name) at `port` (0 takes a
-  // free one) and starts the thread. Call once. False with a one-line
-  // `error` (and nothing running) when the socket or thread cannot be had.
-  bool Start(const std::string& address, int port, Handler handler, std::string& error);
+  // free one), asks for a receive buffer of `receiveBufferBytes` (the kernel
+  // caps it at net.core.rmem_max) and starts the thread. Call once. False
+  // with a one-line `error` (and nothing running) when the socket or thread
+  // cannot be had.
+  bool Start(const std::string& address, int port, Handlers handlers, int receiveBufferBytes, std::string& error);
   // The bound port; 0 before a successful Start.
   int Port() const { return port_; }
 
@@ -39,7 +48,7 @@ class DatagramListener {
   int socket_ = -1;
   int wake_ = -1;  // an eventfd the destructor writes to end the thread
   int port_ = 0;
-  Handler handler_;
+  Handlers handlers_;
   std::thread thread_;
 };
 

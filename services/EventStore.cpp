@@ -10,9 +10,9 @@
 namespace services {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-constexpr std::array kReasons = {DropReason::kBadZlib, DropReason::kTooLarge, DropReason::kNotJson,
-                                  DropReason::kNoStream, DropReason::kUnreadable};
+constexpr std::array kReasons = {DropReason::kBadZlib,    DropReason::kTooLarge,   DropReason::kNotJson,
+                                  DropReason::kNoStream,   DropReason::kUnreadable, DropReason::kQueueFull,
+                                  DropReason::kStoreFailed, DropReason::kOverflow};
 
 // WAL lets `emberwatch-services events` read while the server writes;
 // synchronous=NORMAL keeps a commit from waiting on the disk (a power cut may
@@ -26,8 +26,10 @@ constexpr const char* kSchema =
 constexpr const char* kInsertEvent = "INSERT INTO events(received_ms, route, stream, body) VALUES(?1, ?2, ?3, ?4)";
 constexpr const char* kSelectLatest =
     "SELECT id, received_ms, route, stream, body FROM events ORDER BY id DESC LIMIT ?1";
+// The oldest events past the newest ?1; ids only grow, as the newest is never deleted.
+constexpr const char* kTrimEvents = "DELETE FROM events WHERE id <= (SELECT MAX(id) FROM events) - ?1";
 constexpr const char* kCountDropped =
-    "INSERT INTO dropped(reason, count) VALUES(?1, 1) ON CONFLICT(reason) DO UPDATE SET count = count + 1";
+    "INSERT INTO dropped(reason, count) VALUES(?1, ?2) ON CONFLICT(reason) DO UPDATE SET count = count + ?2";
 constexpr const char* kSelectDropped = "SELECT count FROM dropped WHERE reason = ?1";
 
 struct StatementDeleter {
@@ -102,25 +104,57 @@ std::string AlignedTable(const std::vector<std::vector<std::string>>& rows) {
   return table;
 }
 
+// Commits when told, else rolls back when it goes.
+class Transaction {
+ public:
+  explicit Transaction(sqlite3* database)
+      : database_(database), isOpen_(sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+  ~Transaction() {
+    if (isOpen_) {
+      sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  bool IsOpen() const { return isOpen_; }
+  bool Commit() {
+    if (!isOpen_ || sqlite3_exec(database_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      return false;
+    }
+    isOpen_ = false;
+    return true;
+  }
+
+ private:
+  sqlite3* database_;
+  bool isOpen_;
+};
+
+std::size_t IndexOf(DropReason reason) { return static_cast<std::size_t>(reason); }
+
 }  // namespace
 
 struct EventStore::Statements {
   StatementPtr insertEvent;
+  StatementPtr trimEvents;
   StatementPtr selectLatest;
   StatementPtr countDropped;
   StatementPtr selectDropped;
 };
 
-std::unique_ptr<EventStore> EventStore::Open(const std::filesystem::path& file, std::string& error) {
+std::unique_ptr<EventStore> EventStore::Open(const std::filesystem::path& file, std::string& error,
+                                             int keepEvents) {
   sqlite3* database = nullptr;
   const int opened = sqlite3_open_v2(file.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto statements = std::make_unique<Statements>();
   if (opened == SQLITE_OK && sqlite3_busy_timeout(database, kBusyTimeoutMs) == SQLITE_OK &&
       sqlite3_exec(database, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
-    *statements = {Prepare(database, kInsertEvent), Prepare(database, kSelectLatest), Prepare(database, kCountDropped),
-                   Prepare(database, kSelectDropped)};
-    if (statements->insertEvent && statements->selectLatest && statements->countDropped && statements->selectDropped) {
-      return std::unique_ptr<EventStore>(new EventStore(database, std::move(statements)));
+    *statements = {Prepare(database, kInsertEvent), Prepare(database, kTrimEvents), Prepare(database, kSelectLatest),
+                   Prepare(database, kCountDropped), Prepare(database, kSelectDropped)};
+    if (statements->insertEvent && statements->trimEvents && statements->selectLatest && statements->countDropped &&
+        statements->selectDropped) {
+      return std::unique_ptr<EventStore>(new EventStore(database, std::move(statements), keepEvents));
     }
   }
   error = "cannot open the event store " + file.string() + ": " +
@@ -130,30 +164,83 @@ std::unique_ptr<EventStore> EventStore::Open(const std::filesystem::path& file, 
   return nullptr;
 }
 
-EventStore::EventStore(sqlite3* database, std::unique_ptr<Statements> statements)
-    : database_(database), statements_(std::move(statements)) {}
+EventStore::EventStore(sqlite3* database, std::unique_ptr<Statements> statements, int keepEvents)
+    : database_(database), statements_(std::move(statements)), keepEvents_(keepEvents) {}
 
 EventStore::~EventStore() {
+  FlushDropped();
   statements_.reset();  // finalised before the connection can close
   sqlite3_close(database_);
 }
 
 bool EventStore::Add(std::int64_t receivedMs, std::string_view route, std::string_view stream,
                      std::string_view body) {
+  return AddBatch({{receivedMs, std::string(route), std::string(stream), std::string(body)}});
+}
+
+bool EventStore::AddBatch(const std::vector<NewEvent>& events) {
+  const auto drops = TakeUnwrittenDrops();
+  if (events.empty() && drops == decltype(drops){}) {
+    return true;
+  }
   std::lock_guard lock(mutex_);
+  Transaction transaction(database_);
+  bool isWritten = transaction.IsOpen() && WriteDropped(drops);
+  for (auto event = events.begin(); isWritten && event != events.end(); ++event) {
+    isWritten = Insert(*event);
+  }
+  if (isWritten && !events.empty()) {
+    StatementRun trim(statements_->trimEvents.get());
+    trim.Bind(1, std::int64_t{keepEvents_});
+    isWritten = trim.IsDone();
+  }
+  isWritten = isWritten && transaction.Commit();
+  if (!isWritten) {
+    RestoreUnwrittenDrops(drops);
+  }
+  return isWritten;
+}
+
+void EventStore::CountDropped(DropReason reason, std::int64_t count) { unwritten_[IndexOf(reason)] += count; }
+
+bool EventStore::FlushDropped() { return AddBatch({}); }
+
+bool EventStore::Insert(const NewEvent& event) {
   StatementRun insert(statements_->insertEvent.get());
-  insert.Bind(1, receivedMs);
-  insert.Bind(2, route);
-  insert.Bind(3, stream);
-  insert.Bind(4, body);
+  insert.Bind(1, event.receivedMs);
+  insert.Bind(2, event.route);
+  insert.Bind(3, event.stream);
+  insert.Bind(4, event.body);
   return insert.IsDone();
 }
 
-void EventStore::CountDropped(DropReason reason) {
-  std::lock_guard lock(mutex_);
-  StatementRun count(statements_->countDropped.get());
-  count.Bind(1, ReasonName(reason));
-  count.IsDone();
+bool EventStore::WriteDropped(const std::array<std::int64_t, kReasonCount>& counts) {
+  for (const DropReason reason : kReasons) {
+    if (counts[IndexOf(reason)] == 0) {
+      continue;
+    }
+    StatementRun count(statements_->countDropped.get());
+    count.Bind(1, ReasonName(reason));
+    count.Bind(2, counts[IndexOf(reason)]);
+    if (!count.IsDone()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::array<std::int64_t, EventStore::kReasonCount> EventStore::TakeUnwrittenDrops() {
+  std::array<std::int64_t, kReasonCount> counts{};
+  for (std::size_t i = 0; i < kReasonCount; ++i) {
+    counts[i] = unwritten_[i].exchange(0);
+  }
+  return counts;
+}
+
+void EventStore::RestoreUnwrittenDrops(const std::array<std::int64_t, kReasonCount>& counts) {
+  for (std::size_t i = 0; i < kReasonCount; ++i) {
+    unwritten_[i] += counts[i];
+  }
 }
 
 std::vector<StoredEvent> EventStore::Latest(int limit) const {
@@ -168,10 +255,11 @@ std::vector<StoredEvent> EventStore::Latest(int limit) const {
 }
 
 std::int64_t EventStore::DroppedCount(DropReason reason) const {
+  const std::int64_t unwritten = unwritten_[IndexOf(reason)];
   std::lock_guard lock(mutex_);
   StatementRun select(statements_->selectDropped.get());
   select.Bind(1, ReasonName(reason));
-  return select.HasRow() ? select.Number(0) : 0;
+  return unwritten + (select.HasRow() ? select.Number(0) : 0);
 }
 
 std::string EventStore::ListLatest(int limit) const {
@@ -198,6 +286,12 @@ std::string_view EventStore::ReasonName(DropReason reason) {
       return "no_stream";
     case DropReason::kUnreadable:
       return "unreadable";
+    case DropReason::kQueueFull:
+      return "queue_full";
+    case DropReason::kStoreFailed:
+      return "store_failed";
+    case DropReason::kOverflow:
+      return "receive_overflow";
   }
   return "unknown";
 }

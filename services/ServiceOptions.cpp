@@ -69,6 +69,7 @@ const std::map<std::string, Setter>& Flags() {
       {"--connections-per-address", Number(&ServiceOptions::connectionsPerAddress, 1, 10000)},
       {"--request-deadline-ms", Number(&ServiceOptions::requestDeadlineMs, 100, 600000)},
       {"--http-workers", Number(&ServiceOptions::httpWorkers, 1, 64)},
+      {"--keep-events", Number(&ServiceOptions::keepEvents, 1, 100000000)},
   };
   return flags;
 }
@@ -106,10 +107,12 @@ std::string ServiceUsage() {
          "         [--altar-page-port N] [--tracking-udp-port N] [--tracking-https-port N]\n"
          "         [--schedule FILE] [--altars FILE] [--update FILE] [--version TEXT] [--web DIR]\n"
          "         [--connections-per-address N] [--request-deadline-ms N] [--http-workers N]\n"
+         "         [--keep-events N]\n"
          "         [--limit N]   (with events: how many of the latest to list)\n"
          "  --connections-per-address  open connections one client address may hold on each host (16)\n"
          "  --request-deadline-ms      a request must arrive whole within this; idle connections close then (5000)\n"
-         "  --http-workers             threads per host that run requests (4)\n";
+         "  --http-workers             threads per host that run requests (4)\n"
+         "  --keep-events              tracking events kept, the oldest deleted first (50000)\n";
 }
 
 }  // namespace services

@@ -28,6 +28,8 @@ struct ServiceOptions {
   int connectionsPerAddress = 16;
   int requestDeadlineMs = 5000;
   int httpWorkers = 4;
+  // The tracking server keeps this many of the newest events.
+  int keepEvents = 50000;
 
   // "events" lists the latest stored events instead of serving.
   bool listEvents = false;

@@ -35,7 +35,7 @@ std::int64_t NowMs() {
 // The names kStreamRoute takes, checked without std::regex, whose matcher
 // recurses per character on long texts.
 bool IsStreamName(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+  return !text.empty() && text.size() <= TrackingServer::kMaxStreamChars && std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
   });
 }
@@ -94,7 +94,8 @@ void Reply(httplib::Response& response, int status, const char* body) {
 void StorePost(EventStore& store, const httplib::Request& request, httplib::Response& response,
                const httplib::ContentReader& reader) {
   std::string text;
-  std::optional<DropReason> failure = ReadBody(request, response, reader, text);
+  std::optional<DropReason> failure =
+      IsStreamName(request.matches[1].str()) ? ReadBody(request, response, reader, text) : DropReason::kNoStream;
   const std::optional<Json::Value> body = failure ? std::nullopt : jsontext::ParseJsonObject(text);
   if (!failure && !body) {
     failure = DropReason::kNotJson;
@@ -104,17 +105,24 @@ void StorePost(EventStore& store, const httplib::Request& request, httplib::Resp
     return Reply(response, *failure == DropReason::kTooLarge ? kStatusTooLarge : kStatusBadRequest, kRefused);
   }
   const bool isStored = store.Add(NowMs(), kHttpsRoute, request.matches[1].str(), jsontext::CompactJsonText(*body));
+  if (!isStored) {
+    store.CountDropped(DropReason::kStoreFailed);
+  }
   Reply(response, isStored ? kStatusOk : kStatusStoreFailed, isStored ? kAccepted : kRefused);
 }
 
 }  // namespace
 
-TrackingServer::TrackingServer(EventStore& store) : store_(store) {}
+TrackingServer::TrackingServer(EventStore& store, TrackingLimits limits)
+    : store_(store), limits_(limits), writer_(store, limits.queuedDatagrams) {}
 
 TrackingServer::~TrackingServer() = default;
 
 bool TrackingServer::StartDatagrams(const std::string& address, int port, std::string& error) {
-  return listener_.Start(address, port, [this](std::string_view bytes) { OnDatagram(bytes); }, error);
+  DatagramListener::Handlers handlers = {
+      [this](std::string_view bytes) { OnDatagram(bytes); },
+      [this](std::uint32_t count) { store_.CountDropped(DropReason::kOverflow, count); }};
+  return listener_.Start(address, port, std::move(handlers), limits_.receiveBufferBytes, error);
 }
 
 void TrackingServer::Register(httplib::Server& https) {
@@ -141,7 +149,7 @@ void TrackingServer::OnDatagram(std::string_view bytes) {
   if (!stream.isString() || !IsStreamName(stream.asString())) {
     return store_.CountDropped(DropReason::kNoStream);
   }
-  store_.Add(NowMs(), kDatagramRoute, stream.asString(), jsontext::CompactJsonText(*body));
+  writer_.Push({NowMs(), kDatagramRoute, stream.asString(), jsontext::CompactJsonText(*body)});
 }
 
 }  // namespace services

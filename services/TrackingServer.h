@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "DatagramListener.h"
+#include "EventWriter.h"
 
 namespace httplib {
 class Server;
@@ -14,12 +15,21 @@ namespace services {
 
 class EventStore;
 
+// How much the tracking server holds on the way to the store.
+struct TrackingLimits {
+  std::size_t queuedDatagrams = 8192;  // waiting for the store
+  int receiveBufferBytes = 4 << 20;    // a burst waits here in the kernel
+};
+
 // Takes the program's tracking events over UDP (one zlib stream of a JSON
 // object per datagram, its stream name in "_x") and over HTTPS
 // (POST /v1/<stream> with a JSON object) and keeps each in the store as the
 // compact text of the object received ("_x" included). Anything else is
-// counted in the store by reason and dropped. The owner's thread calls its
-// operations; events arrive on the datagram thread and httplib's workers.
+// counted in the store by reason and dropped, and so is every datagram lost
+// on the way: dropped by the kernel, refused by a full queue, refused by
+// SQLite. The owner's thread calls its operations; datagrams arrive on the
+// datagram thread and go to the store through an EventWriter, posts arrive
+// on the host's workers and are stored before the reply.
 //
 //   TrackingServer tracking(store);
 //   tracking.Register(httpsHost.Server());
@@ -27,10 +37,12 @@ class EventStore;
 class TrackingServer {
  public:
   // The largest body taken, inflated or decoded; the program's are far smaller.
-  static constexpr std::size_t kMaxBodyBytes = 256 * 1024;
+  static constexpr std::size_t kMaxBodyBytes = 16 * 1024;
+  // The longest stream name taken.
+  static constexpr std::size_t kMaxStreamChars = 64;
 
   // `store` must outlive this object and every server it registers on.
-  explicit TrackingServer(EventStore& store);
+  explicit TrackingServer(EventStore& store, TrackingLimits limits = {});
   // Ends the datagram thread; routes already registered keep working.
   ~TrackingServer();
   TrackingServer(const TrackingServer&) = delete;
@@ -42,16 +54,19 @@ class TrackingServer {
   // The port datagrams are received on; 0 before StartDatagrams succeeds.
   int DatagramPort() const { return listener_.Port(); }
 
-  // Adds POST /v1/<stream> (stream: letters, digits, '_') to `https` and
+  // Adds POST /v1/<stream> (stream: up to kMaxStreamChars letters, digits, '_') to `https` and
   // caps that server's request bodies at kMaxBodyBytes. Replies {"code":0}
   // when stored, else {"code":1} with 413 (too large), 400 (not a JSON
-  // object, unreadable) or 500 (the store failed). Call before it serves.
+  // object, unreadable, stream name too long) or 500 (the store failed).
+  // Call before it serves.
   void Register(httplib::Server& https);
 
  private:
   void OnDatagram(std::string_view bytes);
 
   EventStore& store_;
+  const TrackingLimits limits_;
+  EventWriter writer_;
   DatagramListener listener_;  // last: its thread ends before the rest goes
 };
 

@@ -89,8 +89,9 @@ int Serve(const services::ServiceOptions& options, const sigset_t& signals) {
   const auto download = services::DownloadHost::Create(options.altarFile, config::AltarKey(), config::AltarIv(),
                                                        options.updateFile, error);
   const std::unique_ptr<services::EventStore> store =
-      publisher && schedule && download ? services::EventStore::Open(options.dataDir / services::EventStore::kFileName, error)
-                                  : nullptr;
+      publisher && schedule && download
+          ? services::EventStore::Open(options.dataDir / services::EventStore::kFileName, error, options.keepEvents)
+          : nullptr;
   if (!store) {
     return Fail(error);
   }

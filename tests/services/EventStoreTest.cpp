@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeldDatabase.h"
 #include "TempDir.h"
 
 namespace services {
@@ -109,10 +110,12 @@ TEST_F(EventStoreTest, ListsTheLatestAsATableThenTheDropCounts) {
             "id  received (UTC)            route  stream  body\n"
             "3   1969-12-31T23:59:59.999Z  udp    old     {}\n"
             "2   2024-05-02T12:00:00.123Z  https  s       {}\n"
-            "dropped: bad_zlib=0 too_large=0 not_json=1 no_stream=0 unreadable=1\n");
+            "dropped: bad_zlib=0 too_large=0 not_json=1 no_stream=0 unreadable=1 queue_full=0 store_failed=0 "
+            "receive_overflow=0\n");
   EXPECT_EQ(OpenOrFail(dir_ / "empty.sqlite")->ListLatest(20),
             "id  received (UTC)  route  stream  body\n"
-            "dropped: bad_zlib=0 too_large=0 not_json=0 no_stream=0 unreadable=0\n");
+            "dropped: bad_zlib=0 too_large=0 not_json=0 no_stream=0 unreadable=0 queue_full=0 store_failed=0 "
+            "receive_overflow=0\n");
 }
 
 TEST_F(EventStoreTest, StoresSqlLookingTextVerbatim) {
@@ -159,6 +162,7 @@ TEST_F(EventStoreTest, ASecondConnectionReadsWhileTheFirstWrites) {
 
   ASSERT_TRUE(server->Add(kMay1Noon + 1, "https", "s", "{}"));
   server->CountDropped(DropReason::kBadZlib);
+  ASSERT_TRUE(server->FlushDropped());
 
   EXPECT_EQ(lister->Latest(10).size(), 2u);
   EXPECT_EQ(lister->DroppedCount(DropReason::kBadZlib), 1);
@@ -181,6 +185,41 @@ TEST_F(EventStoreTest, RefusesWhatIsNoEventStoreWithOneLine) {
     EXPECT_EQ(error.rfind("cannot open the event store " + (dir_ / name).string() + ": ", 0), 0u) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+TEST_F(EventStoreTest, KeepsTheNewestEventsUpToItsLimitOldestDeletedFirst) {
+  constexpr int kKeep = 3;
+  std::string error;
+  const auto store = EventStore::Open(file_, error, kKeep);
+  ASSERT_TRUE(store) << error;
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_TRUE(store->Add(kMay1Noon + i, "udp", "s", std::to_string(i)));
+  }
+  ASSERT_TRUE(store->AddBatch({{kMay1Noon, "udp", "s", "6"}, {kMay1Noon, "udp", "s", "7"}}));
+
+  std::vector<std::string> bodies;
+  for (const StoredEvent& event : store->Latest(100)) {
+    bodies.push_back(event.body);
+  }
+  EXPECT_EQ(bodies, (std::vector<std::string>{"7", "6", "5"}));
+  EXPECT_EQ(Query(file_, "SELECT COUNT(*) FROM events"), std::vector<std::string>{"3"});
+}
+
+TEST_F(EventStoreTest, KeepsDropCountsWhileAnotherConnectionHoldsTheDatabase) {
+  const auto store = OpenOrFail(file_);
+  HeldDatabase held(file_);
+  ASSERT_TRUE(held.IsHeld());
+
+  store->CountDropped(DropReason::kQueueFull, 3);
+  EXPECT_FALSE(store->AddBatch({{kMay1Noon, "udp", "s", "{}"}}));
+  EXPECT_FALSE(store->FlushDropped());
+  EXPECT_EQ(store->DroppedCount(DropReason::kQueueFull), 3);
+
+  held.Release();
+  EXPECT_TRUE(store->FlushDropped());
+  EXPECT_EQ(OpenOrFail(file_)->DroppedCount(DropReason::kQueueFull), 3);
+  EXPECT_EQ(store->DroppedCount(DropReason::kQueueFull), 3);
+  EXPECT_TRUE(store->Latest(10).empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "DefaultSender.h"
 #include "EventStore.h"
 #include "HttpClient.h"
+#include "HeldDatabase.h"
 #include "HttpHost.h"
 #include "TempDir.h"
 #include "TestCertificate.h"
@@ -33,7 +34,7 @@ using testing_support::WaitFor;
 constexpr std::size_t kMaxDatagramBytes = 65507;
 // The most zeros whose zlib stream (level 9) still fits in one datagram.
 constexpr std::size_t kDatagramBombMebibytes = 64;
-constexpr std::size_t kPostBombMebibytes = 100;
+constexpr std::size_t kPostBombMebibytes = 10;
 constexpr std::size_t kCap = TrackingServer::kMaxBodyBytes;
 
 std::int64_t NowMs() {
@@ -85,10 +86,17 @@ using DropCountMap = std::map<DropReason, std::int64_t>;
 DropCountMap DropCounts(const EventStore& store) {
   DropCountMap counts;
   for (const DropReason reason : {DropReason::kBadZlib, DropReason::kTooLarge, DropReason::kNotJson,
-                                  DropReason::kNoStream, DropReason::kUnreadable}) {
+                                  DropReason::kNoStream, DropReason::kUnreadable, DropReason::kQueueFull,
+                                  DropReason::kStoreFailed, DropReason::kOverflow}) {
     counts[reason] = store.DroppedCount(reason);
   }
   return counts;
+}
+
+// Stored events and datagrams counted as lost on the way; every datagram sent is one or the other.
+std::int64_t Accounted(const EventStore& store) {
+  return static_cast<std::int64_t>(store.Latest(1'000'000).size()) + store.DroppedCount(DropReason::kQueueFull) +
+         store.DroppedCount(DropReason::kStoreFailed) + store.DroppedCount(DropReason::kOverflow);
 }
 
 DropCountMap PlusOne(DropCountMap counts, DropReason reason) {
@@ -330,6 +338,105 @@ TEST_F(TrackingServerTest, GivesThePortBackWhenDestroyed) {
   ASSERT_TRUE(next.StartDatagrams("127.0.0.1", port, error)) << error;
   ASSERT_TRUE(socket_->Send(Compress(R"({"_x":"s"})")));
   EXPECT_EQ(WaitForEvents(1).size(), 1u);
+}
+
+TEST_F(TrackingServerTest, CountsWhatItCannotStoreWhileAnotherConnectionHoldsTheDatabase) {
+  constexpr std::size_t kQueue = 16;
+  constexpr std::int64_t kSent = 200;
+  TrackingServer tracking(*store_, {kQueue, TrackingLimits{}.receiveBufferBytes});
+  std::string error;
+  ASSERT_TRUE(tracking.StartDatagrams("127.0.0.1", 0, error)) << error;
+  telemetry::DatagramSocket socket("127.0.0.1", tracking.DatagramPort());
+  HeldDatabase held(dir_ / EventStore::kFileName);
+  ASSERT_TRUE(held.IsHeld());
+
+  const std::string datagram = Compress(R"({"_x":"s"})");
+  for (std::int64_t i = 0; i < kSent; ++i) {
+    ASSERT_TRUE(socket.Send(datagram));
+  }
+  // The receiving thread never waits on the database: all but what the
+  // queue and the batch being tried hold are refused at once.
+  EXPECT_TRUE(WaitFor([&] {
+    return store_->DroppedCount(DropReason::kQueueFull) >= kSent - 2 * static_cast<std::int64_t>(kQueue);
+  }));
+  EXPECT_TRUE(WaitFor([&] { return store_->DroppedCount(DropReason::kStoreFailed) > 0; }));
+
+  held.Release();
+  EXPECT_TRUE(WaitFor([&] { return Accounted(*store_) == kSent; })) << Accounted(*store_);
+  std::string listing;
+  const auto lister = EventStore::Open(dir_ / EventStore::kFileName, error);
+  ASSERT_TRUE(lister) << error;
+  const std::string counted = "queue_full=" + std::to_string(store_->DroppedCount(DropReason::kQueueFull)) +
+                              " store_failed=" + std::to_string(store_->DroppedCount(DropReason::kStoreFailed));
+  EXPECT_TRUE(WaitFor([&] {
+    listing = lister->ListLatest(1);
+    return listing.find(counted) != std::string::npos;
+  })) << listing;
+}
+
+TEST_F(TrackingServerTest, AccountsForEveryDatagramOfABurstIntoASmallBuffer) {
+  constexpr std::size_t kQueue = 64;
+  constexpr int kTinyBuffer = 4096;
+  TrackingServer tracking(*store_, {kQueue, kTinyBuffer});
+  std::string error;
+  ASSERT_TRUE(tracking.StartDatagrams("127.0.0.1", 0, error)) << error;
+  telemetry::DatagramSocket socket("127.0.0.1", tracking.DatagramPort());
+  const std::string datagram = Compress(R"({"_x":"s","payload":"a burst"})");
+  std::int64_t sent = 0;
+  for (; sent < 20000; ++sent) {
+    ASSERT_TRUE(socket.Send(datagram));
+  }
+
+  // The kernel reports its drops with the next datagram received, so a
+  // straggler follows now and then until everything is accounted for.
+  auto lastProbe = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        if (Accounted(*store_) == sent) {
+          return true;
+        }
+        if (std::chrono::steady_clock::now() - lastProbe > std::chrono::milliseconds{200}) {
+          socket.Send(datagram);
+          ++sent;
+          lastProbe = std::chrono::steady_clock::now();
+        }
+        return false;
+      },
+      std::chrono::seconds{30}))
+      << Accounted(*store_) << " of " << sent;
+}
+
+TEST_F(TrackingServerTest, BoundsTheStreamNameAndTheBodyItStores) {
+  const std::string longest(TrackingServer::kMaxStreamChars, 's');
+  const std::string tooLong(TrackingServer::kMaxStreamChars + 1, 's');
+  ASSERT_TRUE(socket_->Send(Compress(R"({"_x":")" + longest + R"("})")));
+  EXPECT_EQ(Post("/v1/" + longest, "{}"), R"({"code":0})");
+  EXPECT_EQ(WaitForEvents(2).size(), 2u);
+
+  // A path past 8 KiB is refused (414) by httplib before any route.
+  for (const auto& [stream, postStatus] : {std::pair{tooLong, 400}, {std::string(8192, 's'), 414}}) {
+    const DropCountMap expected = PlusOne(DropCounts(*store_), DropReason::kNoStream);
+    ASSERT_TRUE(socket_->Send(Compress(R"({"_x":")" + stream + R"("})")));
+    EXPECT_TRUE(WaitFor([&] { return DropCounts(*store_) == expected; })) << stream.size();
+    const httplib::Result reply = PostRaw("/v1/" + stream, {}, "{}", "application/json");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, postStatus);
+  }
+  EXPECT_EQ(store_->DroppedCount(DropReason::kNoStream), 3);
+
+  // Small datagrams that inflate to a quarter of a MiB each.
+  const std::string inflating = Compress(ObjectOfSize(256 * 1024));
+  ASSERT_LT(inflating.size(), 1024u);
+  for (int i = 0; i < 400; ++i) {
+    ASSERT_TRUE(socket_->Send(inflating));
+  }
+  EXPECT_TRUE(WaitFor([&] { return store_->DroppedCount(DropReason::kTooLarge) == 400; }));
+  EXPECT_EQ(store_->Latest(100).size(), 2u);
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    bytes += entry.file_size();
+  }
+  EXPECT_LT(bytes, 1u << 20);
 }
 
 }  // namespace
