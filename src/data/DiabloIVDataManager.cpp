@@ -25,6 +25,17 @@ constexpr const char* kServerTimePath = "/api/diabloiv/base/get-time";
 constexpr const char* kGameName = "DiabloIV";
 constexpr const char* kConfigFileName = "config.ini";
 
+// A report waits for the server's clock only briefly: a stalled API host
+// would otherwise hold every report back for the whole GET bound (and lose
+// it at exit), when the local clock serves just as well.
+net::TransferLimits ServerTimeLimits() {
+  net::TransferLimits limits;
+  limits.connectTimeout = std::chrono::seconds{3};
+  limits.lowSpeedTime = std::chrono::seconds{3};
+  limits.totalTimeout = std::chrono::seconds{3};
+  return limits;
+}
+
 // The poll interval for the nearest change: ten minutes when nothing is
 // near, every 30 s within ten minutes, every 10 s within a minute or overdue.
 std::int32_t IntervalFor(std::int64_t smallestLeftTime) {
@@ -197,9 +208,12 @@ void DiabloIVDataManager::ReportPageEvent(const std::string& text) {
 }
 
 void DiabloIVDataManager::WithReportTime(std::function<void(std::int64_t)> report) {
-  net::GetAsync(ServerTimeUrl(), reportsGuard_.Wrap([this, report = std::move(report)](net::Response reply) {
-    report(ParseServerTime(reply).value_or(options_.clock->NowMs()));
-  }));
+  net::GetAsync(
+      ServerTimeUrl(),
+      reportsGuard_.Wrap([this, report = std::move(report)](net::Response reply) {
+        report(ParseServerTime(reply).value_or(options_.clock->NowMs()));
+      }),
+      ServerTimeLimits());
 }
 
 void DiabloIVDataManager::Track(std::int32_t channel, const std::string& eventName,

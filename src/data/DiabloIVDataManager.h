@@ -143,8 +143,9 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   bool WaitForNextPoll();
   // Reports the outcome of every poll, successful or not.
   void ReportRequest(const net::Response& response);
-  // Asks the API host for its clock and hands the report time to `report`
-  // on an HTTP worker thread, unless the manager is gone by then.
+  // Asks the API host for its clock (waiting at most 3 s; the local clock
+  // otherwise) and hands the report time to `report` on an HTTP worker
+  // thread, unless the manager is gone by then.
   void WithReportTime(std::function<void(std::int64_t)> report);
   void Track(std::int32_t channel, const std::string& eventName, telemetry::DefaultProperties& bag) const;
   std::string PollUrl() const;

@@ -9,6 +9,7 @@
 
 #include "DataManagerHarness.h"
 #include "PrivateProfile.h"
+#include "SilentListener.h"
 #include "UdpReceiver.h"
 
 namespace data {
@@ -115,6 +116,26 @@ TEST_F(DiabloIVDataManagerReportsTest, UnreachableApiIsReportedWithLocalTimeAndT
   EXPECT_EQ(event["http_status_code"], 0);
   EXPECT_NE(event["request_err_code"], 0);
   EXPECT_NE(event["request_err_message"], "");
+}
+
+TEST_F(DiabloIVDataManagerReportsTest, StalledServerTimeFallsBackToTheLocalClockWithinSeconds) {
+  // Far less than the bound of other GETs (30 s stalled, 60 s in all), and
+  // more than the server-time request's own few seconds.
+  constexpr auto kFallbackDeadline = 10s;
+  testing_support::SilentListener silent;
+  manager_.reset();
+  clock_->SetNowMs(kServerNow);
+  StartWithApi(silent.Host(), clock_, false);
+
+  manager_->ReportDaily("web_diablo4_share_click", "web_diablo4_share_click");
+
+  const std::optional<std::string> text = receiver_.ReceiveInflated(kFallbackDeadline);
+  ASSERT_TRUE(text.has_value()) << "the report waited for the stalled host";
+  Json::Value event;
+  ASSERT_TRUE(Json::Reader().parse(*text, event));
+  EXPECT_EQ(event["x_event_id"], "web_diablo4_share_click");
+  EXPECT_EQ(event["local_time"], "2025-12-15T20:00:00+08:00");
+  EXPECT_EQ(StoredReportTime(L"web_diablo4_share_click"), kServerNow);
 }
 
 TEST_F(DiabloIVDataManagerReportsTest, DailyReportGoesOutOncePerLocalDay) {
