@@ -1,7 +1,12 @@
 // How fast the tracking server takes datagrams on loopback: a burst sent as
 // fast as one socket can, and a steady rate, each until every datagram is a
 // row (or arrivals stop: the rest were lost). "lost" counts the datagrams
-// per iteration that never became rows; "rows/s" is what was stored.
+// per iteration that never became rows; "rows/s" is what was stored. The
+// same runs against a bare receiver (recvmmsg, discarded) give the
+// machine's own limit to compare with.
+//
+// And how an HTTP host holds against 500 slow clients: the latency of
+// ordinary requests meanwhile (p50, p99) and how long stopping takes.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -17,7 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include <httplib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+
 #include "EventStore.h"
+#include "HttpHost.h"
+#include "SlowClients.h"
 #include "TempDir.h"
 #include "TrackingServer.h"
 
@@ -115,6 +127,19 @@ void Report(benchmark::State& state, std::int64_t sent, std::int64_t lost) {
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(sent - lost), benchmark::Counter::kIsRate);
 }
 
+// Sends `count` datagrams at `rate` per second.
+void SendSteadily(const Sender& sender, const std::string& datagram, std::int64_t rate, std::int64_t count) {
+  const auto begin = Clock::now();
+  for (std::int64_t i = 0; i < count;) {
+    const auto elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+    for (const auto due = std::min(count, static_cast<std::int64_t>(elapsed * static_cast<double>(rate)) + 1); i < due;
+         ++i) {
+      sender.Send(datagram);
+    }
+    std::this_thread::sleep_for(100us);
+  }
+}
+
 // `range(0)` datagrams sent back to back.
 void BM_DatagramBurst(benchmark::State& state) {
   const std::string datagram = Compress(kBody);
@@ -151,29 +176,164 @@ void BM_DatagramSteady(benchmark::State& state) {
   std::int64_t lost = 0;
   for (auto _ : state) {
     const std::int64_t start = bench.Rows();
-    const auto begin = Clock::now();
-    for (std::int64_t i = 0; i < count;) {
-      const auto elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-      for (const auto due = std::min(count, static_cast<std::int64_t>(elapsed * static_cast<double>(rate)) + 1);
-           i < due; ++i) {
-        bench.Client().Send(datagram);
-      }
-      std::this_thread::sleep_for(100us);
-    }
+    SendSteadily(bench.Client(), datagram, rate, count);
     sent += count;
     lost += bench.WaitForRows(start + count);
   }
   Report(state, sent, lost);
 }
 BENCHMARK(BM_DatagramSteady)
-    ->Arg(8000)
     ->Arg(16000)
-    ->Arg(24000)
     ->Arg(32000)
     ->Arg(64000)
+    ->Arg(128000)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// Reads datagrams with recvmmsg and discards them, counting: the most a
+// receiver on this machine can take.
+class BareReceiver {
+ public:
+  BareReceiver() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), stop_(::eventfd(0, EFD_CLOEXEC)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    constexpr int kBuffer = 4 << 20;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &kBuffer, sizeof(kBuffer));
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Receive(); });
+  }
+  ~BareReceiver() {
+    eventfd_write(stop_, 1);
+    thread_.join();
+    ::close(fd_);
+    ::close(stop_);
+  }
+  BareReceiver(const BareReceiver&) = delete;
+  BareReceiver& operator=(const BareReceiver&) = delete;
+
+  int Port() const { return port_; }
+  std::int64_t Received() const { return received_; }
+
+ private:
+  void Receive() {
+    constexpr unsigned kBatch = 32;
+    std::vector<char> buffers(kBatch * 2048);
+    std::vector<iovec> slices(kBatch);
+    std::vector<mmsghdr> messages(kBatch);
+    pollfd entries[] = {{fd_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    while (::poll(entries, 2, -1) > 0 && entries[1].revents == 0) {
+      for (unsigned i = 0; i < kBatch; ++i) {
+        slices[i] = {buffers.data() + i * 2048, 2048};
+        messages[i] = {};
+        messages[i].msg_hdr.msg_iov = &slices[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+      }
+      const int got = ::recvmmsg(fd_, messages.data(), kBatch, MSG_DONTWAIT, nullptr);
+      received_ += std::max(got, 0);
+    }
+  }
+
+  int fd_;
+  int stop_;
+  int port_ = 0;
+  std::atomic<std::int64_t> received_ = 0;
+  std::thread thread_;
+};
+
+// Waits until `target` datagrams arrived or arrivals stall; how many are missing.
+std::int64_t WaitForReceived(const BareReceiver& receiver, std::int64_t target) {
+  std::int64_t seen = receiver.Received();
+  auto lastArrival = Clock::now();
+  while (seen < target && Clock::now() - lastArrival < kStall) {
+    std::this_thread::sleep_for(1ms);
+    if (const std::int64_t now = receiver.Received(); now != seen) {
+      seen = now;
+      lastArrival = Clock::now();
+    }
+  }
+  return target - seen;
+}
+
+// The machine's own limit: BM_DatagramBurst and BM_DatagramSteady against
+// a receiver that only reads.
+void BM_BareReceiverBurst(benchmark::State& state) {
+  const std::string datagram = Compress(kBody);
+  BareReceiver receiver;
+  const Sender sender(receiver.Port());
+  std::int64_t sent = 0;
+  std::int64_t lost = 0;
+  for (auto _ : state) {
+    const std::int64_t start = receiver.Received();
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+      sender.Send(datagram);
+    }
+    sent += state.range(0);
+    lost += WaitForReceived(receiver, start + state.range(0));
+  }
+  Report(state, sent, lost);
+}
+BENCHMARK(BM_BareReceiverBurst)->Arg(10000)->Arg(50000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_BareReceiverSteady(benchmark::State& state) {
+  const std::string datagram = Compress(kBody);
+  BareReceiver receiver;
+  const Sender sender(receiver.Port());
+  std::int64_t sent = 0;
+  std::int64_t lost = 0;
+  for (auto _ : state) {
+    const std::int64_t start = receiver.Received();
+    SendSteadily(sender, datagram, state.range(0), state.range(0) * 2);
+    sent += state.range(0) * 2;
+    lost += WaitForReceived(receiver, start + state.range(0) * 2);
+  }
+  Report(state, sent, lost);
+}
+BENCHMARK(BM_BareReceiverSteady)
+    ->Arg(16000)
+    ->Arg(32000)
+    ->Arg(64000)
+    ->Arg(128000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Ordinary requests to a host while `range(0)` slow clients, each from its
+// own loopback address, send a byte of a request line every second; then
+// how long the host takes to stop with them still connected.
+void BM_RequestsBesideSlowClients(benchmark::State& state) {
+  auto host = std::make_unique<services::HttpHost>(std::make_unique<httplib::Server>());
+  host->Server().Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("hello", "text/plain");
+  });
+  if (!host->Start("127.0.0.1", 0)) {
+    throw std::runtime_error("cannot serve");
+  }
+  const int slowCount = static_cast<int>(state.range(0));
+  const services::SlowClients slow(host->Port(), slowCount, services::SlowClients::Sources::kOwnAddresses, 1s);
+  httplib::Client client("127.0.0.1", host->Port());
+  client.set_read_timeout(15s);
+  std::vector<double> milliseconds;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const httplib::Result reply = client.Get("/hello");
+    milliseconds.push_back(reply && reply->status == 200
+                               ? std::chrono::duration<double, std::milli>(Clock::now() - start).count()
+                               : 1e9);
+  }
+  std::sort(milliseconds.begin(), milliseconds.end());
+  state.counters["slow_open"] = slow.Open();
+  state.counters["p50_ms"] = milliseconds[milliseconds.size() / 2];
+  state.counters["p99_ms"] = milliseconds[milliseconds.size() * 99 / 100];
+  const auto stopping = Clock::now();
+  host.reset();
+  state.counters["stop_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - stopping).count();
+}
+BENCHMARK(BM_RequestsBesideSlowClients)->Arg(500)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Storing alone, without the socket, inflation and parsing.
 void BM_StoreAdd(benchmark::State& state) {
