@@ -203,6 +203,7 @@ TEST_F(TrackingServerTest, TakesWhatTheProgramsSenderSendsOnBothRoutes) {
   bag.SetInt("level", 3);
 
   ASSERT_TRUE(sender.Send(telemetry::kEventChannel, telemetry::kDatagramTransport, "by_udp", &bag, 7));
+  WaitForEvents(1);  // datagrams are stored on a thread of their own, posts at once
   ASSERT_TRUE(sender.Send(telemetry::kRequestChannel, telemetry::kHttpsTransport, "by_https", &bag, 7));
 
   const std::vector<StoredEvent> events = WaitForEvents(2);
