@@ -27,6 +27,7 @@ HttpClient::HttpClient() : handle_(NewEasyHandle()) {}
 
 HttpClient::~HttpClient() {
   curl_slist_free_all(headerList_);
+  curl_slist_free_all(resolveList_);
   curl_easy_cleanup(handle_);
 }
 
@@ -38,6 +39,12 @@ void HttpClient::SetTimeouts(int connectMs, int totalMs) {
 void HttpClient::SetHeaders(std::vector<std::string> lines) { headerLines_ = std::move(lines); }
 
 void HttpClient::SetCaFile(std::string path) { caFile_ = std::move(path); }
+
+void HttpClient::PinAddress(const std::string& host, int port, const std::string& address) {
+  // libcurl reads a numeric IPv6 address only in brackets.
+  const std::string numeric = address.find(':') == std::string::npos ? address : "[" + address + "]";
+  pinnedAddress_ = host.empty() ? std::string{} : host + ":" + std::to_string(port) + ":" + numeric;
+}
 
 std::string HttpClient::Post(const std::string& url, const std::string& body) {
   if (handle_ == nullptr) {
@@ -70,6 +77,13 @@ bool HttpClient::Prepare(const std::string& url, const std::string& body, BodyBu
     }
     options.Set(CURLOPT_HTTPHEADER, headerList_);
   }
+  if (!pinnedAddress_.empty() && options.Result() == CURLE_OK) {
+    if (!RebuildResolveList()) {
+      lastResult_ = CURLE_OUT_OF_MEMORY;
+      return false;
+    }
+    options.Set(CURLOPT_RESOLVE, resolveList_);
+  }
   options.Set(CURLOPT_SSL_VERIFYPEER, 1L).Set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile_.empty()) {
     options.Set(CURLOPT_CAINFO, caFile_.c_str());
@@ -100,6 +114,12 @@ bool HttpClient::RebuildHeaderList() {
     headerList_ = grown;
   }
   return true;
+}
+
+bool HttpClient::RebuildResolveList() {
+  curl_slist_free_all(resolveList_);
+  resolveList_ = curl_slist_append(nullptr, pinnedAddress_.c_str());
+  return resolveList_ != nullptr;
 }
 
 int HttpClient::OnProgress(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

@@ -34,6 +34,10 @@ class HttpClient {
   // PEM file of the certificate authorities to trust; empty means the TLS
   // backend's default trust store.
   void SetCaFile(std::string path);
+  // Makes Posts to `host`:`port` connect to the numeric `address` without
+  // asking the resolver, while the URL (and so the name the certificate must
+  // carry) keeps the host name. An empty host pins nothing.
+  void PinAddress(const std::string& host, int port, const std::string& address);
   // Polled while a Post runs: once it reads true the Post ends within about a
   // second, or at once after WakeTransfers, and fails
   // (CURLE_ABORTED_BY_CALLBACK). The flag must outlive every
@@ -54,6 +58,7 @@ class HttpClient {
   // Sets every option of one POST; false (with lastResult_ set) on failure.
   bool Prepare(const std::string& url, const std::string& body, BodyBuffer& response);
   bool RebuildHeaderList();
+  bool RebuildResolveList();
   TransferLimits Limits() const;
   static int OnProgress(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
@@ -61,12 +66,14 @@ class HttpClient {
   int lastResult_ = CURLE_OK;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   curl_slist* headerList_ = nullptr;
+  curl_slist* resolveList_ = nullptr;
   int connectTimeoutMs_ = 3000;
   long lowSpeedLimit_ = 1;
   long lowSpeedTimeSeconds_ = 60;
   int totalTimeoutMs_ = 0;
   std::vector<std::string> headerLines_;
   std::string caFile_;
+  std::string pinnedAddress_;  // "host:port:address" for CURLOPT_RESOLVE, or ""
   const std::atomic<bool>* cancel_ = nullptr;
 };
 

@@ -139,7 +139,9 @@ void DefaultSender::Run() {
 }
 
 void DefaultSender::PostHttps(const SendItem& item) {
-  const std::string url = "https://" + Address() + ":" + std::to_string(endpoint_.httpsPort) +
+  // The configured name stays in the address, so the certificate is checked
+  // against it; the address learned first is pinned below instead.
+  const std::string url = "https://" + endpoint_.address + ":" + std::to_string(endpoint_.httpsPort) +
                           "/v1/" + StreamName(item.channel);
   const std::string text = BodyText(item.body);
   for (int attempt = 0; attempt < kHttpsAttempts && !stopping_; ++attempt) {
@@ -155,6 +157,9 @@ bool DefaultSender::PostOnce(const std::string& url, const std::string& text) {
   client.SetHeaders({kContentTypeLine});
   client.SetCaFile(endpoint_.caFile);
   client.SetCancelFlag(&stopping_);
+  if (!resolvedAddress_.empty()) {
+    client.PinAddress(endpoint_.address, endpoint_.httpsPort, resolvedAddress_);
+  }
   const std::string reply = client.Post(url, text);
   if (resolvedAddress_.empty()) {
     resolvedAddress_ = client.GetPrimaryIp();

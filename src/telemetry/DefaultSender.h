@@ -58,7 +58,8 @@ class DefaultSender final : public SendBase {
   void PostHttps(const SendItem& item);
   bool PostOnce(const std::string& url, const std::string& text);
   void SendDatagram(const SendItem& item);
-  // The learned address once there is one, else the configured one.
+  // The learned address once there is one, else the configured one. HTTPS
+  // keeps the configured name in its address and pins the learned one.
   const std::string& Address() const;
   void Log(const std::string& text) const;
 
@@ -67,7 +68,7 @@ class DefaultSender final : public SendBase {
   std::mutex queueMutex_;
   std::condition_variable queueSignal_;
   std::deque<SendItem> queue_;
-  std::string resolvedAddress_;  // sending thread only
+  std::string resolvedAddress_;  // numeric, learned from the first connection; sending thread only
   std::thread thread_;           // last: starts once the rest exists
 };
 

@@ -237,5 +237,29 @@ TEST_F(HttpClientTlsTest, PostSucceedsOnlyForATrustedCertificateOfTheRightName) 
   }
 }
 
+TEST_F(HttpClientTlsTest, APinnedAddressKeepsTheHostNameForTheCertificate) {
+  // A name no resolver knows: only the pinned address can reach it.
+  const TestCertificate certificate = TestCertificate::MakeServer({"tracking.test"}, *authority_);
+  httplib::SSLServer server(certificate.Certificate(), certificate.Key());
+  ASSERT_TRUE(server.is_valid());
+  server.Post("/v1/stream", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(req.get_header_value("Host") + " " + req.body, "text/plain");
+  });
+  ServerThread running(server);
+  const std::string port = running.Host().substr(running.Host().rfind(':') + 1);
+  HttpClient client;
+  client.SetCaFile(CaFile());
+  client.PinAddress("tracking.test", std::stoi(port), "127.0.0.1");
+
+  for (const char* body : {"first", "second"}) {
+    EXPECT_EQ(client.Post("https://tracking.test:" + port + "/v1/stream", body), "tracking.test:" + port + " " + body)
+        << client.GetLastError();
+    EXPECT_EQ(client.GetPrimaryIp(), "127.0.0.1");
+  }
+  // The numeric address itself is not a name the certificate carries.
+  EXPECT_EQ(client.Post(running.Url("https", "/v1/stream"), "third"), "");
+  EXPECT_EQ(client.GetLastResult(), CURLE_PEER_FAILED_VERIFICATION);
+}
+
 }  // namespace
 }  // namespace net

@@ -300,7 +300,27 @@ TEST_F(DefaultSenderHttpsTest, TheFirstAddressReachedIsKeptForTheRun) {
   const std::vector<httplib::Request> requests = TakeRequests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].get_header_value("Host"), "localhost:" + port);
-  EXPECT_EQ(requests[1].get_header_value("Host"), "127.0.0.1:" + port);
+  EXPECT_EQ(requests[1].get_header_value("Host"), "localhost:" + port);
+}
+
+TEST_F(DefaultSenderHttpsTest, EveryEventReachesAServerWhoseCertificateNamesOnlyItsHost) {
+  // "localhost" is resolved without asking DNS.
+  StartServer({"localhost"});
+  RecordingSink sink;
+  DefaultSender sender(&sink, HttpsEndpoint("localhost"));
+  DefaultProperties bag;
+
+  for (const char* event : {"first", "second", "third"}) {
+    ASSERT_TRUE(sender.Send(kEventChannel, kHttpsTransport, event, &bag, kTrackId));
+  }
+  SendMarkerAndWait(sender);
+
+  std::vector<std::string> arrived;
+  for (const httplib::Request& request : TakeRequests()) {
+    const std::optional<Json::Value> body = jsontext::ParseJsonText(request.body);
+    arrived.push_back(body ? (*body)["x_event_id"].asString() : "unreadable: " + request.body);
+  }
+  EXPECT_EQ(arrived, (std::vector<std::string>{"first", "second", "third"}));
 }
 
 // A server that accepts connections and never answers keeps the sending
