@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kCaptionHeight = 42;
 constexpr std::int32_t kLoadRetries = 3;
-constexpr const char* kBlankAddress = "about:blank";
 
 struct PageSize {
   os::SIZE normal;
@@ -160,13 +159,7 @@ void OstrelBrowserDialog::StartLoadingAnimation() {
   }
 }
 
-void OstrelBrowserDialog::OnLoadError(const char* address, std::int32_t, std::int32_t, bool* handled) {
-  // The blank page a closed dialog loads is no failed page: it must not use
-  // up a retry, nor load the page again in the hidden dialog.
-  if (std::string_view(address).starts_with(kBlankAddress)) {
-    *handled = true;
-    return;
-  }
+void OstrelBrowserDialog::OnLoadError(const char*, std::int32_t, std::int32_t, bool* handled) {
   if (loadRetries_ > 0) {
     --loadRetries_;
     if (os::PostMessage(Handle(), UM_RELOAD_PAGE, 0, 0)) {

@@ -1,0 +1,438 @@
+// The event-page dialog in this process with the program's resources, under
+// a private X server with openbox and a real headless Chromium: sizes and
+// states, automatic reloads of a failing page, the commands, pop-ups, and
+// the page bridge as our own event page and a foreign page see it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BrowserMessages.h"
+#include "CefRuntime.h"
+#include "Countdown.h"
+#include "DiabloIVDataManager.h"
+#include "DiabloIVSettingDlg.h"
+#include "EventCefQuery.h"
+#include "ModulePath.h"
+#include "OstrelBrowserDialog.h"
+#include "PageQuery.h"
+#include "ProgramControls.h"
+#include "ProgramResources.h"
+#include "ReadFile.h"
+#include "TempDir.h"
+#include "TestHttpServer.h"
+#include "TextConversion.h"
+#include "ToolkitEnvironment.h"
+#include "WaitFor.h"
+#include "WindowApi.h"
+
+namespace ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::TestHttpServer;
+using testing_support::ToolkitEnvironment;
+
+constexpr auto kDeadline = 30s;
+constexpr const char* kFailingPage = "/failing/index.html";
+constexpr const char* kPlainPage = "/plain.json";
+constexpr const char* kTestPrefix = "test:";
+
+std::filesystem::path ConfigFile() { return os::WritableFolder(os::FolderKind::Config) / "config.ini"; }
+
+data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
+
+// A stand-in for xdg-open, first in PATH, that appends its argument to a file.
+constexpr const char* kFakeOpener = "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$FAKE_OPENER_RECORD\"\n";
+
+// A page of another origin that asks the bridge for data and for storing
+// marks, and tells the test what it got.
+constexpr const char* kForeignPage = R"(<!doctype html><html><body><script>
+  function tell(text) { cefQuery({request: 'test:' + text}); }
+  cefQuery({request: 'setDiabloIVLilisiCoordinate:{"coordinate":[99]}',
+            onSuccess: function () { tell('set=ok'); }, onFailure: function (code) { tell('set=' + code); }});
+  cefQuery({request: 'GetDiabloIVData',
+            onSuccess: function () { tell('data=ok'); }, onFailure: function (code, text) { tell('data=' + code + ':' + text); }});
+</script></body></html>)";
+
+class BrowserDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The API host answers every poll with 404; no report leaves the
+    // machine; the settings start from nothing.
+    api_ = new TestHttpServer();
+    api_->Answer("/api/diabloiv/cache/operate", 404, "");
+    api_->Start();
+    pages_ = new TestHttpServer();
+    pages_->Server().set_mount_point("/", WEB_ROOT);
+    pages_->Answer(kFailingPage, 503, "down");
+    pages_->Answer(kPlainPage, 200, "{}");
+    pages_->Start();
+    foreign_ = new TestHttpServer();
+    foreign_->Server().Get("/foreign.html", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(kForeignPage, "text/html");
+    });
+    foreign_->Server().set_mount_point("/", WEB_ROOT);
+    foreign_->Start();
+    setenv("EMBERWATCH_API_HOST", api_->Host().c_str(), 1);
+    setenv("EMBERWATCH_EVENT_PAGE_HOST", pages_->Host().c_str(), 1);
+    setenv("EMBERWATCH_DOWNLOAD_HOST", "127.0.0.1:1", 1);
+    setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
+    setenv("EMBERWATCH_DATA_SOURCE", "Ember Test Site", 1);
+    std::filesystem::remove(ConfigFile());
+
+    folder_ = new testing_support::TempDir();
+    const std::filesystem::path opener = *folder_ / "xdg-open";
+    std::ofstream(opener) << kFakeOpener;
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    setenv("PATH", (folder_->Path().string() + ":" + std::getenv("PATH")).c_str(), 1);
+    setenv("FAKE_OPENER_RECORD", OpenerRecord().c_str(), 1);
+
+    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+    environment_->App().Loop().SetIdleHandler([] { cef::cef_do_message_loop_work(); });
+    cef::CefSettings settings;
+    settings.windowless_rendering_enabled = true;
+    settings.cache_path = (folder_->Path() / "profile").string();
+    settings.log_file = (folder_->Path() / "web.log").string();
+    isRuntimeStarted_ = cef::CefInitialize(cef::CefMainArgs{}, settings, nullptr, nullptr);
+    Manager().Init();
+  }
+  static void TearDownTestSuite() {
+    if (isRuntimeStarted_) {
+      cef::CefShutdown();
+    }
+    environment_->App().Loop().SetIdleHandler(nullptr);
+    delete environment_;
+    delete folder_;
+    delete foreign_;
+    delete pages_;
+    delete api_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(environment_->IsReady());
+    ASSERT_TRUE(isRuntimeStarted_);
+    // The dialog's owner, shown, as the bar is for the real one.
+    owner_ = std::make_unique<DiabloIVSettingDlg>();
+    ASSERT_NE(owner_->Create(0, 0, 0, 300, 200, 0, 0), 0u);
+    owner_->ShowWindow(os::SW_SHOW);
+    dialog_ = std::make_unique<OstrelBrowserDialog>();
+    dialog_->SetCloseCallback([this] { ++closeCalls_; });
+    ASSERT_NE(dialog_->Create(owner_->Handle(), 0x02010000, os::WS_EX_TOPMOST | os::WS_EX_TOOLWINDOW, 0, 0, 0, 0),
+              0u);
+    dialog_->SetWindowPos(40, 60);
+    browser_ = dialog_->FindChildByName("browser_dlg_browser");
+    ASSERT_NE(browser_, nullptr);
+    // The test hears what pages tell it before the bridge answers the rest.
+    browser_->SubscribeEvent(emberwatch::kEventCefQuery, [this](toolkit::EventArgs& event) {
+      const std::string request = os::WideToUtf8(static_cast<emberwatch::EventCefQuery&>(event).query);
+      if (!request.starts_with(kTestPrefix)) {
+        return false;
+      }
+      told_.push_back(request.substr(std::string_view(kTestPrefix).size()));
+      return true;
+    });
+    browser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
+    dialog_->BindControls();
+    std::filesystem::remove(OpenerRecord());
+  }
+  void TearDown() override {
+    dialog_.reset();
+    owner_.reset();
+    environment_->PumpUntil([] { return false; }, 100ms);
+  }
+
+  static std::string OpenerRecord() { return (folder_->Path() / "opened").string(); }
+
+  toolkit::SWindow& Named(std::string_view name) {
+    toolkit::SWindow* window = dialog_->FindChildByName(name);
+    if (window == nullptr) {
+      ADD_FAILURE() << "no control " << name;
+      static toolkit::SWindow none;
+      return none;
+    }
+    return *window;
+  }
+
+  bool Pump(const std::function<bool()>& condition) { return environment_->PumpUntil(condition, kDeadline); }
+
+  os::SIZE DialogSize() {
+    environment_->PumpUntil([] { return false; }, 20ms);
+    const os::RECT rect = dialog_->GetWindowRect();
+    return {rect.Width(), rect.Height()};
+  }
+
+  void ShowEventPage(const std::string& type) {
+    dialog_->ApplyCaptionSkins(type);
+    dialog_->SetUrl(os::Utf8ToWide("http://" + pages_->Host() + "/tools/dist/index.html?type=" + type));
+    dialog_->ShowPage(type, OstrelBrowserDialog::kEventMapSize);
+  }
+
+  // Runs `expression` in the page and waits for its value, as the page tells it.
+  std::string AskPage(const std::string& expression) {
+    const std::string script = "cefQuery({request: 'test:' + (" + expression + ")})";
+    const char* text = script.c_str();
+    const std::size_t before = told_.size();
+    browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+    return environment_->PumpUntil([&] { return told_.size() > before; }, 5s) ? told_.back() : std::string();
+  }
+  // Asks again until the page says `expected` (pumps are not nested: each
+  // ask runs the loop itself).
+  bool PageComesToSay(const std::string& expression, const std::string& expected) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    std::string said;
+    while (std::chrono::steady_clock::now() < end) {
+      said = AskPage(expression);
+      if (said == expected) {
+        return true;
+      }
+      environment_->PumpUntil([] { return false; }, 100ms);
+    }
+    ADD_FAILURE() << expression << " last said: " << said;
+    return false;
+  }
+  bool WasTold(const std::string& text) {
+    return Pump([&] { return std::find(told_.begin(), told_.end(), text) != told_.end(); });
+  }
+
+  // Sends the dialog a notification as its browser control does.
+  os::LRESULT Notify(emberwatch::BrowserNotifyCode code, const char* text, std::int32_t value) {
+    emberwatch::BrowserNotifyRecord record{static_cast<std::int32_t>(code), 0, {text, value}};
+    return os::SendMessage(dialog_->Handle(), emberwatch::UM_BROWSER_NOTIFY, reinterpret_cast<os::WPARAM>(&record),
+                           reinterpret_cast<os::LPARAM>(&record.detail));
+  }
+
+  static inline TestHttpServer* api_ = nullptr;
+  static inline TestHttpServer* pages_ = nullptr;
+  static inline TestHttpServer* foreign_ = nullptr;
+  static inline testing_support::TempDir* folder_ = nullptr;
+  static inline ToolkitEnvironment* environment_ = nullptr;
+  static inline bool isRuntimeStarted_ = false;
+  std::unique_ptr<DiabloIVSettingDlg> owner_;
+  std::unique_ptr<OstrelBrowserDialog> dialog_;
+  toolkit::SWindow* browser_ = nullptr;
+  std::vector<std::string> told_;
+  int closeCalls_ = 0;
+};
+
+TEST_F(BrowserDialogTest, EachPageKindOpensAtItsNormalSizeAndEnlargesToItsOwn) {
+  struct Case {
+    const char* kind;
+    std::int32_t sizeKind;
+    os::SIZE normal;
+    os::SIZE enlarged;
+    bool hasWatermark;
+  };
+  const Case cases[] = {
+      {"helltide", OstrelBrowserDialog::kEventMapSize, {288, 274}, {570, 475}, true},
+      {"lilith", OstrelBrowserDialog::kAltarPageSize, {750, 510}, {1024, 800}, false},
+      {"worldboss", OstrelBrowserDialog::kLargePageSize, {1024, 800}, {1228, 960}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    dialog_->ShowPage(c.kind, c.sizeKind);
+    EXPECT_TRUE(Pump([&] { return dialog_->IsWindowVisible(); }));
+    EXPECT_EQ(DialogSize(), c.normal);
+    EXPECT_EQ(Named("watermark").IsVisible(), c.hasWatermark);
+    EXPECT_EQ(Named("layout_content").GetWindowRect().Height(), c.normal.cy - 42);
+    Named("btn_max").FireCommand();
+    EXPECT_EQ(DialogSize(), c.enlarged);
+    EXPECT_FALSE(Named("btn_max").IsVisible());
+    EXPECT_TRUE(Named("btn_min").IsVisible());
+    // Closed enlarged, shown again: back at the normal size.
+    Named("btn_close").FireCommand();
+    EXPECT_TRUE(Pump([&] { return !dialog_->IsWindowVisible(); }));
+    dialog_->ShowPage(c.kind, c.sizeKind);
+    EXPECT_EQ(DialogSize(), c.normal);
+    EXPECT_TRUE(Named("btn_max").IsVisible());
+    EXPECT_FALSE(Named("btn_min").IsVisible());
+    Named("btn_max").FireCommand();
+    Named("btn_min").FireCommand();
+    EXPECT_EQ(DialogSize(), c.normal);
+    dialog_->ClosePage();
+  }
+  EXPECT_EQ(closeCalls_, 6);
+  EXPECT_EQ(Named("watermark").GetWindowText(), L"数据来源：Ember Test Site");
+}
+
+TEST_F(BrowserDialogTest, CaptionSkinsFollowTheKindWithWiderTitlesForWorldBossAndLilith) {
+  const std::pair<const char*, int> cases[] = {
+      {"helltide", 56}, {"legion", 56}, {"worldboss", 66}, {"lilith", 66}, {"world_map", 56}};
+  const auto skin = [](const std::string& name) {
+    return toolkit::SApplication::Instance()->Definition().GetSkin(name).get();
+  };
+  for (const auto& [kind, width] : cases) {
+    dialog_->ApplyCaptionSkins(kind);
+    dialog_->UpdateNow();
+    EXPECT_EQ(Named("img_caption_title").GetSkin(), skin(std::string(kind) + "_title")) << kind;
+    EXPECT_EQ(Named("img_caption_title").GetWindowRect().Width(), width) << kind;
+    EXPECT_EQ(Named("caption_logo").GetSkin(), skin(std::string(kind) + "_logo")) << kind;
+  }
+}
+
+TEST_F(BrowserDialogTest, AFailingPageIsReloadedThreeTimesThenTheReloadButtonGivesThreeMore) {
+  const int before = pages_->RequestCount(kFailingPage);
+  dialog_->SetUrl(os::Utf8ToWide("http://" + pages_->Host() + kFailingPage));
+  dialog_->ShowPage("helltide", OstrelBrowserDialog::kEventMapSize);
+  ASSERT_TRUE(Pump([&] { return Named("browser_dlg_web_page_failed").IsVisible(); }));
+  EXPECT_EQ(pages_->RequestCount(kFailingPage) - before, 4);
+  EXPECT_FALSE(Named("browser_dlg_web_page").IsVisible());
+
+  Named("reset_load_btn").FireCommand();
+  EXPECT_TRUE(Named("browser_dlg_web_page").IsVisible());
+  EXPECT_TRUE(Named("browser_dlg_loading").IsVisible());
+  ASSERT_TRUE(Pump([&] {
+    return pages_->RequestCount(kFailingPage) - before == 7 && Named("browser_dlg_web_page_failed").IsVisible();
+  }));
+}
+
+TEST_F(BrowserDialogTest, TheBlankPageOfAClosedDialogIsNoFailure) {
+  dialog_->SetUrl(os::Utf8ToWide("http://" + pages_->Host() + kPlainPage));
+  dialog_->ShowPage("helltide", OstrelBrowserDialog::kEventMapSize);
+  ASSERT_TRUE(Pump([&] { return pages_->RequestCount(kPlainPage) == 1 && !Named("text_loading").IsVisible(); }));
+  dialog_->ClosePage();
+  // The blank page's load ends like a good page's: it uses up no retry.
+  const int before = pages_->RequestCount(kFailingPage);
+  dialog_->SetUrl(os::Utf8ToWide("http://" + pages_->Host() + kFailingPage));
+  dialog_->ShowPage("helltide", OstrelBrowserDialog::kEventMapSize);
+  ASSERT_TRUE(Pump([&] { return Named("browser_dlg_web_page_failed").IsVisible(); }));
+  EXPECT_EQ(pages_->RequestCount(kFailingPage) - before, 4);
+}
+
+TEST_F(BrowserDialogTest, APageThatLoadsEndsTheLoadingState) {
+  ShowEventPage("legion");
+  ASSERT_TRUE(Pump([&] { return !Named("browser_dlg_loading").IsVisible(); }));
+  EXPECT_FALSE(Named("text_loading").IsVisible());
+  EXPECT_TRUE(Named("browser_dlg_browser").IsVisible());
+  EXPECT_FALSE(Named("browser_dlg_web_page_failed").IsVisible());
+  dialog_->ClosePage();
+  EXPECT_TRUE(Named("browser_dlg_loading").IsVisible());
+  EXPECT_FALSE(Named("browser_dlg_browser").IsVisible());
+}
+
+TEST_F(BrowserDialogTest, TheEventPageShowsTheBarsCountDownAndItsCommandsReachTheBridge) {
+  Manager().ParseSchedule(R"({"helltideStatus":true,"helltideLeftTime":3661000,"legionStatus":false,)"
+                          R"("legionLeftTime":125000,"legionLocation":"Scosglen"})");
+  ShowEventPage("helltide");
+  const std::string barText = os::WideToUtf8(data::FormatCountdown(Manager().GetHelltideLeftTime()));
+  EXPECT_TRUE(PageComesToSay("document.getElementById('countdown').textContent", barText));
+
+  // The bridge as the page sees it, command by command.
+  const std::string ask = R"(new Promise(function (resolve) {
+      cefQuery({request: REQUEST, onSuccess: function (t) { resolve('ok:' + t); },
+                onFailure: function (c, t) { resolve('fail:' + c + ':' + t); }}); }))";
+  const auto answer = [&](const std::string& request) {
+    const std::size_t before = told_.size();
+    std::string script = ask;
+    script.replace(script.find("REQUEST"), 7, "'" + request + "'");
+    const std::string full = "(" + script + ").then(function (r) { cefQuery({request: 'test:' + r}); })";
+    const char* text = full.c_str();
+    browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+    return environment_->PumpUntil([&] { return told_.size() > before; }, 5s) ? told_.back() : std::string();
+  };
+  EXPECT_EQ(answer("getdiabloivdata"), "ok:");
+  EXPECT_EQ(answer("getDiabloIVLilisiData"), "ok:{}");
+  EXPECT_EQ(answer(R"(setDiabloIVLilisiCoordinate:{\"coordinate\":[3,5]})"), "ok:");
+  EXPECT_EQ(answer("getDiabloIVLilisiCoordinate"), R"(ok:{"coordinate":[3,5]})");
+  EXPECT_NE(testing_support::ReadFile(ConfigFile()).find(R"(user_position_data={"coordinate":[3,5]})"),
+            std::string::npos);
+  EXPECT_EQ(answer(R"(SendDiabloIVReport:{\"x_event_id\":\"abc\"})"), "ok:");
+  const std::string data = answer("GetDiabloIVData");
+  EXPECT_TRUE(data.starts_with("ok:{")) << data;
+  EXPECT_NE(data.find(R"("legionLocation":"Scosglen")"), std::string::npos) << data;
+
+  // After a poll answered 404 the page's failure handler gets 404 and the
+  // last document; the page says its data may be stale.
+  ASSERT_FALSE(Manager().RefreshSchedule());
+  ASSERT_EQ(Manager().GetLastFetchStatus(), 404);
+  const std::string failed = answer("GetDiabloIVData");
+  EXPECT_TRUE(failed.starts_with("fail:404:{")) << failed;
+  EXPECT_NE(failed.find(R"("legionLocation":"Scosglen")"), std::string::npos) << failed;
+  EXPECT_TRUE(PageComesToSay("getComputedStyle(document.getElementById('stale')).display !== 'none'", "true"));
+}
+
+TEST_F(BrowserDialogTest, APageOfAnotherOriginGetsForbiddenAndChangesNothing) {
+  const std::string marks = os::WideToUtf8(Manager().GetUserPositionData());
+  dialog_->SetUrl(os::Utf8ToWide("http://" + foreign_->Host() + "/foreign.html"));
+  dialog_->ShowPage("helltide", OstrelBrowserDialog::kEventMapSize);
+  EXPECT_TRUE(WasTold("set=403"));
+  EXPECT_TRUE(WasTold("data=403:"));
+  EXPECT_EQ(os::WideToUtf8(Manager().GetUserPositionData()), marks);
+
+  // Our own page served from the wrong host is foreign too.
+  told_.clear();
+  dialog_->SetUrl(os::Utf8ToWide("http://" + foreign_->Host() + "/tools/dist/index.html?type=helltide"));
+  dialog_->ShowPage("helltide", OstrelBrowserDialog::kEventMapSize);
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+  const std::string script =
+      "cefQuery({request: 'GetDiabloIVData', onFailure: function (c) { cefQuery({request: 'test:code=' + c}); }})";
+  const char* text = script.c_str();
+  browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+  EXPECT_TRUE(WasTold("code=403"));
+}
+
+TEST(PageQueryOrigins, OnlyTheEventHostOverHttpAndTheAltarHostOverHttpsUseTheBridge) {
+  setenv("EMBERWATCH_EVENT_PAGE_HOST", "Pages.example:80", 1);
+  setenv("EMBERWATCH_ALTAR_PAGE_HOST", "127.0.0.1:47805", 1);
+  const std::pair<const char*, bool> cases[] = {
+      {"http://pages.example", true},        {"http://PAGES.example", true},
+      {"https://pages.example", false},      {"http://pages.example:8080", false},
+      {"http://pages.example.evil", false},  {"https://127.0.0.1:47805", true},
+      {"http://127.0.0.1:47805", false},     {"https://127.0.0.1:478051", false},
+      {"https://127.0.0.1", false},          {"null", false},
+      {"", false},                           {"file://", false},
+  };
+  for (const auto& [origin, allowed] : cases) {
+    EXPECT_EQ(IsBridgeOrigin(origin), allowed) << origin;
+  }
+}
+
+TEST_F(BrowserDialogTest, CommandSixResizesAndCentresOnTheOwnerAndOtherCommandsAreRead) {
+  struct Case {
+    std::int32_t command;
+    const char* argument;
+    os::SIZE size;  // the dialog's size afterwards
+  };
+  const os::RECT owner = owner_->GetWindowRect();
+  const Case cases[] = {
+      {6, R"({"box_size":[500,300],"box_title":"x"})", {534, 334}},
+      {6, "{}", {34, 34}},
+      {6, R"({"box_size":[500]})", {34, 34}},
+      {6, R"({"box_size":[200,100]})", {234, 134}},
+      {6, "not json", {234, 134}},
+      {5, R"({"url":"http://a.example","jump_type":1})", {234, 134}},
+      {9, "{}", {234, 134}},
+  };
+  for (const Case& c : cases) {
+    Notify(emberwatch::BrowserNotifyCode::kCommand, c.argument, c.command);
+    EXPECT_EQ(DialogSize(), c.size) << c.argument;
+  }
+  Notify(emberwatch::BrowserNotifyCode::kCommand, R"({"box_size":[500,300]})", 6);
+  ASSERT_TRUE(Pump([&] { return dialog_->GetWindowRect().Width() == 534; }));
+  const os::RECT dialog = dialog_->GetWindowRect();
+  EXPECT_EQ(dialog.left, (owner.left + owner.right) / 2 - 534 / 2);
+  EXPECT_EQ(dialog.top, (owner.top + owner.bottom) / 2 - 334 / 2);
+
+  dialog_->ShowWindow(os::SW_SHOW);
+  Notify(emberwatch::BrowserNotifyCode::kCommand, "", 1);
+  EXPECT_FALSE(dialog_->IsWindowVisible());
+  EXPECT_EQ(closeCalls_, 1);
+}
+
+TEST_F(BrowserDialogTest, PopUpsOfWebAddressesOpenInTheDesktopsBrowserAndNothingElseOpens) {
+  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "/etc/passwd", 0), 0);
+  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "file:///etc/passwd", 0), 0);
+  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "https://maps.example/helltide?x=1", 0), 0);
+  ASSERT_TRUE(testing_support::WaitFor([] { return std::filesystem::exists(OpenerRecord()); }));
+  EXPECT_EQ(testing_support::ReadFile(OpenerRecord()), "https://maps.example/helltide?x=1\n");
+  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeBrowse, "http://a.example/", 0), 1);
+  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeResourceLoad, "http://a.example/x.js", 0), 0);
+}
+
+}  // namespace
+}  // namespace ui
