@@ -1,11 +1,16 @@
 // Baselines for the data layer: reading a poll's document, handing the
-// document to a page, and one write-through of a setting.
+// document to a page, one write-through of a setting, and the settings read
+// at start from a very large settings file.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "EventSchedule.h"
 #include "PrivateProfile.h"
+#include "SettingsStore.h"
 #include "TempDir.h"
 
 namespace {
@@ -48,5 +53,29 @@ void BM_SettingsWrite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMicrosecond);
+
+// What start-up reads (the five settings) from a 14 MB config.ini that
+// months of page marks and reports have grown, written a day ago.
+void BM_SettingsLoadLargeFile(benchmark::State& state) {
+  testing_support::TempDir folder;
+  const auto file = folder / "config.ini";
+  std::string text = "[emberwatch]\nalpha=80\nhelltide=1\nlegion=1\nworldboss=1\nlilith=1\n[report]\n";
+  for (int key = 0; text.size() < 14'000'000; ++key) {
+    text += "web_diablo4_report_" + std::to_string(key) + "=1765771200000\n";
+  }
+  std::ofstream(file) << text;
+  const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours{24};
+  data::SettingsStore store;
+  int run = 0;
+  for (auto _ : state) {
+    // Another time each run, so every start finds a file it has not read.
+    state.PauseTiming();
+    std::filesystem::last_write_time(file, dayAgo - std::chrono::seconds{++run});
+    state.ResumeTiming();
+    store.Load(file);
+    benchmark::DoNotOptimize(store.GetAlpha());
+  }
+}
+BENCHMARK(BM_SettingsLoadLargeFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

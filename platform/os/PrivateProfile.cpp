@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +16,9 @@
 #include <optional>
 #include <string_view>
 
+#include "ProfileCache.h"
 #include "ProfileDocument.h"
+#include "ProfileFileLock.h"
 
 namespace os {
 
@@ -24,16 +27,16 @@ namespace {
 // A settings file is a few kilobytes; anything near this is not ours.
 constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 constexpr mode_t kNewFileMode = 0644;
-constexpr mode_t kPermissionBits = 0777;
+// A temporary file is "<file>.tmp-" and six letters or digits from mkostemp:
+// a name no one gives a backup of their own.
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::string_view kTemporaryPattern = "XXXXXX";
 constexpr std::string_view kUmaskField = "Umask:";  // in /proc/self/status
 
-// Serialises every read-modify-write of every settings file in the process.
+// Serialises every use of the cache and every read-modify-write in the
+// process; ProfileFileLock does the same between processes.
 std::mutex profileMutex;
-
-struct StoredFile {
-  std::string text;
-  std::optional<mode_t> mode;  // the permission bits to keep; none for a missing file
-};
+ProfileCache profileCache;
 
 // What open(..., 0644) would give a new file: the process umask applies.
 mode_t NewFileMode() {
@@ -46,45 +49,6 @@ mode_t NewFileMode() {
     }
   }
   return kNewFileMode;
-}
-
-// Nothing when the file is not a regular one, is too large or fails to read.
-std::optional<StoredFile> ReadOpenFile(int fd) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) {
-    return std::nullopt;
-  }
-  StoredFile stored{{}, static_cast<mode_t>(info.st_mode & kPermissionBits)};
-  char buffer[16384];
-  for (;;) {
-    const ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count == 0) {
-      return stored;
-    }
-    if (count < 0 && errno != EINTR) {
-      return std::nullopt;
-    }
-    if (count > 0) {
-      if (stored.text.size() + static_cast<std::size_t>(count) > kMaxFileBytes) {
-        return std::nullopt;  // grew since fstat
-      }
-      stored.text.append(buffer, static_cast<std::size_t>(count));
-    }
-  }
-}
-
-// The file's text and mode; a missing file is empty. Nothing when the file
-// exists but cannot be read or is too large.
-std::optional<StoredFile> ReadStoredFile(const std::filesystem::path& file) {
-  // O_NONBLOCK: a FIFO in the file's place must not hang the caller.
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    return errno == ENOENT ? std::optional<StoredFile>(StoredFile{}) : std::nullopt;
-  }
-  std::optional<StoredFile> stored = ReadOpenFile(fd);
-  close(fd);
-  return stored;
 }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -113,7 +77,7 @@ void SyncFolder(const std::filesystem::path& folder) {
 // Writes a complete temporary file beside the target and renames it over the
 // target, so readers and crashes see either the old or the new text.
 bool ReplaceFile(const std::filesystem::path& file, std::string_view text, mode_t mode) {
-  std::string temporary = file.string() + ".XXXXXX";
+  std::string temporary = file.string() + std::string(kTemporaryInfix) + std::string(kTemporaryPattern);
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     return false;
@@ -131,11 +95,11 @@ bool ReplaceFile(const std::filesystem::path& file, std::string_view text, mode_
 std::optional<std::wstring> ReadValue(std::wstring_view section, std::wstring_view key,
                                       const std::filesystem::path& file) {
   std::lock_guard lock(profileMutex);
-  const std::optional<StoredFile> stored = ReadStoredFile(file);
-  if (!stored) {
+  const ProfileCache::Profile* profile = profileCache.Read(file, kMaxFileBytes);
+  if (profile == nullptr) {
     return std::nullopt;
   }
-  return ProfileDocument(stored->text).Find(section, key);
+  return profile->document.Find(section, key);
 }
 
 bool IsDigit(wchar_t ch) { return ch >= L'0' && ch <= L'9'; }
@@ -181,17 +145,43 @@ std::wstring GetPrivateProfileString(std::wstring_view section, std::wstring_vie
 bool WritePrivateProfileString(std::wstring_view section, std::wstring_view key,
                                std::wstring_view value, const std::filesystem::path& file) {
   std::lock_guard lock(profileMutex);
-  const std::optional<StoredFile> stored = ReadStoredFile(file);
-  if (!stored) {
+  const ProfileFileLock fileLock(file);
+  if (!fileLock.IsHeld()) {
     return false;
   }
-  ProfileDocument document(stored->text);
+  const ProfileCache::Profile* stored = profileCache.Read(file, kMaxFileBytes);
+  if (stored == nullptr) {
+    return false;
+  }
+  ProfileDocument document = stored->document;
+  const mode_t mode = stored->mode.value_or(NewFileMode());
   if (!document.Set(section, key, value)) {
     return false;
   }
   const std::string text = document.Text();
+  profileCache.Forget();
   // Never leave a file that the next read would refuse.
-  return text.size() <= kMaxFileBytes && ReplaceFile(file, text, stored->mode.value_or(NewFileMode()));
+  return text.size() <= kMaxFileBytes && ReplaceFile(file, text, mode);
+}
+
+void RemoveLeftoverProfileFiles(const std::filesystem::path& file) {
+  std::lock_guard lock(profileMutex);
+  // No writer that takes the lock has a temporary file while we hold it.
+  const ProfileFileLock fileLock(file);
+  if (!fileLock.IsHeld()) {
+    return;
+  }
+  const std::string prefix = file.filename().string() + std::string(kTemporaryInfix);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == prefix.size() + kTemporaryPattern.size() && name.starts_with(prefix) &&
+        std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }) &&
+        entry.is_regular_file(error)) {
+      std::filesystem::remove(entry.path(), error);
+    }
+  }
 }
 
 }  // namespace os

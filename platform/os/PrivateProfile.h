@@ -18,8 +18,11 @@ namespace os {
 // caller's default; so does a file that cannot be read or is larger than
 // 16 MiB.
 //
-// All three functions may be called from any thread; they are serialised
-// within the process so concurrent writers never lose each other's keys.
+// The file is read and parsed once and served from memory until it changes
+// (another inode, size or modification time). Every function may be called
+// from any thread; writes are serialised within the process and, through an
+// advisory lock on "<file>.lock", with every other process writing the same
+// file, so concurrent writers never lose each other's keys.
 
 // The value read as a decimal integer (optional sign, digits up to the first
 // other character; no digits reads as 0); the default when the key is
@@ -37,13 +40,20 @@ std::wstring GetPrivateProfileString(std::wstring_view section, std::wstring_vie
 // or the section (at the end of the file) when missing, and keeps every other
 // line as it was. The file is replaced atomically: a crash or a full disk
 // leaves either the old or the new file (a killed writer may leave a stray
-// "<file>.XXXXXX" beside it). An existing file keeps its permission bits; a
-// new one gets 0644 less the umask. Returns false, changing nothing, when the
-// text cannot be stored in the format (a line break or NUL anywhere, '=' in
-// the key or a key starting with '[', ']' in the section, an empty key or
-// section), the folder is missing, or the file cannot be read or written or
-// would grow beyond 16 MiB.
+// "<file>.tmp-XXXXXX" beside it, which RemoveLeftoverProfileFiles removes).
+// An existing file keeps its permission bits; a new one gets 0644 less the
+// umask. Waits at most 2 s for another process's write. Returns false,
+// changing nothing, when the text cannot be stored in the format (a line
+// break or NUL anywhere, '=' in the key or a key starting with '[', ']' in
+// the section, an empty key or section), the folder is missing, the file
+// cannot be read or written or would grow beyond 16 MiB, or another process
+// held the lock past the wait.
 bool WritePrivateProfileString(std::wstring_view section, std::wstring_view key,
                                std::wstring_view value, const std::filesystem::path& file);
+
+// Deletes the "<file>.tmp-XXXXXX" temporary files that writers killed in the
+// middle of a write left beside the file. Safe while other processes write:
+// it holds their lock. Any thread; failures are ignored.
+void RemoveLeftoverProfileFiles(const std::filesystem::path& file);
 
 }  // namespace os

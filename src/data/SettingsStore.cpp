@@ -25,6 +25,7 @@ constexpr int kDefaultSwitch = 1;
 
 void SettingsStore::Load(std::filesystem::path file) {
   file_ = std::move(file);
+  os::RemoveLeftoverProfileFiles(file_);
   alpha_ = std::clamp(os::GetPrivateProfileInt(kSection, L"alpha", kDefaultAlpha, file_), kLowestAlpha, kHighestAlpha);
   helltide_ = os::GetPrivateProfileInt(kSection, L"helltide", kDefaultSwitch, file_);
   legion_ = os::GetPrivateProfileInt(kSection, L"legion", kDefaultSwitch, file_);

@@ -16,8 +16,9 @@ class SettingsStore {
   // A save that fails is written to `log` (may be null; must outlive the store).
   explicit SettingsStore(const LocalLog* log = nullptr) : log_(log) {}
 
-  // Sets the file and reads the five numeric settings from it; the opacity
-  // is held to the 10..100 percent the settings offer.
+  // Sets the file, removes what killed writes left beside it, and reads the
+  // five numeric settings from it; the opacity is held to the 10..100
+  // percent the settings offer.
   void Load(std::filesystem::path file);
 
   std::int32_t GetAlpha() const { return alpha_; }

@@ -62,6 +62,16 @@ TEST_F(SettingsStoreTest, OpacityFromTheFileIsHeldToWhatTheSettingsOffer) {
   }
 }
 
+TEST_F(SettingsStoreTest, LoadRemovesWhatKilledWritesLeftBesideTheFile) {
+  std::ofstream(file_) << "[emberwatch]\nalpha=30\n";
+  std::ofstream(folder_ / "config.ini.tmp-q7Zk2P") << "[emberwatch]\nalp";
+  std::ofstream(folder_ / "config.ini.backup") << "[emberwatch]\nalpha=90\n";
+  store_.Load(file_);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "config.ini.tmp-q7Zk2P"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "config.ini.backup"));
+  EXPECT_EQ(store_.GetAlpha(), 30);
+}
+
 TEST_F(SettingsStoreTest, FailedWriteStillChangesTheValueForTheRun) {
   store_.Load(folder_ / "missing-folder" / "config.ini");
   store_.SetWorldBossOption(0);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <clocale>
 #include <fstream>
 #include <iterator>
@@ -342,6 +343,99 @@ TEST_F(PrivateProfileTest, ConcurrentWritersKeepEveryKey) {
   }
 }
 
+// Two moments long past, for files that are not being written.
+constexpr std::time_t kLastYear = 1735689600;   // 2025-01-01
+constexpr std::time_t kYearBefore = 1704067200;  // 2024-01-01
+
+void SetModified(const fs::path& file, std::time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+TEST_F(PrivateProfileTest, ReadsTheFileAgainOnlyWhenItChanged) {
+  WriteBytes(file_, "[s]\nk=1\n");
+  SetModified(file_, kLastYear);
+  ASSERT_EQ(Read(L"s", L"k"), L"1");
+
+  // Rewritten in place with its size and time kept: the file read before is
+  // still served, so many keys cost one reading.
+  WriteBytes(file_, "[s]\nk=2\n");
+  SetModified(file_, kLastYear);
+  EXPECT_EQ(Read(L"s", L"k"), L"1");
+
+  SetModified(file_, kYearBefore);  // another time
+  EXPECT_EQ(Read(L"s", L"k"), L"2");
+  WriteBytes(file_, "[s]\nk=33\n");  // another size
+  SetModified(file_, kYearBefore);
+  EXPECT_EQ(Read(L"s", L"k"), L"33");
+  WriteBytes(dir_ / "new.ini", "[s]\nk=44\n");  // another file in its place
+  SetModified(dir_ / "new.ini", kYearBefore);
+  fs::rename(dir_ / "new.ini", file_);
+  EXPECT_EQ(Read(L"s", L"k"), L"44");
+  ASSERT_TRUE(WritePrivateProfileString(L"s", L"k", L"55", file_));
+  EXPECT_EQ(Read(L"s", L"k"), L"55");
+}
+
+TEST_F(PrivateProfileTest, LeftoverTemporaryFilesOfKilledWritersGo) {
+  WriteBytes(file_, "[s]\nk=1\n");
+  const std::vector<std::string> leftovers = {"config.ini.tmp-AbC123", "config.ini.tmp-000000",
+                                              "config.ini.tmp-zzzzzz"};
+  const std::vector<std::string> others = {"config.ini.lock",       "config.ini.backup",      "config.ini.tmp-AbC12",
+                                           "config.ini.tmp-AbC1234", "other.ini.tmp-AbC123", "config.ini.tmp-a-c123",
+                                           "config.ini.AbC123"};
+  for (const std::string& name : leftovers) {
+    WriteBytes(dir_ / name, "[s]\nk=partial");
+  }
+  for (const std::string& name : others) {
+    WriteBytes(dir_ / name, "kept");
+  }
+  fs::create_directory(dir_ / "config.ini.folder");
+
+  RemoveLeftoverProfileFiles(file_);
+
+  for (const std::string& name : leftovers) {
+    EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  }
+  for (const std::string& name : others) {
+    EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "config.ini.folder"));
+  EXPECT_EQ(Read(L"s", L"k"), L"1");
+}
+
+TEST_F(PrivateProfileTest, WriterProcessesKeepEveryOnesKeys) {
+  constexpr int kProcesses = 2;
+  constexpr int kWrites = 300;
+  std::vector<pid_t> writers;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int n = 0; n < kWrites; ++n) {
+        const std::wstring key = L"p" + std::to_wstring(p) + L"_" + std::to_wstring(n);
+        if (!WritePrivateProfileString(L"report", key, std::to_wstring(n), file_)) {
+          _exit(1);
+        }
+      }
+      _exit(0);
+    }
+    writers.push_back(child);
+  }
+  for (const pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  int kept = 0;
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int n = 0; n < kWrites; ++n) {
+      kept += GetPrivateProfileInt(L"report", L"p" + std::to_wstring(p) + L"_" + std::to_wstring(n), -1, file_) == n;
+    }
+  }
+  EXPECT_EQ(kept, kProcesses * kWrites);
+}
+
 // Crash safety: a writer killed at any moment leaves a file holding one
 // complete value it wrote.
 class KilledWriterTest : public PrivateProfileTest {
@@ -438,7 +532,8 @@ TEST_F(KilledWriterTest, LeavesOneCompleteValue) {
     EXPECT_TRUE(value == Value(reported_) || value == Value(reported_ + 1))
         << "size " << value.size() << " after " << reported_ << " reports";
     EXPECT_EQ(Read(L"s", L"keep"), L"yes");
-    RecordProperty("leftover_temporary_files", static_cast<int>(TemporaryFiles().size()));
+    RemoveLeftoverProfileFiles(file_);
+    EXPECT_EQ(TemporaryFiles(), std::set<std::string>{"config.ini.lock"});
   }
 }
 
