@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "MarkupText.h"
 #include "SApplication.h"
 #include "ToolkitLog.h"
 
@@ -26,15 +27,23 @@ constexpr std::string_view kTemplate = R"(<window x="center" y="center" width="6
   </window>
 </window>)";
 
-void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
+void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view markup) {
   for (std::size_t at = text.find(placeholder); at != std::string::npos;
-       at = text.find(placeholder, at + value.size())) {
-    text.replace(at, placeholder.size(), value);
+       at = text.find(placeholder, at + markup.size())) {
+    text.replace(at, placeholder.size(), markup);
   }
 }
 
+// Every value lands inside an attribute of the template, so it is escaped:
+// a title with a quotation mark or "<" reads as that title.
+void ReplaceAllWithText(std::string& text, std::string_view placeholder, std::string_view value) {
+  ReplaceAll(text, placeholder, os::EscapeMarkup(value));
+}
+
 // A skin attribute only when there is a skin to name.
-std::string SkinAttribute(const std::string& skin) { return skin.empty() ? std::string() : "skin=\"" + skin + "\""; }
+std::string SkinAttribute(const std::string& skin) {
+  return skin.empty() ? std::string() : "skin=\"" + os::EscapeMarkup(skin) + "\"";
+}
 
 }  // namespace
 
@@ -65,15 +74,14 @@ void GameBtn::CreateChildren(const pugi::xml_node& node) {
 
 std::string GameBtn::FilledTemplate() const {
   std::string text(kTemplate);
-  // In this order, as plain text: a value is not escaped.
-  ReplaceAll(text, "{{title}}", values_.title);
-  ReplaceAll(text, "{{time}}", values_.time);
-  ReplaceAll(text, "{{tip}}", values_.tip);
-  ReplaceAll(text, "{{strTitleClass}}", values_.titleClass);
-  ReplaceAll(text, "{{strTitleBlackClass}}", values_.titleBlackClass);
-  ReplaceAll(text, "{{strTimeClass}}", values_.timeClass);
-  ReplaceAll(text, "{{strTimeBlackClass}}", values_.timeBlackClass);
-  ReplaceAll(text, "{{btnSkin}}", values_.btnSkin);
+  ReplaceAllWithText(text, "{{title}}", values_.title);
+  ReplaceAllWithText(text, "{{time}}", values_.time);
+  ReplaceAllWithText(text, "{{tip}}", values_.tip);
+  ReplaceAllWithText(text, "{{strTitleClass}}", values_.titleClass);
+  ReplaceAllWithText(text, "{{strTitleBlackClass}}", values_.titleBlackClass);
+  ReplaceAllWithText(text, "{{strTimeClass}}", values_.timeClass);
+  ReplaceAllWithText(text, "{{strTimeBlackClass}}", values_.timeBlackClass);
+  ReplaceAllWithText(text, "{{btnSkin}}", values_.btnSkin);
   ReplaceAll(text, "{{activedSkin}}", SkinAttribute(values_.activedSkin));
   ReplaceAll(text, "{{alreadyAppearedSkin}}", SkinAttribute(values_.alreadyAppearedSkin));
   return text;

@@ -20,15 +20,14 @@ namespace emberwatch {
 // Attributes (read once, when the children are made): "title", "time",
 // "tip" (the button's tooltip), "titleClass", "titleBlackClass",
 // "timeClass", "timeBlackClass", "btnSkin", "activedSkin" (the ring) and
-// "alreadyAppearedSkin" (the badge); ring and badge start hidden. Values go
-// into the template as they are, so one that breaks its XML (a title with a
-// quotation mark) leaves the control without template children. Loop
-// thread only.
+// "alreadyAppearedSkin" (the badge); ring and badge start hidden. Values are
+// escaped into the template, so any text (a title with a quotation mark or
+// "<") shows as it is given. Loop thread only.
 class GameBtn : public toolkit::SWindow {
  public:
   static constexpr std::string_view kClassName = "GameBtn";
 
-  // The template's children; all nullptr when the template did not parse.
+  // The template's children; all nullptr when the template could not be made.
   // Owned by the control's tree.
   struct Parts {
     toolkit::SImageButton* btn = nullptr;

@@ -89,32 +89,23 @@ TEST_F(GameBtnTest, PlacesTheChildrenAsTheTemplateSays) {
   }
 }
 
-TEST_F(GameBtnTest, AttributesThatAreMissingOrBreakTheTemplate) {
+TEST_F(GameBtnTest, AttributesThatAreMissing) {
   struct Case {
     const char* element;
-    bool hasParts;
     bool hasRingSkin;
     bool hasBadgeSkin;
   };
   const Case cases[] = {
       // No ring or badge skin: the images exist without one.
-      {R"(<GameBtn title="Lilith" btnSkin="btn_states"/>)", true, false, false},
-      {R"(<GameBtn title="Lilith" btnSkin="btn_states" activedSkin="ring"/>)", true, true, false},
-      {R"(<GameBtn title="Lilith" alreadyAppearedSkin="badge"/>)", true, false, true},
-      // A quotation mark ends the attribute early: no template children.
-      {R"(<GameBtn title="say &quot;hi&quot;" btnSkin="btn_states"/>)", false, false, false},
-      {R"(<GameBtn title="Lilith" tip="a&quot;b"/>)", false, false, false},
+      {R"(<GameBtn title="Lilith" btnSkin="btn_states"/>)", false, false},
+      {R"(<GameBtn title="Lilith" btnSkin="btn_states" activedSkin="ring"/>)", true, false},
+      {R"(<GameBtn title="Lilith" alreadyAppearedSkin="badge"/>)", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
     const auto button = Make(c.element);
     const GameBtn::Parts& parts = button->GetParts();
-    ASSERT_EQ(HasAllParts(parts), c.hasParts);
-    if (!c.hasParts) {
-      EXPECT_TRUE(button->Children().empty());
-      EXPECT_EQ(parts.btn, nullptr);
-      continue;
-    }
+    ASSERT_TRUE(HasAllParts(parts));
     EXPECT_EQ(parts.actived->GetSkin() != nullptr, c.hasRingSkin);
     EXPECT_EQ(parts.status->GetSkin() != nullptr, c.hasBadgeSkin);
     // Without a time both count-down lines start empty.
@@ -123,14 +114,35 @@ TEST_F(GameBtnTest, AttributesThatAreMissingOrBreakTheTemplate) {
   }
 }
 
-TEST_F(GameBtnTest, TheLayoutsOwnChildrenFollowTheTemplateWhetherItParsedOrNot) {
-  const auto parsed = Make(R"(<GameBtn title="ok"><text name="extra"/></GameBtn>)");
-  ASSERT_EQ(parsed->Children().size(), 2u);
-  EXPECT_EQ(parsed->Children()[1]->GetName(), "extra");
+TEST_F(GameBtnTest, TextsWithMarkupCharactersShowAsTheyAreGiven) {
+  const struct {
+    const char* attribute;  // as the layout spells it
+    std::wstring text;
+  } cases[] = {
+      {"say &quot;hi&quot;", L"say \"hi\""},
+      {"it's", L"it's"},
+      {"&lt;b&gt; &amp;amp; &lt;/b&gt;", L"<b> &amp; </b>"},
+      {"a&quot; visible=&quot;0", L"a\" visible=\"0"},
+      {"{{time}}", L"{{time}}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    const std::string value = c.attribute;
+    const auto button = Make("<GameBtn title=\"" + value + "\" time=\"" + value + "\" tip=\"" + value + "\"/>");
+    const GameBtn::Parts& parts = button->GetParts();
+    ASSERT_TRUE(HasAllParts(parts));
+    EXPECT_EQ(parts.title->GetWindowText(), c.text);
+    EXPECT_EQ(parts.titleBlack->GetWindowText(), c.text);
+    EXPECT_EQ(parts.time->GetWindowText(), c.text);
+    EXPECT_EQ(parts.btn->GetToolTipText(), c.text);
+    EXPECT_TRUE(parts.title->IsVisible());
+  }
+}
 
-  const auto broken = Make(R"(<GameBtn title="&lt;&quot;"><text name="extra"/></GameBtn>)");
-  ASSERT_EQ(broken->Children().size(), 1u);
-  EXPECT_EQ(broken->Children()[0]->GetName(), "extra");
+TEST_F(GameBtnTest, TheLayoutsOwnChildrenFollowTheTemplate) {
+  const auto button = Make(R"(<GameBtn title="&lt;&quot;"><text name="extra"/></GameBtn>)");
+  ASSERT_EQ(button->Children().size(), 2u);
+  EXPECT_EQ(button->Children()[1]->GetName(), "extra");
 }
 
 TEST_F(GameBtnTest, AttributesChangedLaterLeaveTheChildrenAlone) {
