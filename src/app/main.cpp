@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "CMainDlg.h"
+#include "CommandLine.h"
 #include "Config.h"
 #include "InstanceLock.h"
 #include "ModulePath.h"
@@ -45,6 +46,10 @@ int ToolkitStartFailed() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const app::CommandLine commandLine(argc, argv);
+  if (!commandLine.IsStart()) {
+    return commandLine.Answer(stdout, stderr);
+  }
   std::setlocale(LC_ALL, "");
   const int signals = TerminationSignals();
   EnterExecutableFolder();

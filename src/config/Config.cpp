@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
-#include <utility>
 
 #include "BuildDefaults.h"
 
@@ -14,9 +13,87 @@ namespace {
 constexpr std::size_t kAltarKeyLength = 32;
 constexpr std::size_t kAltarIvLength = 16;
 
-std::string Setting(const char* variable, const char* buildDefault) {
-  const char* value = std::getenv(variable);
-  return value != nullptr ? value : buildDefault;
+// Every setting once: the accessors below read these entries, and
+// AllSettings() lists them for the user.
+constexpr SettingInfo kApiHost{
+    "EMBERWATCH_API_HOST", build_defaults::kApiHost,
+    "event API host, name[:port] (plain HTTP)",
+    Secrecy::kPlain};
+constexpr SettingInfo kDownloadHost{
+    "EMBERWATCH_DOWNLOAD_HOST", build_defaults::kDownloadHost,
+    "host of the altar file /Tools/position.bytes and of updates (plain HTTP)",
+    Secrecy::kPlain};
+constexpr SettingInfo kHomeHost{
+    "EMBERWATCH_HOME_HOST", build_defaults::kHomeHost,
+    "home host: the version page and the address the share button copies",
+    Secrecy::kPlain};
+constexpr SettingInfo kEventPageHost{
+    "EMBERWATCH_EVENT_PAGE_HOST", build_defaults::kEventPageHost,
+    "host of the event map pages (plain HTTP)",
+    Secrecy::kPlain};
+constexpr SettingInfo kAltarPageHost{
+    "EMBERWATCH_ALTAR_PAGE_HOST", build_defaults::kAltarPageHost,
+    "host of the altar map page (HTTPS)",
+    Secrecy::kPlain};
+constexpr SettingInfo kGameClasses{
+    "EMBERWATCH_GAME_CLASSES", build_defaults::kGameClasses,
+    "further names taken for the game's window (either string of its WM_CLASS, without case), "
+    "separated by ';'; Proton's and Wine's names need none",
+    Secrecy::kPlain};
+constexpr SettingInfo kTrackingAddress{
+    "EMBERWATCH_TRACKING_ADDR", build_defaults::kTrackingAddress,
+    "tracking server (host name or IPv4 address) that usage reports go to; "
+    "empty: no telemetry leaves the machine",
+    Secrecy::kPlain};
+constexpr SettingInfo kTrackingDatagramPort{
+    "EMBERWATCH_TRACKING_UDP_PORT", build_defaults::kTrackingDatagramPort,
+    "tracking server's port for compressed datagrams (the route every report takes)",
+    Secrecy::kPlain};
+constexpr SettingInfo kTrackingHttpsPort{
+    "EMBERWATCH_TRACKING_HTTPS_PORT", build_defaults::kTrackingHttpsPort,
+    "tracking server's HTTPS port (/v1/<stream>)",
+    Secrecy::kPlain};
+constexpr SettingInfo kCaFile{
+    "EMBERWATCH_CA_FILE", build_defaults::kCaFile,
+    "PEM file of the certificate authorities trusted for HTTPS; empty uses the system's store",
+    Secrecy::kPlain};
+constexpr SettingInfo kUpdateTrust{
+    "EMBERWATCH_UPDATE_TRUST", build_defaults::kUpdateTrust,
+    "PEM file of the publisher certificates an update must be signed by; "
+    "empty: every update is refused",
+    Secrecy::kPlain};
+constexpr SettingInfo kBrowser{
+    "EMBERWATCH_BROWSER", build_defaults::kBrowser,
+    "the browser engine the web view runs (a Chromium binary); "
+    "empty finds chromium-headless-shell, then chromium",
+    Secrecy::kPlain};
+constexpr SettingInfo kBrowserIdleSeconds{
+    "EMBERWATCH_BROWSER_IDLE_S", build_defaults::kBrowserIdleSeconds,
+    "seconds the browser engine lives on after the last page was hidden; "
+    "it starts again with the next page (0..86400)",
+    Secrecy::kPlain};
+constexpr SettingInfo kDataSource{
+    "EMBERWATCH_DATA_SOURCE", build_defaults::kDataSource,
+    "the site the event-page dialog names as the source of its data",
+    Secrecy::kPlain};
+constexpr SettingInfo kAltarKey{
+    "EMBERWATCH_ALTAR_KEY", build_defaults::kAltarKey,
+    "AES-256 key of the altar file, 32 ASCII characters",
+    Secrecy::kSecret};
+constexpr SettingInfo kAltarIv{
+    "EMBERWATCH_ALTAR_IV", build_defaults::kAltarIv,
+    "AES IV of the altar file, 16 ASCII characters",
+    Secrecy::kSecret};
+
+constexpr SettingInfo kAllSettings[] = {
+    kApiHost, kDownloadHost, kHomeHost, kEventPageHost, kAltarPageHost,
+    kGameClasses, kTrackingAddress, kTrackingDatagramPort, kTrackingHttpsPort, kCaFile,
+    kUpdateTrust, kBrowser, kBrowserIdleSeconds, kDataSource, kAltarKey, kAltarIv,
+};
+
+std::string Setting(const SettingInfo& setting) {
+  const char* value = std::getenv(setting.variable);
+  return value != nullptr ? value : setting.buildDefault;
 }
 
 bool IsHostCharacter(char ch) {
@@ -52,15 +129,13 @@ bool IsValidHost(std::string_view host) {
   return nameEnd > 0 && (rest.empty() || (rest.front() == ':' && IsValidPort(rest.substr(1))));
 }
 
-// The port in `variable` when it is one, else the build's.
-int PortSetting(const char* variable, const char* buildDefault) {
-  const std::string value = Setting(variable, buildDefault);
-  return std::atoi((IsValidPort(value) ? value : std::string(buildDefault)).c_str());
+// The port in the setting when it is one, else the build's.
+int PortSetting(const SettingInfo& setting) {
+  const std::string value = Setting(setting);
+  return std::atoi((IsValidPort(value) ? value : std::string(setting.buildDefault)).c_str());
 }
 
-bool IsPortSettingSound(const char* variable, const char* buildDefault) {
-  return IsValidPort(Setting(variable, buildDefault));
-}
+bool IsPortSettingSound(const SettingInfo& setting) { return IsValidPort(Setting(setting)); }
 
 constexpr long kMaxBrowserIdleSeconds = 86400;
 
@@ -78,14 +153,14 @@ bool IsAsciiOfLength(std::string_view text, std::size_t length) {
 
 }  // namespace
 
-std::string ApiHost() { return Setting("EMBERWATCH_API_HOST", build_defaults::kApiHost); }
-std::string DownloadHost() { return Setting("EMBERWATCH_DOWNLOAD_HOST", build_defaults::kDownloadHost); }
-std::string HomeHost() { return Setting("EMBERWATCH_HOME_HOST", build_defaults::kHomeHost); }
-std::string EventPageHost() { return Setting("EMBERWATCH_EVENT_PAGE_HOST", build_defaults::kEventPageHost); }
-std::string AltarPageHost() { return Setting("EMBERWATCH_ALTAR_PAGE_HOST", build_defaults::kAltarPageHost); }
+std::string ApiHost() { return Setting(kApiHost); }
+std::string DownloadHost() { return Setting(kDownloadHost); }
+std::string HomeHost() { return Setting(kHomeHost); }
+std::string EventPageHost() { return Setting(kEventPageHost); }
+std::string AltarPageHost() { return Setting(kAltarPageHost); }
 
 std::vector<std::string> GameClasses() {
-  const std::string value = Setting("EMBERWATCH_GAME_CLASSES", build_defaults::kGameClasses);
+  const std::string value = Setting(kGameClasses);
   std::vector<std::string> classes;
   std::size_t start = 0;
   while (start <= value.size()) {
@@ -98,54 +173,57 @@ std::vector<std::string> GameClasses() {
   return classes;
 }
 
-std::string AltarKey() { return Setting("EMBERWATCH_ALTAR_KEY", build_defaults::kAltarKey); }
-std::string AltarIv() { return Setting("EMBERWATCH_ALTAR_IV", build_defaults::kAltarIv); }
+std::string AltarKey() { return Setting(kAltarKey); }
+std::string AltarIv() { return Setting(kAltarIv); }
 
-std::string TrackingAddress() { return Setting("EMBERWATCH_TRACKING_ADDR", build_defaults::kTrackingAddress); }
-int TrackingHttpsPort() { return PortSetting("EMBERWATCH_TRACKING_HTTPS_PORT", build_defaults::kTrackingHttpsPort); }
-int TrackingDatagramPort() { return PortSetting("EMBERWATCH_TRACKING_UDP_PORT", build_defaults::kTrackingDatagramPort); }
-std::string CaFile() { return Setting("EMBERWATCH_CA_FILE", build_defaults::kCaFile); }
-std::string UpdateTrust() { return Setting("EMBERWATCH_UPDATE_TRUST", build_defaults::kUpdateTrust); }
-std::string Browser() { return Setting("EMBERWATCH_BROWSER", build_defaults::kBrowser); }
+std::string TrackingAddress() { return Setting(kTrackingAddress); }
+int TrackingHttpsPort() { return PortSetting(kTrackingHttpsPort); }
+int TrackingDatagramPort() { return PortSetting(kTrackingDatagramPort); }
+std::string CaFile() { return Setting(kCaFile); }
+std::string UpdateTrust() { return Setting(kUpdateTrust); }
+std::string Browser() { return Setting(kBrowser); }
 
-std::string DataSource() { return Setting("EMBERWATCH_DATA_SOURCE", build_defaults::kDataSource); }
+std::string DataSource() { return Setting(kDataSource); }
 
 int BrowserIdleSeconds() {
-  const std::string value = Setting("EMBERWATCH_BROWSER_IDLE_S", build_defaults::kBrowserIdleSeconds);
-  return std::atoi((IsBrowserIdleSetting(value) ? value : std::string(build_defaults::kBrowserIdleSeconds)).c_str());
+  const std::string value = Setting(kBrowserIdleSeconds);
+  return std::atoi((IsBrowserIdleSetting(value) ? value : std::string(kBrowserIdleSeconds.buildDefault)).c_str());
 }
+
+std::span<const SettingInfo> AllSettings() { return kAllSettings; }
 
 std::vector<std::string> Problems() {
   std::vector<std::string> problems;
-  const std::pair<const char*, std::string> hosts[] = {
-      {"EMBERWATCH_API_HOST", ApiHost()},           {"EMBERWATCH_DOWNLOAD_HOST", DownloadHost()},
-      {"EMBERWATCH_HOME_HOST", HomeHost()},         {"EMBERWATCH_EVENT_PAGE_HOST", EventPageHost()},
-      {"EMBERWATCH_ALTAR_PAGE_HOST", AltarPageHost()},
-  };
-  for (const auto& [variable, host] : hosts) {
+  for (const SettingInfo* setting : {&kApiHost, &kDownloadHost, &kHomeHost, &kEventPageHost, &kAltarPageHost}) {
+    const std::string host = Setting(*setting);
     if (!IsValidHost(host)) {
-      problems.push_back(std::string(variable) + " is not a host of the form name[:port]: \"" + host + "\"");
+      problems.push_back(std::string(setting->variable) + " is not a host of the form name[:port]: \"" + host + "\"");
     }
   }
   const std::string tracking = TrackingAddress();
   if (!tracking.empty() && (!IsValidHost(tracking) || tracking.find(':') != std::string::npos)) {
-    problems.push_back("EMBERWATCH_TRACKING_ADDR is not a host name or IPv4 address: \"" + tracking + "\"");
+    problems.push_back(std::string(kTrackingAddress.variable) + " is not a host name or IPv4 address: \"" + tracking +
+                       "\"");
   }
-  if (!IsPortSettingSound("EMBERWATCH_TRACKING_HTTPS_PORT", build_defaults::kTrackingHttpsPort)) {
-    problems.push_back("EMBERWATCH_TRACKING_HTTPS_PORT is not a port; using " + std::to_string(TrackingHttpsPort()));
+  if (!IsPortSettingSound(kTrackingHttpsPort)) {
+    problems.push_back(std::string(kTrackingHttpsPort.variable) + " is not a port; using " +
+                       std::to_string(TrackingHttpsPort()));
   }
-  if (!IsPortSettingSound("EMBERWATCH_TRACKING_UDP_PORT", build_defaults::kTrackingDatagramPort)) {
-    problems.push_back("EMBERWATCH_TRACKING_UDP_PORT is not a port; using " + std::to_string(TrackingDatagramPort()));
+  if (!IsPortSettingSound(kTrackingDatagramPort)) {
+    problems.push_back(std::string(kTrackingDatagramPort.variable) + " is not a port; using " +
+                       std::to_string(TrackingDatagramPort()));
   }
-  if (!IsBrowserIdleSetting(Setting("EMBERWATCH_BROWSER_IDLE_S", build_defaults::kBrowserIdleSeconds))) {
-    problems.push_back("EMBERWATCH_BROWSER_IDLE_S is not a number of seconds up to 86400; using " +
+  if (!IsBrowserIdleSetting(Setting(kBrowserIdleSeconds))) {
+    problems.push_back(std::string(kBrowserIdleSeconds.variable) + " is not a number of seconds up to 86400; using " +
                        std::to_string(BrowserIdleSeconds()));
   }
   if (!IsAsciiOfLength(AltarKey(), kAltarKeyLength)) {
-    problems.push_back("EMBERWATCH_ALTAR_KEY must be 32 printable ASCII characters; altar data cannot be read");
+    problems.push_back(std::string(kAltarKey.variable) +
+                       " must be 32 printable ASCII characters; altar data cannot be read");
   }
   if (!IsAsciiOfLength(AltarIv(), kAltarIvLength)) {
-    problems.push_back("EMBERWATCH_ALTAR_IV must be 16 printable ASCII characters; altar data cannot be read");
+    problems.push_back(std::string(kAltarIv.variable) +
+                       " must be 16 printable ASCII characters; altar data cannot be read");
   }
   return problems;
 }

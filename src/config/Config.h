@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,19 @@ int BrowserIdleSeconds();
 // EMBERWATCH_DATA_SOURCE: the site the event-page dialog names as the
 // source of its data ("数据来源：<site>").
 std::string DataSource();
+
+// Every setting as the user is told of it (emberwatch --help), in the
+// README's order: its environment variable, the build's default ("" when it
+// has none) and what it is for; a secret's default is never to be shown.
+// Any thread; the entries live as long as the program.
+enum class Secrecy { kPlain, kSecret };
+struct SettingInfo {
+  const char* variable;
+  const char* buildDefault;
+  const char* meaning;
+  Secrecy secrecy;
+};
+std::span<const SettingInfo> AllSettings();
 
 // One line for every setting in force that cannot work as given (naming the
 // setting, never printing a key's value); empty when all are sound.
