@@ -10,6 +10,7 @@ packages=(
   libx11-dev libxrandr-dev xvfb openbox xdotool xclip x11-utils trayer xcompmgr
   libcairo2-dev libpango1.0-dev librsvg2-dev libpugixml-dev fontconfig fonts-wqy-microhei
   chromium-headless-shell
+  libnss3-tools
   locales uim-xim uim-pinyin
 )
 

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
+#include "EngineTrustStore.h"
 #include "JsonFields.h"
 #include "MessageLoop.h"
 #include "PageBrowser.h"
@@ -168,6 +170,25 @@ std::vector<std::string> BrowserRuntime::EngineCommandLine(const std::string& ex
   return argv;
 }
 
+const std::string& BrowserRuntime::EngineHome() {
+  if (engineHome_) {
+    return *engineHome_;
+  }
+  engineHome_.emplace();
+  if (settings_.trusted_authorities_file.empty()) {
+    return *engineHome_;
+  }
+  const std::filesystem::path home = std::filesystem::path(settings_.cache_path) / "engine-home";
+  std::string error;
+  if (EngineTrustStore::Build(settings_.trusted_authorities_file, home, error)) {
+    *engineHome_ = home.string();
+  } else {
+    std::fprintf(stderr, "emberwatch: pages of the authorities in %s are not trusted: %s\n",
+                 settings_.trusted_authorities_file.c_str(), error.c_str());
+  }
+  return *engineHome_;
+}
+
 bool BrowserRuntime::EnsureEngine(float deviceScale) {
   if (!isRunning_) {
     return false;
@@ -175,7 +196,7 @@ bool BrowserRuntime::EnsureEngine(float deviceScale) {
   if (engine_.IsRunning()) {
     return true;
   }
-  if (!engine_.Start(EngineCommandLine(executable_, deviceScale), settings_.log_file)) {
+  if (!engine_.Start(EngineCommandLine(executable_, deviceScale), settings_.log_file, EngineHome())) {
     return false;
   }
   ++generation_;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ class BrowserRuntime {
   // Ends the engine; browsers are told when it ended unexpectedly.
   void StopEngine(bool isUnexpected);
   void OnIdleTimer();
+  // Builds the engine's trust store once, before its first start.
+  const std::string& EngineHome();
   std::vector<CefRefPtr<PageBrowser>> Browsers() const;
   static os::LRESULT TimerWindowProc(os::HWND, os::UINT, os::WPARAM, os::LPARAM);
 
@@ -99,6 +102,8 @@ class BrowserRuntime {
   CefSettings settings_;
   std::vector<std::string> appSwitches_;
   std::string executable_;
+  // HOME of the engine, holding its trust store; empty for ours.
+  std::optional<std::string> engineHome_;
   UiTaskQueue ui_;
   os::HWND timerWindow_ = 0;
   bool isIdleTimerSet_ = false;

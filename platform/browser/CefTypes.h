@@ -141,6 +141,10 @@ struct CefSettings {
   // Seconds after the last page was hidden or blanked before the engine
   // process is ended (it starts again on the next load).
   int engine_idle_seconds = 180;
+  // Our addition: a PEM file of further authorities the engine trusts for
+  // HTTPS pages (as the program's own transfers do); empty trusts the
+  // system's alone.
+  CefString trusted_authorities_file;
 };
 
 struct CefMainArgs {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -38,7 +39,7 @@ int MoveHigh(int fd) {
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void ExecEngine(pid_t parent, int engineSocket, int logFd, char* const* argv) {
+[[noreturn]] void ExecEngine(pid_t parent, int engineSocket, int logFd, char* const* argv, char* const* envp) {
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
     _exit(127);
   }
@@ -48,8 +49,31 @@ int MoveHigh(int fd) {
     _exit(127);
   }
   close_range(5, ~0U, 0);
-  execve(argv[0], argv, environ);
+  execve(argv[0], argv, envp);
   _exit(127);
+}
+
+// Our environment, with HOME replaced when `home` is set.
+std::vector<std::string> EngineEnvironment(const std::string& home) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (home.empty() || !std::string_view(*entry).starts_with("HOME=")) {
+      environment.emplace_back(*entry);
+    }
+  }
+  if (!home.empty()) {
+    environment.push_back("HOME=" + home);
+  }
+  return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) {
+    pointers.push_back(word.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
 }  // namespace
@@ -77,7 +101,7 @@ bool EngineProcess::NeedsHeadlessSwitch(const std::string& executable) {
   return executable.find("headless") == std::string::npos;
 }
 
-bool EngineProcess::Start(const std::vector<std::string>& argv, const std::string& logFile) {
+bool EngineProcess::Start(const std::vector<std::string>& argv, const std::string& logFile, const std::string& home) {
   Stop();
   int sockets[2];
   if (argv.empty() || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
@@ -87,16 +111,16 @@ bool EngineProcess::Start(const std::vector<std::string>& argv, const std::strin
   const int theirs = MoveHigh(sockets[1]);
   const int logFd =
       logFile.empty() ? -1 : MoveHigh(open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-  std::vector<char*> rawArgv;
-  for (const std::string& word : argv) {
-    rawArgv.push_back(const_cast<char*>(word.c_str()));
-  }
-  rawArgv.push_back(nullptr);
+  // Made before the fork: the child may only make async-signal-safe calls.
+  std::vector<std::string> arguments = argv;
+  std::vector<char*> rawArgv = Pointers(arguments);
+  std::vector<std::string> environment = EngineEnvironment(home);
+  std::vector<char*> rawEnvironment = Pointers(environment);
 
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
-    ExecEngine(parent, theirs, logFd, rawArgv.data());
+    ExecEngine(parent, theirs, logFd, rawArgv.data(), rawEnvironment.data());
   }
   close(theirs);
   if (logFd >= 0) {

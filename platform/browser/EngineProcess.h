@@ -27,8 +27,9 @@ class EngineProcess {
   static bool NeedsHeadlessSwitch(const std::string& executable);
 
   // Starts `argv` (argv[0] the binary) with its standard error appended to
-  // `logFile` (discarded when empty). False when it could not start.
-  bool Start(const std::vector<std::string>& argv, const std::string& logFile);
+  // `logFile` (discarded when empty), in our environment with HOME set to
+  // `home` when it is not empty. False when it could not start.
+  bool Start(const std::vector<std::string>& argv, const std::string& logFile, const std::string& home = {});
   // Our end of the socket, or -1; owned by this object until Stop.
   int Socket() const { return socket_; }
   bool IsRunning() const { return pid_ > 0; }

@@ -29,6 +29,7 @@ cef::CefSettings RuntimeSettings() {
   settings.log_file = RuntimeLogPath().string();
   settings.browser_subprocess_path = config::Browser();
   settings.engine_idle_seconds = config::BrowserIdleSeconds();
+  settings.trusted_authorities_file = config::CaFile();
   return settings;
 }
 

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "Config.h"
 #include "DiabloIVDataManager.h"
 #include "EmberwatchMainDlg.h"
 #include "ModulePath.h"
@@ -418,6 +419,69 @@ TEST_F(OverlayTest, DraggingTheSettingDialogStopsItFollowingTheGame) {
   }));
   ASSERT_EQ(ToolkitEnvironment::Run("xdotool mouseup 1"), 0);
   EXPECT_NE(dialog->GetWindowRect().top, rect.top);
+}
+
+TEST_F(OverlayTest, ClicksOpenSwitchAndCloseTheEventPagesAndMoveTheRing) {
+  Schedule(R"({"helltideStatus":true,"helltideLeftTime":600000,"legionStatus":false,"legionLeftTime":60000,)"
+           R"("worldBossStatus":false,"worldBossLocation":"Scosglen"})");
+  OstrelBrowserDialog* page = bar_->BrowserDialog();
+  ASSERT_NE(page, nullptr);
+  const auto click = [&](std::string_view entry) { Child(entry, "btn").FireCommand(); };
+  const auto rings = [&] {
+    std::string shown;
+    for (const char* entry : {"helltide_option", "legion_option", "worldboss_option"}) {
+      shown += Child(entry, "actived").IsVisible() ? "1" : "0";
+    }
+    return shown;
+  };
+  const std::wstring host = os::Utf8ToWide(config::EventPageHost());
+
+  click("helltide_option");
+  ASSERT_TRUE(environment_->PumpUntil([&] { return page->IsWindowVisible(); }));
+  EXPECT_EQ(page->GetUrl(), L"http://" + host + L"/tools/dist/index.html?type=helltide");
+  EXPECT_EQ(rings(), "100");
+  // Another entry switches the page; a closed event shows no ring.
+  click("legion_option");
+  EXPECT_EQ(page->GetUrl(), L"http://" + host + L"/tools/dist/index.html?type=legion");
+  EXPECT_TRUE(page->IsWindowVisible());
+  EXPECT_EQ(rings(), "000");
+  // An announced World Boss counts as under way for its ring.
+  click("worldboss_option");
+  EXPECT_EQ(rings(), "001");
+  // A second click on the open entry closes its page and its ring.
+  click("worldboss_option");
+  ASSERT_TRUE(environment_->PumpUntil([&] { return !page->IsWindowVisible(); }));
+  EXPECT_EQ(rings(), "000");
+  // The altar page has no ring and is served over HTTPS from its own host.
+  click("helltide_option");
+  click("lilith_option");
+  EXPECT_EQ(page->GetUrl(),
+            L"https://" + os::Utf8ToWide(config::AltarPageHost()) + L"/2023/diabloDemo/dist/index.html");
+  EXPECT_EQ(rings(), "000");
+  // The logo closes the page before it opens the settings.
+  ASSERT_TRUE(environment_->PumpUntil([&] { return page->IsWindowVisible(); }));
+  bar_->FindChildByName("btn_logo")->FireCommand();
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !page->IsWindowVisible(); }));
+  EXPECT_TRUE(environment_->PumpUntil([&] { return bar_->SettingDialog()->IsWindowVisible(); }));
+  // An entry click hides the settings again.
+  click("legion_option");
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->SettingDialog()->IsWindowVisible(); }));
+}
+
+TEST_F(OverlayTest, TheEventPageFollowsTheGameUntilDraggedAndClosesWhenTheGameHides) {
+  GameWindow game(environment_->Display(), 100, 100);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible(); }, 5s));
+  OstrelBrowserDialog* page = bar_->BrowserDialog();
+  Child("helltide_option", "btn").FireCommand();
+  ASSERT_TRUE(environment_->PumpUntil([&] { return page->IsWindowVisible(); }));
+  const os::POINT corner = game.BarCorner();
+  EXPECT_TRUE(environment_->PumpUntil([&] {
+    const os::RECT rect = page->GetWindowRect();
+    return rect.left == corner.x + 25 && rect.top == corner.y + 130 && rect.Width() == 288 && rect.Height() == 274;
+  })) << page->GetWindowRect().left << "," << page->GetWindowRect().top;
+  game.Minimise();
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !page->IsWindowVisible(); }, 5s));
+  EXPECT_FALSE(Child("helltide_option", "actived").IsVisible());
 }
 
 }  // namespace
