@@ -66,8 +66,18 @@ void SAnimateImgWnd::OnPaint(cairo_t* cr) {
   SWindow::OnPaint(cr);
 }
 
+void SAnimateImgWnd::OnShowWindow(bool isShown) {
+  if (isShown) {
+    ArmTimer();
+  } else {
+    DisarmTimer();
+  }
+}
+
 void SAnimateImgWnd::ArmTimer() {
-  if (isPlaying_ && timer_ == 0 && GetHost() != nullptr) {
+  // Frames no one sees cost a repaint each all the same.
+  const bool isOnScreen = GetHost() != nullptr && GetHost()->IsShown() && IsVisible(true);
+  if (isPlaying_ && timer_ == 0 && isOnScreen) {
     timer_ = GetHost()->SetWindowTimer(*this, static_cast<unsigned int>(speed_));
   }
 }

@@ -12,9 +12,12 @@ namespace toolkit {
 // says otherwise) and round again. It plays from the start unless
 // "autoStart" is 0.
 //
-// Frames advance on a timer of the host window. A window that cannot have
-// one yet (no host, or a host whose X window is not made) is still playing:
-// it asks again each time it is painted, so it starts with its first paint.
+// Frames advance on a timer of the host window, and only while the window
+// is on screen (shown with its parents and its host): a playing animation
+// rests on its frame while hidden and goes on when shown again. A window
+// that cannot have a timer yet (no host, or a host whose X window is not
+// made) is still playing: it asks again each time it is painted, so it
+// starts with its first paint.
 // Loop thread only.
 class SAnimateImgWnd : public SWindow {
  public:
@@ -41,10 +44,11 @@ class SAnimateImgWnd : public SWindow {
   int SkinState() const override { return frame_; }
   // Starts a pending timer, then draws the current frame.
   void OnPaint(cairo_t* cr) override;
+  void OnShowWindow(bool isShown) override;
 
  private:
-  // Sets the host's timer when playing without one; leaves it for later
-  // when the host cannot give one yet.
+  // Sets the host's timer when playing on screen without one; leaves it for
+  // later when the host cannot give one yet.
   void ArmTimer();
   void DisarmTimer();
 

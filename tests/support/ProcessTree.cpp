@@ -26,6 +26,26 @@ std::vector<pid_t> Children(pid_t pid) {
   return children;
 }
 
+// The sum of one "Field:" line of smaps_rollup, in MiB.
+double RollupMiB(pid_t pid, const std::string& field) {
+  double kib = 0;
+  std::istringstream rollup(ReadFile(ProcFolder(pid) / "smaps_rollup"));
+  for (std::string line; std::getline(rollup, line);) {
+    if (line.rfind(field, 0) == 0) {
+      kib += std::stod(line.substr(field.size()));
+    }
+  }
+  return kib / 1024;
+}
+
+double TreeSum(pid_t pid, double (*measure)(pid_t)) {
+  double sum = measure(pid);
+  for (const pid_t child : Descendants(pid)) {
+    sum += measure(child);
+  }
+  return sum;
+}
+
 }  // namespace
 
 std::vector<pid_t> Descendants(pid_t pid) {
@@ -51,23 +71,28 @@ double CpuSeconds(pid_t pid) {
   return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double PssMiB(pid_t pid) {
-  double kib = 0;
-  std::istringstream rollup(ReadFile(ProcFolder(pid) / "smaps_rollup"));
-  for (std::string line; std::getline(rollup, line);) {
-    if (line.rfind("Pss:", 0) == 0) {
-      kib += std::stod(line.substr(4));
+double RunSeconds(pid_t pid) {
+  double nanoseconds = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(ProcFolder(pid) / "task", error)) {
+    // The first field is the time on the CPU.
+    std::istringstream schedstat(ReadFile(task.path() / "schedstat"));
+    double onCpu = 0;
+    if (schedstat >> onCpu) {
+      nanoseconds += onCpu;
     }
   }
-  return kib / 1024;
+  return nanoseconds / 1e9;
 }
 
-double TreePssMiB(pid_t pid) {
-  double mib = PssMiB(pid);
-  for (const pid_t child : Descendants(pid)) {
-    mib += PssMiB(child);
-  }
-  return mib;
-}
+double TreeRunSeconds(pid_t pid) { return TreeSum(pid, RunSeconds); }
+
+double PssMiB(pid_t pid) { return RollupMiB(pid, "Pss:"); }
+
+double TreePssMiB(pid_t pid) { return TreeSum(pid, PssMiB); }
+
+double RssMiB(pid_t pid) { return RollupMiB(pid, "Rss:"); }
+
+double TreeRssMiB(pid_t pid) { return TreeSum(pid, RssMiB); }
 
 }  // namespace testing_support

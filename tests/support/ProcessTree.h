@@ -14,9 +14,20 @@ namespace testing_support {
 std::vector<pid_t> Descendants(pid_t pid);
 // User and system CPU time of one process, in seconds; 0 once it is gone.
 double CpuSeconds(pid_t pid);
+// CPU time of the threads of one process alive now, in seconds, from the
+// scheduler's nanosecond count (finer than CpuSeconds' clock ticks, for
+// programs that wake briefly); 0 once it is gone.
+double RunSeconds(pid_t pid);
+// The same for the process and its descendants.
+double TreeRunSeconds(pid_t pid);
 // The proportional set size of one process, in MiB; 0 once it is gone.
 double PssMiB(pid_t pid);
 // The same for the process and its descendants.
 double TreePssMiB(pid_t pid);
+// The resident set size of one process (every page it maps counted in
+// full, as if it ran alone), in MiB; 0 once it is gone.
+double RssMiB(pid_t pid);
+// The same for the process and its descendants.
+double TreeRssMiB(pid_t pid);
 
 }  // namespace testing_support

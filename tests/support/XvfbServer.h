@@ -23,6 +23,8 @@ class XvfbServer {
   bool IsRunning() const { return !display_.empty(); }
   // ":<n>"
   const std::string& Display() const { return display_; }
+  // The Xvfb process, to measure the server's own CPU.
+  pid_t ServerPid() const { return server_; }
 
  private:
   pid_t server_ = -1;

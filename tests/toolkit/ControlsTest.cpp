@@ -132,14 +132,21 @@ class ControlsTest : public ::testing::Test {
   }
 
   // A host window (not shown) whose root, black and 300 x 120, holds `children`.
-  void MakeHost(const std::string& children) {
+  void MakeHost(const std::string& children) { host_ = NewHost(children); }
+  std::unique_ptr<SHostWnd> NewHost(const std::string& children) {
     const std::string name = "test" + std::to_string(++layouts_);
     resources_.Add("layout", name,
                    "<soui width='300' height='120'><root background='#000000'>" + children + "</root></soui>");
     app_->AddResourceProvider(resources_.MakeProvider(), "");
-    host_ = std::make_unique<SHostWnd>("layout:" + name);
-    EXPECT_NE(host_->Create(0, 0, 0, 0, 0, 0, 0), 0u);
-    host_->UpdateNow();
+    auto host = std::make_unique<SHostWnd>("layout:" + name);
+    EXPECT_NE(host->Create(0, 0, 0, 0, 0, 0, 0), 0u);
+    host->UpdateNow();
+    return host;
+  }
+  // Maps a host window and waits until the server has shown it.
+  void Show(SHostWnd& host) {
+    host.ShowWindow(os::SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(PumpUntil([&] { return host.IsShown(); }));
   }
 
   template <typename Control>
@@ -529,6 +536,7 @@ TEST_F(ControlsTest, AnimationAdvancesOnTheHostTimerUntilStopped) {
       "<animateimg name='spin' skin='frames' x='10' y='10' speed='5'/>"
       "<animateimg name='idle' skin='frames' x='30' y='10' speed='5' autoStart='0'/>"
       "<animateimg name='other' skin='frames' x='50' y='10' speed='5'/>");
+  Show(*host_);
   SAnimateImgWnd& spin = Find<SAnimateImgWnd>("spin");
   SAnimateImgWnd& idle = Find<SAnimateImgWnd>("idle");
   EXPECT_TRUE(spin.IsPlaying());
@@ -566,6 +574,7 @@ TEST_F(ControlsTest, AnimationAdvancesOnTheHostTimerUntilStopped) {
 
 TEST_F(ControlsTest, AnimationMadeAtRunTimeStartsWithItsFirstPaint) {
   MakeHost("<animateimg name='other' skin='frames' speed='5'/>");
+  Show(*host_);
   auto made = std::make_unique<SAnimateImgWnd>();
   made->SetAttribute("skin", "frames");
   made->SetAttribute("speed", "5");
@@ -579,6 +588,52 @@ TEST_F(ControlsTest, AnimationMadeAtRunTimeStartsWithItsFirstPaint) {
   other->SetAttribute("skin", "frames");
   other->SetAttribute("speed", "5");
   EXPECT_TRUE(PumpUntil([&] { return static_cast<SAnimateImgWnd*>(other)->GetFrame() == 3; }));
+}
+
+TEST_F(ControlsTest, AnimationRestsWhileNotOnScreen) {
+  MakeHost(
+      "<animateimg name='spin' skin='frames' x='10' y='10' speed='5'/>"
+      "<window name='box' x='30' y='10' size='20,20'>"
+      "  <animateimg name='inner' skin='frames' speed='5'/>"
+      "</window>");
+  SAnimateImgWnd& spin = Find<SAnimateImgWnd>("spin");
+  SAnimateImgWnd& inner = Find<SAnimateImgWnd>("inner");
+  // A second host, shown throughout, is the clock: while its animation goes
+  // round twice, the ones not on screen stay on their frame.
+  const std::unique_ptr<SHostWnd> clockHost = NewHost("<animateimg name='clock' skin='frames' speed='5'/>");
+  Show(*clockHost);
+  const auto* clock = clockHost->FindChildByName2<SAnimateImgWnd>("clock");
+  ASSERT_NE(clock, nullptr);
+  const auto restsWhileTheClockTurns = [&](const SAnimateImgWnd& animation) {
+    const int frame = animation.GetFrame();
+    bool hasMoved = false;
+    int steps = 0;
+    int clockFrame = clock->GetFrame();
+    const bool turned = PumpUntil([&] {
+      hasMoved = hasMoved || animation.GetFrame() != frame;
+      steps += clock->GetFrame() != clockFrame ? 1 : 0;
+      clockFrame = clock->GetFrame();
+      return steps >= 8;
+    });
+    return turned && !hasMoved;
+  };
+
+  EXPECT_TRUE(restsWhileTheClockTurns(spin)) << "a host never shown";
+  Show(*host_);
+  ASSERT_TRUE(PumpUntil([&] { return spin.GetFrame() != 0 && inner.GetFrame() != 0; }));
+  Find<SWindow>("box").SetVisible(false);
+  EXPECT_TRUE(restsWhileTheClockTurns(inner)) << "a hidden parent";
+  Find<SWindow>("box").SetVisible(true);
+  const int innerRestedAt = inner.GetFrame();
+  EXPECT_TRUE(PumpUntil([&] { return inner.GetFrame() != innerRestedAt; })) << "shown again";
+
+  host_->ShowWindow(os::SW_HIDE);
+  ASSERT_TRUE(PumpUntil([&] { return !host_->IsShown(); }));
+  EXPECT_TRUE(restsWhileTheClockTurns(spin)) << "a hidden host";
+  EXPECT_TRUE(spin.IsPlaying());
+  const int restedAt = spin.GetFrame();
+  Show(*host_);
+  EXPECT_TRUE(PumpUntil([&] { return spin.GetFrame() != restedAt; })) << "shown again";
 }
 
 TEST_F(ControlsTest, ImageShowsItsIconStateWhateverThePointerDoes) {
