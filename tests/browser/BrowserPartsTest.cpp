@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "Base64.h"
 #include "CertificateProbe.h"
+#include "EngineTrustStore.h"
 #include "InputEvents.h"
 #include "NetError.h"
 #include "PageScript.h"
 #include "PaintFrame.h"
 #include "SchemeRegistry.h"
+#include "ReadFile.h"
+#include "TempDir.h"
+#include "TestCertificate.h"
 
 namespace cef {
 namespace {
+
+using testing_support::ReadFile;
 
 class NoFactory : public CefSchemeHandlerFactory {
  public:
@@ -18,6 +27,29 @@ class NoFactory : public CefSchemeHandlerFactory {
     return nullptr;
   }
 };
+
+TEST(EngineTrustStoreTest, HoldsEveryAuthorityOfTheFileOrNothing) {
+  const testing_support::TempDir folder;
+  const auto first = testing_support::TestCertificate::MakeAuthority("First CA");
+  const auto second = testing_support::TestCertificate::MakeAuthority("Second CA");
+  first.WriteCertificatePem(folder / "first.pem");
+  second.WriteCertificatePem(folder / "second.pem");
+  std::ofstream(folder / "both.pem") << ReadFile(folder / "first.pem") << "junk between\n"
+                                     << ReadFile(folder / "second.pem");
+  const std::filesystem::path home = folder / "home";
+  const std::string database = "sql:" + (home / ".pki" / "nssdb").string();
+
+  std::string error;
+  ASSERT_TRUE(EngineTrustStore::Build(folder / "both.pem", home, error)) << error;
+  for (const char* name : {"emberwatch-authority-1", "emberwatch-authority-2"}) {
+    EXPECT_EQ(std::system(("certutil -L -d " + database + " -n " + name + " >/dev/null 2>&1").c_str()), 0) << name;
+  }
+
+  std::ofstream(folder / "none.pem") << "no certificate here\n";
+  EXPECT_FALSE(EngineTrustStore::Build(folder / "none.pem", home, error));
+  EXPECT_NE(error.find("no certificate"), std::string::npos) << error;
+  EXPECT_FALSE(EngineTrustStore::Build(folder / "missing.pem", home, error));
+}
 
 TEST(SchemeRegistryTest, OurSchemesTravelAsReservedHttpAddresses) {
   SchemeRegistry registry;
