@@ -12,6 +12,7 @@ packages=(
   chromium-headless-shell
   libnss3-tools
   locales uim-xim uim-pinyin
+  librsvg2-bin desktop-file-utils dpkg-dev file lintian
 )
 
 missing=()

@@ -18,6 +18,23 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::path(home != nullptr && *home != '\0' ? home : "/tmp") / ".local/state/emberwatch-services";
 }
 
+// An installed copy serves the data installed beside it; one in the build
+// tree, the source tree's.
+struct DataFolders {
+  std::filesystem::path data;
+  std::filesystem::path web;
+};
+
+DataFolders DefaultDataFolders() {
+  std::error_code error;
+  const std::filesystem::path installed =
+      (std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / kInstalledFolder).lexically_normal();
+  if (!error && std::filesystem::is_directory(installed, error)) {
+    return {installed / "data", installed / "web"};
+  }
+  return {kDataFolder, kWebFolder};
+}
+
 bool ParseNumber(const std::string& text, int low, int high, int& number) {
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
@@ -79,9 +96,10 @@ const std::map<std::string, Setter>& Flags() {
 std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>& arguments, std::string& error) {
   ServiceOptions options;
   options.dataDir = DefaultDataDir();
-  options.scheduleFile = std::filesystem::path(kDataFolder) / "schedule.json";
-  options.altarFile = std::filesystem::path(kDataFolder) / "altars.json";
-  options.webRoot = kWebFolder;
+  const DataFolders folders = DefaultDataFolders();
+  options.scheduleFile = folders.data / "schedule.json";
+  options.altarFile = folders.data / "altars.json";
+  options.webRoot = folders.web;
   std::size_t next = 0;
   if (!arguments.empty() && arguments.front() == "events") {
     options.listEvents = true;
