@@ -121,17 +121,20 @@ std::vector<std::string> ReadmeSettings() {
 class InstallTest : public testing::Test {
  protected:
   void SetUp() override {
-    const RunResult install = RunToEnd({"cmake", "--install", EMBERWATCH_BUILD_DIR, "--prefix", prefix_.string()}, temp_);
+    const RunResult install =
+        RunToEnd({"cmake", "--install", EMBERWATCH_BUILD_DIR, "--prefix", prefix_.string()}, temp_);
     ASSERT_EQ(install.status, 0) << install.output;
   }
 
   std::filesystem::path Installed(const std::filesystem::path& path) const { return prefix_ / path; }
 
-  // The installed emberwatch with `arguments`, without a display; only
-  // `stream` ("1" output, "2" error) is kept, the other is dropped.
-  RunResult RunProgram(const std::vector<std::string>& arguments, const std::string& stream) const {
-    const std::string dropped = stream == "1" ? "2" : "1";
-    std::vector<std::string> command = {"sh", "-c", "exec \"$@\" " + dropped + ">/dev/null", "sh",
+  enum class Kept { kOutput, kError };
+
+  // The installed emberwatch with `arguments`, without a display; only the
+  // kept stream is read, the other is dropped.
+  RunResult RunProgram(const std::vector<std::string>& arguments, Kept kept) const {
+    const std::string dropped = kept == Kept::kOutput ? "2>/dev/null" : ">/dev/null";
+    std::vector<std::string> command = {"sh", "-c", "exec \"$@\" " + dropped, "sh",
                                         Installed("bin/emberwatch").string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunToEnd(command, temp_, {"PATH=/usr/bin:/bin", "HOME=" + temp_.Path().string()});
@@ -189,14 +192,14 @@ TEST_F(InstallTest, IconsAreTheLogoAtTheSizesOfTheirFolders) {
 }
 
 TEST_F(InstallTest, VersionIsTheProgramsOwnAndThePackages) {
-  const RunResult version = RunProgram({"--version"}, "1");
+  const RunResult version = RunProgram({"--version"}, Kept::kOutput);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, "emberwatch " + std::string(update::kOwnVersion) + "\n");
   EXPECT_EQ(update::kOwnVersion, EMBERWATCH_PROJECT_VERSION);
 }
 
 TEST_F(InstallTest, HelpListsEverySettingWithItsDefaultAndNoKey) {
-  const RunResult help = RunProgram({"--help"}, "1");
+  const RunResult help = RunProgram({"--help"}, Kept::kOutput);
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.output.starts_with("emberwatch " + std::string(update::kOwnVersion) + "\nusage: emberwatch"));
   std::vector<std::string> listed;
@@ -206,6 +209,9 @@ TEST_F(InstallTest, HelpListsEverySettingWithItsDefaultAndNoKey) {
     const bool isShown = help.output.find(std::string("default: ") + setting.buildDefault + "\n") != std::string::npos;
     EXPECT_EQ(isShown, setting.secrecy == config::Secrecy::kPlain && *setting.buildDefault != '\0')
         << setting.variable;
+    if (setting.secrecy == config::Secrecy::kSecret) {
+      EXPECT_EQ(help.output.find(setting.buildDefault), std::string::npos) << setting.variable;
+    }
   }
   EXPECT_EQ(listed, ReadmeSettings()) << "the README's table of settings and the program's differ";
 }
@@ -213,10 +219,10 @@ TEST_F(InstallTest, HelpListsEverySettingWithItsDefaultAndNoKey) {
 TEST_F(InstallTest, UnknownArgumentsGetTheUsageOnStandardErrorAndStatus2) {
   const std::vector<std::vector<std::string>> refused = {{"--bogus"}, {"-v"}, {"--version", "--help"}, {""}};
   for (const std::vector<std::string>& arguments : refused) {
-    const RunResult error = RunProgram(arguments, "2");
+    const RunResult error = RunProgram(arguments, Kept::kError);
     EXPECT_EQ(error.status, 2) << arguments.front();
     EXPECT_TRUE(error.output.starts_with("usage: emberwatch")) << error.output;
-    const RunResult output = RunProgram(arguments, "1");
+    const RunResult output = RunProgram(arguments, Kept::kOutput);
     EXPECT_EQ(output.output, "") << arguments.front();
   }
 }
@@ -305,15 +311,17 @@ TEST_F(InstallTest, InstalledProgramStartsAndEndsCleanly) {
   for (const auto& [name, value] : settings) {
     setenv(name.c_str(), value.c_str(), 1);
   }
-  const std::string windowClass = DesktopEntryKeys(Installed("share/applications/emberwatch.desktop")).at("StartupWMClass");
+  const std::string entryClass =
+      DesktopEntryKeys(Installed("share/applications/emberwatch.desktop")).at("StartupWMClass");
+  const std::wstring windowClass(entryClass.begin(), entryClass.end());
   const auto windows = os::DesktopWindows::Open();
   ASSERT_NE(windows, nullptr);
 
   testing_support::ChildProcess program({Installed("bin/emberwatch").string()}, temp_ / "program.log");
   ASSERT_TRUE(program.IsStarted());
-  EXPECT_TRUE(WaitFor([&] {
-    return windows->FindWindow(std::wstring(windowClass.begin(), windowClass.end()), L"Emberwatch") != 0;
-  }, std::chrono::seconds{30})) << ReadFile(temp_ / "program.log");
+  const bool isShown =
+      WaitFor([&] { return windows->FindWindow(windowClass, L"Emberwatch") != 0; }, std::chrono::seconds{30});
+  EXPECT_TRUE(isShown) << ReadFile(temp_ / "program.log");
   EXPECT_EQ(program.Stop(), 0) << ReadFile(temp_ / "program.log");
 }
 
