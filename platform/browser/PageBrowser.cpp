@@ -170,7 +170,10 @@ void PageBrowser::WasHidden(bool hidden) {
   if (hidden) {
     StopScreencast();
   } else if (IsAttached()) {
+    // A page that does not change sends no frame: a shown browser asks for
+    // its picture at once rather than staying empty until the page moves.
     StartScreencast();
+    RequestFreshFrame();
   } else if (NeedsEngine()) {
     Attach();
   }

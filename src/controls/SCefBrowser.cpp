@@ -294,6 +294,10 @@ void SCefBrowser::DrawDirect(os::POINT offset) {
   if (isToolkitPaintActive_ || !backgroundCache_ || isBackgroundStale_ || GetHost() == nullptr) {
     return;
   }
+  if (HasSiblingAbove()) {
+    Invalidate();  // the toolkit's paint keeps what lies over the page (a watermark) on top
+    return;
+  }
   const os::POINT topLeft = TopLeft();
   const os::RECT rect{topLeft.x + offset.x, topLeft.y + offset.y, topLeft.x + offset.x + pageBitmap_->Width(),
                       topLeft.y + offset.y + pageBitmap_->Height()};
@@ -308,6 +312,19 @@ void SCefBrowser::DrawDirect(os::POINT offset) {
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_surface(cr, pageBitmap_->Surface(), rect.left, rect.top);
   cairo_paint(cr);
+}
+
+bool SCefBrowser::HasSiblingAbove() const {
+  const SWindow* parent = GetParent();
+  if (parent == nullptr) {
+    return false;
+  }
+  const auto& siblings = parent->Children();
+  const auto self = std::find_if(siblings.begin(), siblings.end(), [this](const auto& child) { return child.get() == this; });
+  const os::RECT own = GetWindowRect();
+  return std::any_of(self == siblings.end() ? self : self + 1, siblings.end(), [&own](const auto& sibling) {
+    return sibling->IsVisible() && !os::Intersect(sibling->GetWindowRect(), own).IsEmpty();
+  });
 }
 
 void SCefBrowser::OnPaint(cairo_t* cr) {

@@ -123,6 +123,8 @@ class SCefBrowser : public SBaseBrowser,
   // Painting.
   void CopyPaint(cef::cef_paint_element_type_t type, const void* buffer, int width, int height);
   void DrawDirect(os::POINT offset);
+  // Whether a visible window drawn after this one covers part of it.
+  bool HasSiblingAbove() const;
 
   // Focus changes reach the page once the control was shown.
   void SendFocus(bool isFocused);

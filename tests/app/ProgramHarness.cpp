@@ -277,6 +277,10 @@ os::HWND ProgramHarness::Bar() { return FindProgramWindow(L"", kBarSize, Shown::
 
 os::HWND ProgramHarness::SettingsDialog() { return FindProgramWindow(L"", kSettingsDialogSize, Shown::kOrNot); }
 
+os::HWND ProgramHarness::ShownProgramWindow(os::SIZE clientSize) {
+  return FindProgramWindow(L"", clientSize, Shown::kOnly);
+}
+
 os::HWND ProgramHarness::UpdateDialog() { return FindProgramWindow(kMainWindowTitle, kUpdateDialogSize, Shown::kOnly); }
 
 os::HWND ProgramHarness::VisibleTip() { return FindProgramWindow(kTipTitle, {}, Shown::kOnly); }

@@ -110,6 +110,9 @@ class ProgramHarness {
   os::HWND MainWindow();
   os::HWND Bar();
   os::HWND SettingsDialog();
+  // The untitled program window on screen whose client area has that size
+  // (the event-page dialog at one of its sizes); 0 when none is.
+  os::HWND ShownProgramWindow(os::SIZE clientSize);
   // The update dialog on screen (titled "Emberwatch", 922 x 230); 0 when none is.
   os::HWND UpdateDialog();
   // The tooltip (titled "tip") or the menu (untitled, 125 wide) on screen;

@@ -25,6 +25,11 @@ using testing_support::WaitFor;
 using Picture = ProgramHarness::Picture;
 
 constexpr auto kStartupBudget = 10s;
+// Red above this is a page's text, not the dialog's dark page area.
+constexpr std::uint32_t kBrightRed = 0xC0;
+constexpr int kCaptionHeight = 42;
+constexpr int kPageMarginTop = 4;
+constexpr int kTitleBand = 40;
 // The bar follows the game from a scan twice a second; it hides within
 // about half a second.
 constexpr auto kFollowDeadline = 5s;
@@ -159,9 +164,57 @@ class ProgramTest : public ::testing::Test {
     return ProgramHarness::SavePng(harness_.CaptureScreen(), std::filesystem::path(SCREENSHOT_DIR) / name);
   }
 
+  // Clicks a point of the bar (bar coordinates).
+  bool ClickBar(os::POINT point) {
+    const os::POINT corner = TopLeft(Area(harness_.Bar()));
+    return harness_.Click({corner.x + point.x, corner.y + point.y});
+  }
+
+  // Whether the page in the event-page dialog has painted, on the screen:
+  // our pages' titles are bright at the top of the page area, which is all
+  // dark while the page loads (the loading animation sits lower).
+  bool WaitForPagePainted(os::HWND page) {
+    return WaitFor([&] {
+      const os::RECT area = Area(page);
+      const int pageTop = area.top + kCaptionHeight + kPageMarginTop;
+      const Picture picture = harness_.Capture({area.left, pageTop, area.right, pageTop + kTitleBand});
+      return std::any_of(picture.pixels.begin(), picture.pixels.end(),
+                         [](std::uint32_t rgb) { return (rgb >> 16) > kBrightRed; });
+    }, kStartupBudget);
+  }
+
+  // Clicks a point of a dialog's caption, given from its top right corner.
+  bool ClickCaption(os::HWND dialog, os::POINT fromRight) {
+    const os::RECT area = Area(dialog);
+    return harness_.Click({area.right - fromRight.x, area.top + fromRight.y});
+  }
+
+  // The event-page dialog once it shows at `size`; 0 when it does not.
+  os::HWND WaitForPage(os::SIZE size) {
+    os::HWND page = 0;
+    WaitFor([&] { return (page = harness_.ShownProgramWindow(size)) != 0; }, kStartupBudget);
+    return page;
+  }
+
   ProgramHarness harness_;
   ProgramHarness::Child* program_ = nullptr;
 };
+
+// The entries' buttons, 68 pixels wide in a row after the logo and its
+// 6-pixel gap, 6 pixels down: their centres from the bar's corner.
+constexpr os::POINT kHelltideButton{90 + 34, 6 + 34};
+constexpr os::POINT kWorldBossButton{90 + 68 + 34, 6 + 34};
+constexpr os::POINT kLegionButton{90 + 2 * 68 + 34, 6 + 34};
+constexpr os::POINT kLilithButton{90 + 3 * 68 + 34, 6 + 34};
+// The event-page dialog's sizes, and its enlarge and close buttons (24 x 24,
+// 9 down, their left edges 64 and 36 from the dialog's right edge).
+constexpr os::SIZE kEventMapSize{288, 274};
+constexpr os::SIZE kEnlargedMapSize{570, 475};
+constexpr os::SIZE kAltarPageSize{750, 510};
+constexpr os::POINT kEnlargeButtonFromRight{64 - 12, 9 + 12};
+constexpr os::POINT kCloseButtonFromRight{36 - 12, 9 + 12};
+// Where the bar puts its dialogs.
+constexpr os::POINT kDialogOffset{25, 130};
 
 TEST_F(ProgramTest, BarSitsOnTheGameClientCornerFollowsItAndHidesWithIt) {
   ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
@@ -340,6 +393,49 @@ TEST_F(ProgramTest, ScreenshotsOfTheMainWindowTheBarAndTheSettingsDialog) {
   const os::HWND dialog = harness_.SettingsDialog();
   ASSERT_TRUE(WaitFor([&] { return IsShown(dialog); }));
   EXPECT_TRUE(SaveScreenshot(dialog, overTheGame, "settings-dialog.png"));
+}
+// A click on an entry opens its page beside the bar, where the page asks the
+// program for its data; the same entry closes it, another switches it.
+TEST_F(ProgramTest, EntryClicksOpenSwitchEnlargeAndCloseTheEventPages) {
+  ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
+  const os::HWND game = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(game, 0u);
+  ASSERT_TRUE(WaitForBarOn(game, kStartupBudget));
+  const os::POINT bar = TopLeft(Area(harness_.Bar()));
+
+  ASSERT_TRUE(ClickBar(kHelltideButton));
+  const os::HWND page = WaitForPage(kEventMapSize);
+  ASSERT_NE(page, 0u) << harness_.ProgramOutput();
+  EXPECT_EQ(TopLeft(Area(page)), (os::POINT{bar.x + kDialogOffset.x, bar.y + kDialogOffset.y}));
+  // The page ran with the bridge: its own report reached the tracking server.
+  EXPECT_TRUE(WaitForEvents("web_diablo4_map_view_helltide", 1)) << harness_.ProgramOutput();
+  EXPECT_TRUE(WaitForPagePainted(page));
+  EXPECT_TRUE(SaveScreenshot(page, [&](const os::RECT& area) { return harness_.CaptureContents(game, area); },
+                             "helltide_page.png"));
+
+  ASSERT_TRUE(ClickBar(kHelltideButton));
+  EXPECT_TRUE(WaitFor([&] { return !IsShown(page); })) << "a second click closes the page";
+
+  ASSERT_TRUE(ClickBar(kHelltideButton));
+  ASSERT_NE(WaitForPage(kEventMapSize), 0u);
+  ASSERT_TRUE(ClickBar(kLegionButton));
+  EXPECT_TRUE(WaitForEvents("web_diablo4_map_view_legion", 1)) << "Legion replaces Helltide in the open dialog";
+  EXPECT_TRUE(IsShown(page));
+
+  ASSERT_TRUE(ClickCaption(page, kEnlargeButtonFromRight));
+  EXPECT_NE(WaitForPage(kEnlargedMapSize), 0u);
+  ASSERT_TRUE(ClickCaption(page, kCloseButtonFromRight));
+  EXPECT_TRUE(WaitFor([&] { return !IsShown(page); }));
+  ASSERT_TRUE(ClickBar(kWorldBossButton));
+  EXPECT_NE(WaitForPage(kEventMapSize), 0u) << "shown again at the normal size";
+
+  // The altar page, over HTTPS from its own host, is larger.
+  ASSERT_TRUE(ClickBar(kLilithButton));
+  ASSERT_NE(WaitForPage(kAltarPageSize), 0u);
+  EXPECT_TRUE(WaitForEvents("web_diablo4_altar_view", 1)) << harness_.ProgramOutput();
+  EXPECT_TRUE(WaitForPagePainted(page));
+  EXPECT_TRUE(SaveScreenshot(page, [&](const os::RECT& area) { return harness_.CaptureContents(game, area); },
+                             "altar_page.png"));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(EndToEndTest, DataManagerPollsDecryptsAndReportsToTheRealServices) {
   auto clock = std::make_shared<testing_support::ManualClock>();
   {
     data::DiabloIVDataManager manager({services.ApiHost(), services.DownloadHost(), config::AltarKey(),
-                                       config::AltarIv(), configDir.Path(), clock});
+                                       config::AltarIv(), configDir.Path(), clock, {}});
     manager.SetTargetWindow(target);
     manager.Init();
     ASSERT_TRUE(WaitFor([&] {
