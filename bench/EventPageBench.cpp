@@ -1,0 +1,154 @@
+// The event pages as a player opens them from the bar, measured in one run on
+// a private Xvfb: a click on the Helltide entry with no browser engine
+// running (cold) until the page's first picture is in the dialog, a click on
+// Legion in the open dialog (warm) until its page shows, and the memory (PSS)
+// of the whole process tree with the page open and once the engine has ended
+// after the page was closed.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DiabloIVDataManager.h"
+#include "EmberwatchMainDlg.h"
+#include "ProcessTree.h"
+#include "SOUIEngine.h"
+#include "ServerThread.h"
+#include "TempDir.h"
+#include "WindowApi.h"
+#include "XvfbServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kIdleSeconds = "5";
+constexpr auto kDeadline = 60s;
+// Our pages' titles sit in the top band of the page area, bright on dark.
+constexpr int kPageTop = 42 + 4;
+constexpr int kTitleBand = 40;
+constexpr std::uint32_t kBrightRed = 0xC0;
+
+// The dialog's picture of its page's title band, row by row.
+std::vector<std::uint32_t> TitleBand(const ui::OstrelBrowserDialog& dialog) {
+  const toolkit::HostCanvas& canvas = dialog.Canvas();
+  const os::SIZE size = canvas.Size();
+  std::vector<std::uint32_t> band;
+  if (canvas.Pixels() == nullptr || size.cy < kPageTop + kTitleBand) {
+    return band;
+  }
+  for (int y = kPageTop; y < kPageTop + kTitleBand; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(canvas.Pixels() + static_cast<std::ptrdiff_t>(y) *
+                                                                                  canvas.Stride());
+    band.insert(band.end(), row, row + size.cx);
+  }
+  return band;
+}
+
+bool HasTitle(const std::vector<std::uint32_t>& band) {
+  return std::any_of(band.begin(), band.end(), [](std::uint32_t pixel) { return ((pixel >> 16) & 0xFF) > kBrightRed; });
+}
+
+template <typename Condition>
+bool RunLoopUntil(os::MessageLoop& loop, Condition isDone, std::chrono::milliseconds deadline) {
+  const os::HWND alarm = os::CreateMessageWindow([](os::HWND, os::UINT, os::WPARAM, os::LPARAM) { return 0; });
+  os::SetTimer(alarm, 1, static_cast<os::UINT>(deadline.count()));
+  const auto end = Clock::now() + deadline;
+  loop.RunUntil([&] { return isDone() || Clock::now() >= end; });
+  os::DestroyWindow(alarm);
+  return isDone();
+}
+
+double ProgramPss(const std::vector<pid_t>& desktop) {
+  double mib = testing_support::TreePssMiB(getpid());
+  for (const pid_t pid : desktop) {
+    mib -= testing_support::PssMiB(pid);
+  }
+  return mib;
+}
+
+std::size_t EngineProcessCount(const std::vector<pid_t>& desktop) {
+  std::vector<pid_t> processes = testing_support::Descendants(getpid());
+  std::erase_if(processes, [&](pid_t pid) { return std::find(desktop.begin(), desktop.end(), pid) != desktop.end(); });
+  return processes.size();
+}
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  testing_support::XvfbServer server(testing_support::XvfbServer::WindowManager::kOpenbox);
+  const std::vector<pid_t> desktop = testing_support::Descendants(getpid());
+  testing_support::TempDir folder;
+  std::filesystem::current_path(folder.Path());
+  httplib::Server pages;
+  pages.set_mount_point("/", WEB_ROOT);
+  testing_support::ServerThread serving(pages);
+  // The pages come from the loopback server; nothing else answers, and no
+  // report leaves the machine.
+  setenv("EMBERWATCH_EVENT_PAGE_HOST", serving.Host().c_str(), 1);
+  for (const char* host : {"EMBERWATCH_API_HOST", "EMBERWATCH_DOWNLOAD_HOST", "EMBERWATCH_HOME_HOST"}) {
+    setenv(host, "127.0.0.1:1", 1);
+  }
+  setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
+  setenv("EMBERWATCH_BROWSER_IDLE_S", kIdleSeconds, 1);
+
+  app::SOUIEngine engine(L"imgdecoder-gdip");
+  if (!server.IsRunning() || !engine.StartForPageWindows(argv)) {
+    return 1;
+  }
+  os::MessageLoop& loop = engine.App().Loop();
+  const double startPss = ProgramPss(desktop);
+  ui::EmberwatchMainDlg bar;
+  bar.Create(0, 0x02010000, os::WS_EX_TOPMOST, 0, 0, 560, 125);
+  os::SendMessage(bar.Handle(), os::WM_INITDIALOG, 0, 0);
+  ui::OstrelBrowserDialog* dialog = bar.BrowserDialog();
+  if (dialog == nullptr) {
+    std::fprintf(stderr, "no event-page dialog\n");
+    return 1;
+  }
+  const auto click = [&](const char* entry) { bar.FindChildByName(entry)->FindChildByName("btn")->FireCommand(); };
+
+  const auto coldStart = Clock::now();
+  click("helltide_option");
+  if (!RunLoopUntil(loop, [&] { return HasTitle(TitleBand(*dialog)); }, kDeadline)) {
+    std::fprintf(stderr, "the Helltide page never showed\n");
+    return 1;
+  }
+  const double coldMs = MillisecondsSince(coldStart);
+  RunLoopUntil(loop, [] { return false; }, 2s);  // the page settles
+  const std::vector<std::uint32_t> helltide = TitleBand(*dialog);
+
+  const auto warmStart = Clock::now();
+  click("legion_option");
+  if (!RunLoopUntil(loop, [&] { const auto band = TitleBand(*dialog); return HasTitle(band) && band != helltide; },
+                    kDeadline)) {
+    std::fprintf(stderr, "the Legion page never showed\n");
+    return 1;
+  }
+  const double warmMs = MillisecondsSince(warmStart);
+  RunLoopUntil(loop, [] { return false; }, 2s);
+  const double openPss = ProgramPss(desktop);
+  const std::size_t openProcesses = EngineProcessCount(desktop);
+
+  dialog->ClosePage();
+  const bool engineEnded = RunLoopUntil(loop, [&] { return EngineProcessCount(desktop) == 0; }, kDeadline);
+  const double idlePss = ProgramPss(desktop);
+
+  std::printf("click to first picture, cold: %8.1f ms   (goal < 1500)\n", coldMs);
+  std::printf("click to first picture, warm: %8.1f ms   (goal < 300)\n", warmMs);
+  std::printf("page open:                    %8.1f MiB PSS, %zu engine processes\n", openPss, openProcesses);
+  std::printf("after %s s closed:             %8.1f MiB PSS, engine %s (%.1f MiB before the first page)\n",
+              kIdleSeconds, idlePss, engineEnded ? "ended" : "STILL RUNNING", startPss);
+  return engineEnded ? 0 : 1;
+}
