@@ -72,12 +72,26 @@ std::optional<os::HWND> FindWindow(os::DesktopWindows& desktop, const std::wstri
   return found != 0 ? std::optional(found) : std::nullopt;
 }
 
-// The bar: the shown window of ours that is 560 pixels wide.
+// The bar: the shown window of ours that is 560 pixels wide, managed by the
+// window manager or placed by the program alone (then a child of the root).
 os::HWND FindBar(os::DesktopWindows& desktop) {
+  Display* display = XOpenDisplay(nullptr);
+  const auto candidates = [&] {
+    std::vector<os::HWND> windows = desktop.EnumTopLevelWindows();
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+      windows.insert(windows.end(), children, children + count);
+      XFree(children);
+    }
+    return windows;
+  };
   os::HWND bar = 0;
   testing_support::WaitFor(
       [&] {
-        for (const os::HWND hwnd : desktop.EnumTopLevelWindows()) {
+        for (const os::HWND hwnd : candidates()) {
           os::RECT rect;
           if (desktop.GetClassName(hwnd) == L"SOUIHOST" && desktop.IsWindowVisible(hwnd) &&
               desktop.GetWindowRect(hwnd, rect) && rect.Width() == 560) {
@@ -87,6 +101,7 @@ os::HWND FindBar(os::DesktopWindows& desktop) {
         return bar != 0;
       },
       30s);
+  XCloseDisplay(display);
   return bar;
 }
 
@@ -179,8 +194,8 @@ int main() {
   const os::HWND barWindow = FindBar(*desktop);
   const auto anchorWindow = FindWindow(*desktop, L"", L"Countdowns");
   if (!gameWindow || barWindow == 0 || !anchorWindow) {
-    std::fprintf(stderr, "the game window, the bar or the Tk window did not appear\n%s",
-                 ReadFile(folder.Path() / "emberwatch.log").c_str());
+    std::fprintf(stderr, "did not appear:%s%s%s\n%s", gameWindow ? "" : " the game window", barWindow != 0 ? "" : " the bar",
+                 anchorWindow ? "" : " the Tk window", ReadFile(folder.Path() / "emberwatch.log").c_str());
     return 1;
   }
   // Let start-up (first poll, reports) settle before measuring.

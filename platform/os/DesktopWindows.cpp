@@ -172,7 +172,10 @@ std::wstring DesktopWindows::GetClassName(HWND hwnd) { return GetWindowClass(hwn
 
 DesktopWindows::WindowClass DesktopWindows::GetWindowClass(HWND hwnd) {
   const auto window = ToX11Id(hwnd);
-  const auto wmClass = window ? ReadBytes(*window, XA_WM_CLASS, XA_STRING) : std::nullopt;
+  return ParseWindowClass(window ? ReadBytes(*window, XA_WM_CLASS, XA_STRING) : std::nullopt);
+}
+
+DesktopWindows::WindowClass DesktopWindows::ParseWindowClass(const std::optional<std::string>& wmClass) {
   if (!wmClass) {
     return {};
   }
@@ -183,6 +186,46 @@ DesktopWindows::WindowClass DesktopWindows::GetWindowClass(HWND hwnd) {
   }
   const std::string className = wmClass->substr(instanceEnd + 1);
   return {FromLatin1(wmClass->substr(0, instanceEnd)), FromLatin1(className.substr(0, className.find('\0')))};
+}
+
+std::vector<DesktopWindows::WindowClass> DesktopWindows::GetWindowClasses(const std::vector<HWND>& windows,
+                                                                          std::vector<HWND>& destroyed) {
+  destroyed = TakeDestroyedWindows();
+  for (const HWND hwnd : destroyed) {
+    classes_.erase(hwnd);
+  }
+  std::erase_if(classes_, [&windows](const auto& known) {
+    return std::find(windows.begin(), windows.end(), known.first) == windows.end();
+  });
+  std::vector<WindowClass> classes;
+  for (const HWND hwnd : windows) {
+    auto known = classes_.find(hwnd);
+    const auto window = ToX11Id(hwnd);
+    if (known == classes_.end() && window) {
+      // Watched before it is read, so its end always comes after its class.
+      X11ErrorTrap trap(display_);
+      XSelectInput(display_, *window, StructureNotifyMask);
+      WindowClass windowClass = ParseWindowClass(ReadBytes(*window, XA_WM_CLASS, XA_STRING));
+      if (!trap.HasFailed()) {
+        known = classes_.emplace(hwnd, std::move(windowClass)).first;
+      }
+    }
+    // A window gone before it was read has no class; the next list drops it.
+    classes.push_back(known != classes_.end() ? known->second : WindowClass{});
+  }
+  return classes;
+}
+
+std::vector<HWND> DesktopWindows::TakeDestroyedWindows() {
+  std::vector<HWND> destroyed;
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == DestroyNotify) {
+      destroyed.push_back(event.xdestroywindow.window);
+    }
+  }
+  return destroyed;
 }
 
 std::wstring DesktopWindows::GetWindowText(HWND hwnd) {
@@ -255,19 +298,47 @@ std::optional<DesktopWindows::ClientArea> DesktopWindows::ReadClientArea(HWND hw
 
 bool DesktopWindows::GetWindowRect(HWND hwnd, RECT& rect) {
   const std::optional<ClientArea> client = ReadClientArea(hwnd);
-  if (!client) {
-    return false;
+  if (client) {
+    rect = FrameOf(static_cast<::Window>(hwnd), *client);
   }
+  return client.has_value();
+}
+
+RECT DesktopWindows::FrameOf(::Window window, const ClientArea& client) {
   // left, right, top, bottom
-  auto extents = ReadLongs(static_cast<::Window>(hwnd), atoms_->frameExtents, XA_CARDINAL)
-                     .value_or(std::vector<unsigned long>{});
+  auto extents = ReadLongs(window, atoms_->frameExtents, XA_CARDINAL).value_or(std::vector<unsigned long>{});
   extents.resize(4, 0);
-  const auto extent = [&extents, border = client->borderWidth](std::size_t side) {
+  const auto extent = [&extents, border = client.borderWidth](std::size_t side) {
     return border + static_cast<int>(std::min(extents[side], kMaxFrameExtent));
   };
-  const RECT& area = client->rect;
-  rect = {area.left - extent(0), area.top - extent(2), area.right + extent(1), area.bottom + extent(3)};
-  return true;
+  const RECT& area = client.rect;
+  return {area.left - extent(0), area.top - extent(2), area.right + extent(1), area.bottom + extent(3)};
+}
+
+std::optional<DesktopWindows::WindowState> DesktopWindows::GetWindowState(HWND hwnd) {
+  const auto window = ToX11Id(hwnd);
+  if (!window) {
+    return std::nullopt;
+  }
+  XWindowAttributes attributes;
+  int x = 0;
+  int y = 0;
+  {
+    X11ErrorTrap trap(display_);
+    ::Window child = None;
+    if (XGetWindowAttributes(display_, *window, &attributes) == 0 ||
+        XTranslateCoordinates(display_, *window, root_, 0, 0, &x, &y, &child) == 0) {
+      return std::nullopt;
+    }
+  }
+  const ClientArea client{{x, y, x + attributes.width, y + attributes.height}, attributes.border_width};
+  WindowState state;
+  state.windowRect = FrameOf(*window, client);
+  state.clientArea = client.rect;
+  // An unmapped window needs no further look; a minimised one is hidden
+  // by either protocol.
+  state.isShown = attributes.map_state == IsViewable && !IsIconic(hwnd);
+  return state;
 }
 
 bool DesktopWindows::GetClientRect(HWND hwnd, RECT& rect) {
@@ -351,6 +422,12 @@ bool DesktopWindows::IsLeftButtonDown() {
   POINT point;
   unsigned int buttons = 0;
   return QueryPointer(point, buttons) && (buttons & Button1Mask) != 0;
+}
+
+std::optional<POINT> DesktopWindows::GetLeftButtonDrag() {
+  POINT point;
+  unsigned int buttons = 0;
+  return QueryPointer(point, buttons) && (buttons & Button1Mask) != 0 ? std::optional(point) : std::nullopt;
 }
 
 std::vector<RECT> DesktopWindows::Monitors() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Geometry.h"
@@ -46,6 +47,13 @@ class DesktopWindows {
     std::wstring className;
   };
   WindowClass GetWindowClass(HWND hwnd);
+  // The class of each of `windows` (the current list, as EnumTopLevelWindows
+  // gives it), in order, read once per window and then kept: a window's
+  // class never changes while it exists. A window destroyed since the last
+  // call, or no longer in `windows`, is forgotten, so an id the server hands
+  // out again is read afresh. `destroyed` receives the ids of windows ever
+  // passed here that were destroyed since the last call.
+  std::vector<WindowClass> GetWindowClasses(const std::vector<HWND>& windows, std::vector<HWND>& destroyed);
   // _NET_WM_NAME (UTF-8), else WM_NAME (Latin-1, or UTF-8 when so typed).
   std::wstring GetWindowText(HWND hwnd);
   // Whether a window with that id exists.
@@ -59,6 +67,16 @@ class DesktopWindows {
   bool GetWindowRect(HWND hwnd, RECT& rect);
   // {0, 0, width, height} of the client area.
   bool GetClientRect(HWND hwnd, RECT& rect);
+  // What the overlay asks of the game window at each look, in fewer
+  // requests than the single queries: whether it is shown (IsWindowVisible
+  // and not IsIconic), its frame (GetWindowRect) and its client area in
+  // root coordinates. nullopt when there is no such window.
+  struct WindowState {
+    bool isShown = false;
+    RECT windowRect;
+    RECT clientArea;
+  };
+  std::optional<WindowState> GetWindowState(HWND hwnd);
   // Turns `point` from client-area into root coordinates.
   bool ClientToScreen(HWND hwnd, POINT& point);
   // _NET_ACTIVE_WINDOW; 0 when none or no EWMH window manager.
@@ -76,6 +94,9 @@ class DesktopWindows {
   // The pointer in root coordinates.
   bool GetCursorPos(POINT& point);
   bool IsLeftButtonDown();
+  // Both in one request: the pointer when the left button is held, else
+  // nullopt.
+  std::optional<POINT> GetLeftButtonDrag();
   // The RandR monitor nearest the centre of `nearWindow` (the first monitor
   // when it is no window), within _NET_WORKAREA when the manager sets one;
   // the whole screen when the server knows no monitors.
@@ -94,6 +115,8 @@ class DesktopWindows {
   std::optional<std::vector<unsigned long>> ReadLongs(XId window, XId property, XId type);
   std::optional<std::string> ReadBytes(XId window, XId property, XId type, XId* actualType = nullptr);
   bool HasState(XId window, XId state);
+  // WM_CLASS's "instance\0class\0" as its two strings.
+  static WindowClass ParseWindowClass(const std::optional<std::string>& wmClass);
   // A window's client area in root coordinates and its border width.
   struct ClientArea {
     RECT rect;
@@ -105,10 +128,17 @@ class DesktopWindows {
   // The root's children, top first.
   std::vector<HWND> RootChildren();
   std::vector<RECT> Monitors();
+  // A window's frame from its client area: the border and the window
+  // manager's _NET_FRAME_EXTENTS added.
+  RECT FrameOf(XId window, const ClientArea& client);
+  // Ids of watched windows destroyed since the last call, from the events
+  // queued on the connection (which are all taken).
+  std::vector<HWND> TakeDestroyedWindows();
 
   _XDisplay* display_;
   XId root_;
   std::unique_ptr<Atoms> atoms_;
+  std::unordered_map<HWND, WindowClass> classes_;  // GetWindowClasses' windows, each watched for its end
 };
 
 // The longest time between the clicks of a double click, in milliseconds.

@@ -272,10 +272,12 @@ void EmberwatchMainDlg::TrackGameWindow() {
   // Xlib connections are not shared between threads: this one is the thread's own.
   const std::unique_ptr<os::DesktopWindows> desktop = os::DesktopWindows::Open();
   while (!stopTracking_.IsSet()) {
+    bool isDragging = false;
     if (desktop) {
-      os::PostTask(Handle(), [this, windows = desktop->EnumTopLevelWindows()] { OnWindowList(windows); });
+      GameWindowScan scan = FindGameWindow(*desktop);
+      isDragging = IsDraggingGameWindow(*desktop, scan);
+      os::PostTask(Handle(), [this, scan = std::move(scan)] { OnWindowList(scan); });
     }
-    const bool isDragging = desktop && IsDraggingGameWindow(*desktop, gameWindow_);
     stopTracking_.WaitFor(isDragging ? kDraggingInterval : kTrackingInterval);
   }
 }
@@ -287,74 +289,79 @@ bool EmberwatchMainDlg::IsOnFrame(const os::RECT& frame, const os::RECT& client,
 // The left button held on the game window's frame while it is in front: the
 // player drags it. Held inside the client area it is the player playing,
 // and the bar follows moves from the game window's own notices anyway.
-bool EmberwatchMainDlg::IsDraggingGameWindow(os::DesktopWindows& desktop, os::HWND game) {
-  if (game == 0 || !desktop.IsLeftButtonDown() || desktop.GetForegroundWindow() != game) {
+bool EmberwatchMainDlg::IsDraggingGameWindow(os::DesktopWindows& desktop, const GameWindowScan& scan) {
+  if (scan.window == 0 || !scan.state.isShown) {
     return false;
   }
-  os::POINT pointer;
-  os::RECT frame;
-  os::RECT client;
-  os::POINT clientCorner{0, 0};
-  return desktop.GetCursorPos(pointer) && desktop.GetWindowRect(game, frame) && desktop.GetClientRect(game, client) &&
-         desktop.ClientToScreen(game, clientCorner) &&
-         IsOnFrame(frame, client.Offset(clientCorner.x, clientCorner.y), pointer);
+  const std::optional<os::POINT> pointer = desktop.GetLeftButtonDrag();
+  return pointer && desktop.GetForegroundWindow() == scan.window &&
+         IsOnFrame(scan.state.windowRect, scan.state.clientArea, *pointer);
 }
 
-os::HWND EmberwatchMainDlg::FindGameWindow(const WindowList& windows) {
-  if (gameWindow_ != 0 && !desktop_->IsWindow(gameWindow_)) {
-    // X hands a closed window's id to the next client soon, so a restarted
-    // game may come back under the same handle: it still counts as new.
-    lastShownGameWindow = 0;
-  }
+// One request for the list, one per window never seen before for its
+// class, and the state of the game's candidates only.
+EmberwatchMainDlg::GameWindowScan EmberwatchMainDlg::FindGameWindow(os::DesktopWindows& desktop) {
+  GameWindowScan scan;
+  const std::vector<os::HWND> windows = desktop.EnumTopLevelWindows();
+  const std::vector<os::DesktopWindows::WindowClass> classes = desktop.GetWindowClasses(windows, scan.destroyed);
   // The game's own class wins; among windows of a known name (a launcher,
   // a splash screen and the game under Proton) the game is the largest.
-  WindowList named;
-  for (const os::HWND window : windows) {
-    if (!desktop_->IsWindow(window)) {
-      continue;
-    }
-    switch (MatchGameWindow(desktop_->GetWindowClass(window))) {
+  std::vector<os::HWND> named;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    switch (MatchGameWindow(classes[i])) {
       case GameMatch::kGameClass:
-        return window;
+        if (const auto state = desktop.GetWindowState(windows[i])) {
+          scan.window = windows[i];
+          scan.state = *state;
+          return scan;
+        }
+        break;
       case GameMatch::kKnownName:
-        named.push_back(window);
+        named.push_back(windows[i]);
         break;
       case GameMatch::kNone:
         break;
     }
   }
-  return LargestShownWindow(named);
+  LargestShownWindow(desktop, named, scan);
+  return scan;
 }
 
-os::HWND EmberwatchMainDlg::LargestShownWindow(const WindowList& candidates) {
-  os::HWND largest = 0;
+void EmberwatchMainDlg::LargestShownWindow(os::DesktopWindows& desktop, const std::vector<os::HWND>& candidates,
+                                           GameWindowScan& scan) {
   long largestArea = -1;
   for (const os::HWND window : candidates) {
-    os::RECT rect;
-    if (desktop_->IsWindowVisible(window) && !desktop_->IsIconic(window) && desktop_->GetWindowRect(window, rect)) {
-      const long area = static_cast<long>(rect.Width()) * rect.Height();
+    const auto state = desktop.GetWindowState(window);
+    if (state && state->isShown) {
+      const long area = static_cast<long>(state->windowRect.Width()) * state->windowRect.Height();
       if (area > largestArea) {
-        largest = window;
+        scan.window = window;
+        scan.state = *state;
         largestArea = area;
       }
     }
   }
-  return largest;
 }
 
-void EmberwatchMainDlg::OnWindowList(const WindowList& windows) {
+void EmberwatchMainDlg::OnWindowList(const GameWindowScan& scan) {
   if (!desktop_) {
     return;
   }
-  gameWindow_ = FindGameWindow(windows);
-  const os::HWND game = gameWindow_;
-  const bool isShown = game != 0 && desktop_->IsWindowVisible(game) && !desktop_->IsIconic(game);
+  // X hands a closed window's id to the next client soon, so a restarted
+  // game may come back under the same handle: it still counts as new.
+  if (std::find(scan.destroyed.begin(), scan.destroyed.end(), lastShownGameWindow.load()) != scan.destroyed.end()) {
+    lastShownGameWindow = 0;
+  }
+  gameWindow_ = scan.window;
+  const os::HWND game = scan.window;
+  const bool isShown = game != 0 && scan.state.isShown;
   if (isShown) {
     if (lastShownGameWindow.exchange(game) != game) {
       Manager().ReportDaily("web_diablo4_tools_show", "web_diablo4_tools_show");
       desktop_->SetForegroundWindow(game);
     }
-    FollowGameWindow();
+    const os::RECT& client = scan.state.clientArea;
+    PlaceOnGame(scan.state.windowRect, {0, 0, client.Width(), client.Height()});
   }
   if (IsWindowVisible() != isShown) {
     ShowWindow(isShown ? os::SW_SHOWNOACTIVATE : os::SW_HIDE);
@@ -388,9 +395,12 @@ void EmberwatchMainDlg::FollowGameWindow() {
   os::RECT window;
   os::RECT client;
   const os::HWND game = gameWindow_;
-  if (game == 0 || !desktop_->GetWindowRect(game, window) || !desktop_->GetClientRect(game, client)) {
-    return;
+  if (game != 0 && desktop_->GetWindowRect(game, window) && desktop_->GetClientRect(game, client)) {
+    PlaceOnGame(window, client);
   }
+}
+
+void EmberwatchMainDlg::PlaceOnGame(const os::RECT& window, const os::RECT& client) {
   if (window == appliedWindowRect_ && client == appliedClientRect_) {
     return;
   }

@@ -35,8 +35,14 @@ struct EventEntryInfo;
 // UI thread only; destroying it stops and joins both threads.
 class EmberwatchMainDlg : public toolkit::SHostWnd {
  public:
-  // A list of top-level windows, handed over by the tracking thread.
-  using WindowList = std::vector<os::HWND>;
+  // What the tracking thread found at one scan of the desktop: the game
+  // window (0 when none) and its state, and the windows destroyed since the
+  // scan before.
+  struct GameWindowScan {
+    os::HWND window = 0;
+    os::DesktopWindows::WindowState state;
+    std::vector<os::HWND> destroyed;
+  };
 
   EmberwatchMainDlg();
   ~EmberwatchMainDlg() override;
@@ -77,14 +83,20 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   void BindLayout();
   void RestartStatusTicker();
 
-  // Finding and following the game window.
+  // Finding and following the game window: the tracking thread scans with
+  // its own connection and hands each scan to the UI thread.
   void TrackGameWindow();
-  static bool IsDraggingGameWindow(os::DesktopWindows& desktop, os::HWND game);
-  void OnWindowList(const WindowList& windows);
-  os::HWND FindGameWindow(const WindowList& windows);
-  // The largest shown window among `candidates`, or 0.
-  os::HWND LargestShownWindow(const WindowList& candidates);
+  static bool IsDraggingGameWindow(os::DesktopWindows& desktop, const GameWindowScan& scan);
+  static GameWindowScan FindGameWindow(os::DesktopWindows& desktop);
+  // The largest shown window among `candidates` into `scan`, if any.
+  static void LargestShownWindow(os::DesktopWindows& desktop, const std::vector<os::HWND>& candidates,
+                                 GameWindowScan& scan);
+  void OnWindowList(const GameWindowScan& scan);
+  // After the game's own move notices.
   void FollowGameWindow();
+  // Puts the bar on the corner of the game's client area (`client` is
+  // {0, 0, width, height}) and the dialogs that follow the game beside it.
+  void PlaceOnGame(const os::RECT& window, const os::RECT& client);
   void WatchGameWindow(bool isShown);
   void ApplyOpacity();
   void OnLogoClick();

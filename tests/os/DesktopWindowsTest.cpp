@@ -74,6 +74,19 @@ class ForeignWindow {
     XDestroyWindow(display_, window_);
     XSync(display_, False);
   }
+  // Says the window is minimised while it stays mapped, as a compositing
+  // manager that keeps thumbnails does.
+  void MarkHidden() {
+    const Atom hidden = XInternAtom(display_, "_NET_WM_STATE_HIDDEN", False);
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&hidden), 1);
+    XSync(display_, False);
+  }
+  void SetClass(const char* className) {
+    XClassHint hint{const_cast<char*>("diablo iv.exe"), const_cast<char*>(className)};
+    XSetClassHint(display_, window_, &hint);
+    XSync(display_, False);
+  }
   // The outermost window holding ours (the manager's frame), border included.
   RECT OuterFrame() const {
     ::Window current = window_;
@@ -276,11 +289,80 @@ TEST_F(DesktopWindowsTest, ReadsThePointer) {
   ASSERT_EQ(RunCommand("xdotool mousemove 321 234"), 0);
   POINT point;
   EXPECT_TRUE(WaitFor([&] { return desktop_->GetCursorPos(point) && point == POINT{321, 234}; }));
+  EXPECT_FALSE(desktop_->GetLeftButtonDrag());
 
   ASSERT_EQ(RunCommand("xdotool mousedown 1"), 0);
   EXPECT_TRUE(WaitFor([&] { return desktop_->IsLeftButtonDown(); }));
+  EXPECT_EQ(desktop_->GetLeftButtonDrag(), (POINT{321, 234}));
   ASSERT_EQ(RunCommand("xdotool mouseup 1"), 0);
   EXPECT_TRUE(WaitFor([&] { return !desktop_->IsLeftButtonDown(); }));
+  EXPECT_FALSE(desktop_->GetLeftButtonDrag());
+}
+
+// The overlay's scan asks each window's class once, and the game's state
+// in one go.
+TEST_F(DesktopWindowsTest, KeepsEachWindowsClassUntilTheWindowEndsOrLeavesTheList) {
+  ForeignWindow game({50, 50, 350, 250}, "First", "First");
+  ASSERT_TRUE(WaitManaged(game));
+  const std::vector<os::HWND> list{game.Handle()};
+  const auto classOf = [&](const std::vector<os::HWND>& windows, std::vector<os::HWND>& destroyed) {
+    const auto classes = desktop_->GetWindowClasses(windows, destroyed);
+    return classes.size() == windows.size() && !classes.empty() ? classes.front().className : L"(none)";
+  };
+  std::vector<os::HWND> destroyed;
+  EXPECT_EQ(classOf(list, destroyed), L"First");
+  EXPECT_EQ(desktop_->GetWindowClasses(list, destroyed).front().instance, L"diablo iv.exe");
+
+  game.SetClass("Second");
+  EXPECT_EQ(classOf(list, destroyed), L"First") << "read once while listed";
+  EXPECT_TRUE(desktop_->GetWindowClasses({}, destroyed).empty());
+  EXPECT_EQ(classOf(list, destroyed), L"Second") << "read afresh after leaving the list";
+  EXPECT_TRUE(destroyed.empty());
+
+  // Ended after the list was read: the id is read afresh (and names no
+  // window now), and said to be destroyed once.
+  game.Destroy();
+  EXPECT_TRUE(WaitFor([&] {
+    std::vector<os::HWND> ended;
+    return classOf(list, ended) == L"" && ended == list;
+  }));
+  EXPECT_EQ(classOf(list, destroyed), L"");
+  EXPECT_TRUE(destroyed.empty());
+}
+
+TEST_F(DesktopWindowsTest, ReadsAWindowsStateInOneGo) {
+  ForeignWindow game({100, 120, 500, 420}, kGameClass, kGameTitleUtf8);
+  ASSERT_TRUE(WaitManaged(game));
+  RECT window;
+  RECT client;
+  POINT origin{0, 0};
+  ASSERT_TRUE(WaitFor([&] { return desktop_->GetWindowRect(game.Handle(), window) && window == game.OuterFrame(); }));
+  ASSERT_TRUE(desktop_->GetClientRect(game.Handle(), client));
+  ASSERT_TRUE(desktop_->ClientToScreen(game.Handle(), origin));
+  auto state = desktop_->GetWindowState(game.Handle());
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->isShown);
+  EXPECT_EQ(state->windowRect, window);
+  EXPECT_EQ(state->clientArea, (RECT{origin.x, origin.y, origin.x + client.Width(), origin.y + client.Height()}));
+
+  game.Iconify();
+  EXPECT_TRUE(WaitFor([&] {
+    state = desktop_->GetWindowState(game.Handle());
+    return state && !state->isShown;
+  }));
+  game.Restore();
+  EXPECT_TRUE(WaitFor([&] {
+    state = desktop_->GetWindowState(game.Handle());
+    return state && state->isShown;
+  }));
+  game.MarkHidden();
+  state = desktop_->GetWindowState(game.Handle());
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(state->isShown) << "mapped but minimised";
+  game.Destroy();
+  for (const os::HWND hwnd : {game.Handle(), os::HWND{0}, os::HWND{1} << 32}) {
+    EXPECT_FALSE(desktop_->GetWindowState(hwnd));
+  }
 }
 
 TEST_F(DesktopWindowsTest, WorkAreaLeavesOutWhatPanelsReserve) {
