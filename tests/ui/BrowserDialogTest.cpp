@@ -24,6 +24,7 @@
 #include "ProgramControls.h"
 #include "ProgramResources.h"
 #include "ReadFile.h"
+#include "ServicesProcess.h"
 #include "TempDir.h"
 #include "TestHttpServer.h"
 #include "TextConversion.h"
@@ -81,7 +82,10 @@ class BrowserDialogTest : public ::testing::Test {
     foreign_->Start();
     setenv("EMBERWATCH_API_HOST", api_->Host().c_str(), 1);
     setenv("EMBERWATCH_EVENT_PAGE_HOST", pages_->Host().c_str(), 1);
-    setenv("EMBERWATCH_DOWNLOAD_HOST", "127.0.0.1:1", 1);
+    // The altar file comes from the local services.
+    servicesData_ = new testing_support::TempDir();
+    services_ = new testing_support::ServicesProcess(EMBERWATCH_SERVICES_BINARY, servicesData_->Path());
+    setenv("EMBERWATCH_DOWNLOAD_HOST", services_->DownloadHost().c_str(), 1);
     setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
     setenv("EMBERWATCH_DATA_SOURCE", "Ember Test Site", 1);
     std::filesystem::remove(ConfigFile());
@@ -112,6 +116,8 @@ class BrowserDialogTest : public ::testing::Test {
     delete foreign_;
     delete pages_;
     delete api_;
+    delete services_;
+    delete servicesData_;
   }
 
   void SetUp() override {
@@ -207,6 +213,8 @@ class BrowserDialogTest : public ::testing::Test {
                            reinterpret_cast<os::LPARAM>(&record.detail));
   }
 
+  static inline testing_support::TempDir* servicesData_ = nullptr;
+  static inline testing_support::ServicesProcess* services_ = nullptr;
   static inline TestHttpServer* api_ = nullptr;
   static inline TestHttpServer* pages_ = nullptr;
   static inline TestHttpServer* foreign_ = nullptr;
@@ -374,6 +382,34 @@ TEST_F(BrowserDialogTest, APageOfAnotherOriginGetsForbiddenAndChangesNothing) {
   const char* text = script.c_str();
   browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
   EXPECT_TRUE(WasTold("code=403"));
+}
+
+TEST_F(BrowserDialogTest, AltarMarksAreStoredAndShownAgainOnTheNextOpening) {
+  Manager().SetUserPositionData(LR"({"coordinate":[]})");
+  const auto showAltars = [&] {
+    dialog_->ApplyCaptionSkins("lilith");
+    dialog_->SetUrl(os::Utf8ToWide("http://" + pages_->Host() + "/2023/diabloDemo/dist/index.html"));
+    dialog_->ShowPage("lilith", OstrelBrowserDialog::kAltarPageSize);
+  };
+  showAltars();
+  ASSERT_TRUE(PageComesToSay("document.querySelectorAll('[data-altar-id]').length > 0", "true"));
+  ASSERT_TRUE(PageComesToSay(
+      "(document.querySelector('[data-altar-id=\"5\"]').dispatchEvent(new MouseEvent('click', {bubbles: true})), "
+      "document.querySelector('[data-altar-id=\"5\"]').getAttribute('aria-pressed'))",
+      "true"));
+  EXPECT_TRUE(Pump([] {
+    return testing_support::ReadFile(ConfigFile()).find(R"(user_position_data={"coordinate":[5]})") != std::string::npos;
+  }));
+
+  // Closed and opened again, as after a restart: the page reads the mark back.
+  dialog_->ClosePage();
+  dialog_->SetUrl(L"");
+  showAltars();
+  EXPECT_TRUE(PageComesToSay(
+      "document.querySelector('[data-altar-id=\"5\"]') && "
+      "document.querySelector('[data-altar-id=\"5\"]').getAttribute('aria-pressed')",
+      "true"));
+  EXPECT_TRUE(PageComesToSay("document.querySelector('[data-altar-id=\"4\"]').getAttribute('aria-pressed')", "false"));
 }
 
 TEST(PageQueryOrigins, OnlyTheEventHostOverHttpAndTheAltarHostOverHttpsUseTheBridge) {
