@@ -483,7 +483,14 @@ void SWindow::DrawBackground(cairo_t* cr) const {
 }
 
 os::SIZE SWindow::MeasureText() const {
-  return TextRenderer::Measure(text_, textStyle_.font, textStyle_.format.multiLine ? textStyle_.maxWidth : -1);
+  // Layout asks again on every pass, for each window above as well; the
+  // text is measured once per change.
+  const int wrapWidth = textStyle_.format.multiLine ? textStyle_.maxWidth : -1;
+  if (!measuredText_ || measuredText_->text != text_ || !(measuredText_->font == textStyle_.font) ||
+      measuredText_->wrapWidth != wrapWidth) {
+    measuredText_ = MeasuredText{text_, textStyle_.font, wrapWidth, TextRenderer::Measure(text_, textStyle_.font, wrapWidth)};
+  }
+  return measuredText_->size;
 }
 
 void SWindow::OnPaint(cairo_t* cr) {

@@ -246,6 +246,14 @@ class SWindow {
   std::optional<Color> background_;
   std::uint8_t alpha_ = 255;
   TextStyle textStyle_;
+  // The text's last measure and what it was measured with.
+  struct MeasuredText {
+    std::wstring text;
+    Font font;
+    int wrapWidth;
+    os::SIZE size;
+  };
+  mutable std::optional<MeasuredText> measuredText_;
 
   struct Subscription {
     int id;

@@ -658,6 +658,25 @@ TEST_F(ControlsTest, TextMeasuresItsTextAndKeepsALineWhenEmpty) {
   EXPECT_EQ(Find<SStatic>("empty").GetWindowRect().Height(), text.cy);
 }
 
+// Layout keeps each text's measure until the text or its font changes.
+TEST_F(ControlsTest, TextIsMeasuredAgainWhenItsTextOrFontChanges) {
+  MakeHost("<text name='label' fontSize='20'>00:12:00</text>");
+  SStatic& label = Find<SStatic>("label");
+  const auto width = [&] {
+    host_->UpdateNow();
+    return label.GetWindowRect().Width();
+  };
+  const auto measured = [&](const wchar_t* text) { return TextRenderer::Measure(text, label.GetTextStyle().font).cx; };
+  EXPECT_EQ(width(), measured(L"00:12:00"));
+  label.SetWindowText(L"1:00:12:00");
+  EXPECT_EQ(width(), measured(L"1:00:12:00"));
+  label.SetAttribute("fontSize", "30");
+  EXPECT_EQ(width(), measured(L"1:00:12:00"));
+  EXPECT_GT(width(), TextRenderer::Measure(L"1:00:12:00", Font{.size = 20}).cx);
+  label.SetAttribute("weight", "700");
+  EXPECT_EQ(width(), measured(L"1:00:12:00"));
+}
+
 // The whole way from the X server: a real pointer drags the thumb.
 TEST_F(ControlsTest, RealPointerDragsTheSliderThumb) {
   MakeHost(kSlider + "/>");
