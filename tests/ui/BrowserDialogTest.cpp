@@ -344,7 +344,7 @@ TEST_F(BrowserDialogTest, TheEventPageShowsTheBarsCountDownAndItsCommandsReachTh
     return environment_->PumpUntil([&] { return told_.size() > before; }, 5s) ? told_.back() : std::string();
   };
   EXPECT_EQ(answer("getdiabloivdata"), "ok:");
-  EXPECT_EQ(answer("getDiabloIVLilisiData"), "ok:{}");
+  EXPECT_NE(answer("getDiabloIVLilisiData").find(R"("name": "Firebreak Manor Ridge")"), std::string::npos);
   EXPECT_EQ(answer(R"(setDiabloIVLilisiCoordinate:{\"coordinate\":[3,5]})"), "ok:");
   EXPECT_EQ(answer("getDiabloIVLilisiCoordinate"), R"(ok:{"coordinate":[3,5]})");
   EXPECT_NE(testing_support::ReadFile(ConfigFile()).find(R"(user_position_data={"coordinate":[3,5]})"),
