@@ -59,6 +59,8 @@ constexpr const char* kForeignPage = R"(<!doctype html><html><body><script>
             onSuccess: function () { tell('set=ok'); }, onFailure: function (code) { tell('set=' + code); }});
   cefQuery({request: 'GetDiabloIVData',
             onSuccess: function () { tell('data=ok'); }, onFailure: function (code, text) { tell('data=' + code + ':' + text); }});
+  cefQuery({request: 'SendDiabloIVReport:{"x_event_id":"foreign"}',
+            onSuccess: function () { tell('report=ok'); }, onFailure: function (code) { tell('report=' + code); }});
 </script></body></html>)";
 
 class BrowserDialogTest : public ::testing::Test {
@@ -370,6 +372,7 @@ TEST_F(BrowserDialogTest, APageOfAnotherOriginGetsForbiddenAndChangesNothing) {
   dialog_->ShowPage("helltide", OstrelBrowserDialog::kEventMapSize);
   EXPECT_TRUE(WasTold("set=403"));
   EXPECT_TRUE(WasTold("data=403:"));
+  EXPECT_TRUE(WasTold("report=403"));
   EXPECT_EQ(os::WideToUtf8(Manager().GetUserPositionData()), marks);
 
   // Our own page served from the wrong host is foreign too.
