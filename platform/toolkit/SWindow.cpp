@@ -107,8 +107,9 @@ void SWindow::RegisterLayoutAttributes() {
 void SWindow::RegisterLookAttributes() {
   attributes_.Add("skin", SkinSetter(skin_));
   attributes_.Add("background", [this](std::string_view value) {
-    background_ = ParseColor(value);
-    return background_.has_value();
+    const std::optional<Color> parsed = ParseColor(value);
+    background_ = parsed ? parsed : background_;
+    return parsed.has_value();
   });
   attributes_.Add("alpha", [this](std::string_view value) {
     int alpha = 0;
@@ -128,8 +129,11 @@ void SWindow::RegisterLookAttributes() {
     return true;
   });
   attributes_.Add("cursor", [this](std::string_view value) {
+    if (value != "hand" && value != "arrow") {
+      return false;
+    }
     hasHandCursor_ = value == "hand";
-    return value == "hand" || value == "arrow";
+    return true;
   });
 }
 
