@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BrowserMessages.h"
+#include "LoopBench.h"
 #include "PageWindow.h"
 #include "ProcessTree.h"
 #include "SOUIEngine.h"
@@ -28,7 +29,11 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::EngineProcesses;
+using bench::MillisecondsSince;
+using bench::ProgramPssMiB;
+using bench::RunLoopUntil;
 
 constexpr const char* kIdleSeconds = "5";
 constexpr auto kStaticSpan = 10s;
@@ -52,34 +57,6 @@ std::uint32_t CentrePixel(const ui::PageWindow& window) {
   return reinterpret_cast<const std::uint32_t*>(row)[size.cx / 2];
 }
 
-// Runs the loop until `isDone` holds or `deadline` passes; whether it held.
-// A timer wakes the loop at the deadline and at nothing else, so waiting
-// adds no work of its own to what is measured.
-template <typename Condition>
-bool RunLoopUntil(os::MessageLoop& loop, Condition isDone, std::chrono::milliseconds deadline) {
-  const os::HWND alarm = os::CreateMessageWindow([](os::HWND, os::UINT, os::WPARAM, os::LPARAM) { return 0; });
-  os::SetTimer(alarm, 1, static_cast<os::UINT>(deadline.count()));
-  const auto end = Clock::now() + deadline;
-  loop.RunUntil([&] { return isDone() || Clock::now() >= end; });
-  os::DestroyWindow(alarm);
-  return isDone();
-}
-
-// The processes of the browser engine: ours, but not the desktop's.
-std::vector<pid_t> EngineProcesses(const std::vector<pid_t>& desktop) {
-  std::vector<pid_t> processes = testing_support::Descendants(getpid());
-  std::erase_if(processes, [&](pid_t pid) { return std::find(desktop.begin(), desktop.end(), pid) != desktop.end(); });
-  return processes;
-}
-
-double DesktopPss(const std::vector<pid_t>& desktop) {
-  double mib = 0;
-  for (const pid_t pid : desktop) {
-    mib += testing_support::PssMiB(pid);
-  }
-  return mib;
-}
-
 // CPU seconds of the program and its engine.
 double ProgramCpuSeconds(const std::vector<pid_t>& desktop) {
   double seconds = testing_support::CpuSeconds(getpid());
@@ -89,9 +66,6 @@ double ProgramCpuSeconds(const std::vector<pid_t>& desktop) {
   return seconds;
 }
 
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -117,7 +91,7 @@ int main(int, char** argv) {
   }
   os::MessageLoop& loop = engine.App().Loop();
 
-  const double startPss = testing_support::TreePssMiB(getpid()) - DesktopPss(desktop);
+  const double startPss = ProgramPssMiB(desktop);
   ui::PageWindow window;
   const auto coldStart = Clock::now();
   if (!window.Open(serving.Url("http", "/red.html"), "bench", 0) ||
@@ -145,13 +119,13 @@ int main(int, char** argv) {
   const double staticSeconds = std::chrono::duration<double>(Clock::now() - staticStart).count();
   const double staticCpuPercent = (ProgramCpuSeconds(desktop) - cpuBefore) / staticSeconds * 100;
   const double ownCpuPercent = (testing_support::CpuSeconds(getpid()) - ownCpuBefore) / staticSeconds * 100;
-  const double openPss = testing_support::TreePssMiB(getpid()) - DesktopPss(desktop);
+  const double openPss = ProgramPssMiB(desktop);
   const std::size_t openProcesses = EngineProcesses(desktop).size();
 
   window.ShowWindow(os::SW_HIDE);
   const bool engineEnded =
       RunLoopUntil(loop, [&] { return EngineProcesses(desktop).empty(); }, kDeadline);
-  const double idlePss = testing_support::TreePssMiB(getpid()) - DesktopPss(desktop);
+  const double idlePss = ProgramPssMiB(desktop);
 
   std::printf("cold open to first picture:  %8.1f ms   (goal < 1500)\n", coldMs);
   std::printf("warm open of a second page:  %8.1f ms   (goal < 300)\n", warmMs);

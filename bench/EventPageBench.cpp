@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "DiabloIVDataManager.h"
 #include "EmberwatchMainDlg.h"
+#include "LoopBench.h"
 #include "ProcessTree.h"
 #include "SOUIEngine.h"
 #include "ServerThread.h"
@@ -27,7 +27,11 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::EngineProcesses;
+using bench::MillisecondsSince;
+using bench::ProgramPssMiB;
+using bench::RunLoopUntil;
 
 constexpr const char* kIdleSeconds = "5";
 constexpr auto kDeadline = 60s;
@@ -56,34 +60,6 @@ bool HasTitle(const std::vector<std::uint32_t>& band) {
   return std::any_of(band.begin(), band.end(), [](std::uint32_t pixel) { return ((pixel >> 16) & 0xFF) > kBrightRed; });
 }
 
-template <typename Condition>
-bool RunLoopUntil(os::MessageLoop& loop, Condition isDone, std::chrono::milliseconds deadline) {
-  const os::HWND alarm = os::CreateMessageWindow([](os::HWND, os::UINT, os::WPARAM, os::LPARAM) { return 0; });
-  os::SetTimer(alarm, 1, static_cast<os::UINT>(deadline.count()));
-  const auto end = Clock::now() + deadline;
-  loop.RunUntil([&] { return isDone() || Clock::now() >= end; });
-  os::DestroyWindow(alarm);
-  return isDone();
-}
-
-double ProgramPss(const std::vector<pid_t>& desktop) {
-  double mib = testing_support::TreePssMiB(getpid());
-  for (const pid_t pid : desktop) {
-    mib -= testing_support::PssMiB(pid);
-  }
-  return mib;
-}
-
-std::size_t EngineProcessCount(const std::vector<pid_t>& desktop) {
-  std::vector<pid_t> processes = testing_support::Descendants(getpid());
-  std::erase_if(processes, [&](pid_t pid) { return std::find(desktop.begin(), desktop.end(), pid) != desktop.end(); });
-  return processes.size();
-}
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 }  // namespace
 
 int main(int, char** argv) {
@@ -108,7 +84,7 @@ int main(int, char** argv) {
     return 1;
   }
   os::MessageLoop& loop = engine.App().Loop();
-  const double startPss = ProgramPss(desktop);
+  const double startPss = ProgramPssMiB(desktop);
   ui::EmberwatchMainDlg bar;
   bar.Create(0, 0x02010000, os::WS_EX_TOPMOST, 0, 0, 560, 125);
   os::SendMessage(bar.Handle(), os::WM_INITDIALOG, 0, 0);
@@ -138,12 +114,12 @@ int main(int, char** argv) {
   }
   const double warmMs = MillisecondsSince(warmStart);
   RunLoopUntil(loop, [] { return false; }, 2s);
-  const double openPss = ProgramPss(desktop);
-  const std::size_t openProcesses = EngineProcessCount(desktop);
+  const double openPss = ProgramPssMiB(desktop);
+  const std::size_t openProcesses = EngineProcesses(desktop).size();
 
   dialog->ClosePage();
-  const bool engineEnded = RunLoopUntil(loop, [&] { return EngineProcessCount(desktop) == 0; }, kDeadline);
-  const double idlePss = ProgramPss(desktop);
+  const bool engineEnded = RunLoopUntil(loop, [&] { return EngineProcesses(desktop).empty(); }, kDeadline);
+  const double idlePss = ProgramPssMiB(desktop);
 
   std::printf("click to first picture, cold: %8.1f ms   (goal < 1500)\n", coldMs);
   std::printf("click to first picture, warm: %8.1f ms   (goal < 300)\n", warmMs);
