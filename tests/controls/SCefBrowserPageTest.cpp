@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "BrowserControlHarness.h"
-#include "CefRuntime.h"
 #include "EventCefQuery.h"
 #include "PageServer.h"
 #include "ProgramControlsSuite.h"
 #include "TempDir.h"
+#include "TestBrowserRuntime.h"
 #include "TextConversion.h"
 #include "WindowPixels.h"
 
@@ -43,25 +43,17 @@ class SCefBrowserPageTest : public ProgramControlsSuite {
     folder_ = new testing_support::TempDir();
     server_ = new browser_test::PageServer();
     server_->Serve("/page.html", kPage);
-    environment_->App().Loop().SetIdleHandler([] { cef::cef_do_message_loop_work(); });
-    cef::CefSettings settings;
-    settings.windowless_rendering_enabled = true;
-    settings.cache_path = (folder_->Path() / "profile").string();
-    settings.log_file = (folder_->Path() / "web.log").string();
-    isRuntimeStarted_ = cef::CefInitialize(cef::CefMainArgs{}, settings, nullptr, nullptr);
+    runtime_ = new testing_support::TestBrowserRuntime(environment_->App().Loop(), folder_->Path());
   }
   static void TearDownTestSuite() {
-    if (isRuntimeStarted_) {
-      cef::CefShutdown();
-    }
-    environment_->App().Loop().SetIdleHandler(nullptr);
+    delete runtime_;
     delete server_;
     delete folder_;
     ProgramControlsSuite::TearDownTestSuite();
   }
   void SetUp() override {
     ProgramControlsSuite::SetUp();
-    ASSERT_TRUE(isRuntimeStarted_);
+    ASSERT_TRUE(runtime_->IsStarted());
     harness_ = std::make_unique<BrowserControlHarness>(*environment_);
     harness_->Control().SubscribeEvent(kEventCefQuery, [this](toolkit::EventArgs& args) {
       reports_.push_back(os::WideToUtf8(static_cast<EventCefQuery&>(args).query));
@@ -114,14 +106,14 @@ class SCefBrowserPageTest : public ProgramControlsSuite {
   static constexpr std::chrono::seconds kDeadline{30};
   static testing_support::TempDir* folder_;
   static browser_test::PageServer* server_;
-  static bool isRuntimeStarted_;
+  static testing_support::TestBrowserRuntime* runtime_;
   std::unique_ptr<BrowserControlHarness> harness_;
   std::vector<std::string> reports_;
 };
 
 testing_support::TempDir* SCefBrowserPageTest::folder_ = nullptr;
 browser_test::PageServer* SCefBrowserPageTest::server_ = nullptr;
-bool SCefBrowserPageTest::isRuntimeStarted_ = false;
+testing_support::TestBrowserRuntime* SCefBrowserPageTest::runtime_ = nullptr;
 
 TEST_F(SCefBrowserPageTest, ThePageShowsInTheControlOverTheHostBackground) {
   EXPECT_TRUE(WaitForPixel({450, 50}, 0x00FF00));

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "BrowserMessages.h"
-#include "CefRuntime.h"
 #include "Countdown.h"
 #include "DiabloIVDataManager.h"
 #include "DiabloIVSettingDlg.h"
@@ -26,6 +25,7 @@
 #include "ReadFile.h"
 #include "ServicesProcess.h"
 #include "TempDir.h"
+#include "TestBrowserRuntime.h"
 #include "TestHttpServer.h"
 #include "TextConversion.h"
 #include "ToolkitEnvironment.h"
@@ -100,19 +100,11 @@ class BrowserDialogTest : public ::testing::Test {
     setenv("FAKE_OPENER_RECORD", OpenerRecord().c_str(), 1);
 
     environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
-    environment_->App().Loop().SetIdleHandler([] { cef::cef_do_message_loop_work(); });
-    cef::CefSettings settings;
-    settings.windowless_rendering_enabled = true;
-    settings.cache_path = (folder_->Path() / "profile").string();
-    settings.log_file = (folder_->Path() / "web.log").string();
-    isRuntimeStarted_ = cef::CefInitialize(cef::CefMainArgs{}, settings, nullptr, nullptr);
+    runtime_ = new testing_support::TestBrowserRuntime(environment_->App().Loop(), folder_->Path());
     Manager().Init();
   }
   static void TearDownTestSuite() {
-    if (isRuntimeStarted_) {
-      cef::CefShutdown();
-    }
-    environment_->App().Loop().SetIdleHandler(nullptr);
+    delete runtime_;
     delete environment_;
     delete folder_;
     delete foreign_;
@@ -124,7 +116,7 @@ class BrowserDialogTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(environment_->IsReady());
-    ASSERT_TRUE(isRuntimeStarted_);
+    ASSERT_TRUE(runtime_->IsStarted());
     // The dialog's owner, shown, as the bar is for the real one.
     owner_ = std::make_unique<DiabloIVSettingDlg>();
     ASSERT_NE(owner_->Create(0, 0, 0, 300, 200, 0, 0), 0u);
@@ -222,7 +214,7 @@ class BrowserDialogTest : public ::testing::Test {
   static inline TestHttpServer* foreign_ = nullptr;
   static inline testing_support::TempDir* folder_ = nullptr;
   static inline ToolkitEnvironment* environment_ = nullptr;
-  static inline bool isRuntimeStarted_ = false;
+  static inline testing_support::TestBrowserRuntime* runtime_ = nullptr;
   std::unique_ptr<DiabloIVSettingDlg> owner_;
   std::unique_ptr<OstrelBrowserDialog> dialog_;
   toolkit::SWindow* browser_ = nullptr;
@@ -437,7 +429,7 @@ TEST_F(BrowserDialogTest, CommandSixResizesAndCentresOnTheOwnerAndOtherCommandsA
     const char* argument;
     os::SIZE size;  // the dialog's size afterwards
   };
-  const os::RECT owner = owner_->GetWindowRect();
+  ASSERT_TRUE(Pump([&] { return owner_->IsWindowVisible(); }));
   const Case cases[] = {
       {6, R"({"box_size":[500,300],"box_title":"x"})", {534, 334}},
       {6, "{}", {34, 34}},
@@ -454,6 +446,7 @@ TEST_F(BrowserDialogTest, CommandSixResizesAndCentresOnTheOwnerAndOtherCommandsA
   Notify(emberwatch::BrowserNotifyCode::kCommand, R"({"box_size":[500,300]})", 6);
   ASSERT_TRUE(Pump([&] { return dialog_->GetWindowRect().Width() == 534; }));
   const os::RECT dialog = dialog_->GetWindowRect();
+  const os::RECT owner = owner_->GetWindowRect();
   EXPECT_EQ(dialog.left, (owner.left + owner.right) / 2 - 534 / 2);
   EXPECT_EQ(dialog.top, (owner.top + owner.bottom) / 2 - 334 / 2);
 
