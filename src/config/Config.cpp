@@ -55,7 +55,7 @@ constexpr SettingInfo kTrackingHttpsPort{
     Secrecy::kPlain};
 constexpr SettingInfo kCaFile{
     "EMBERWATCH_CA_FILE", build_defaults::kCaFile,
-    "PEM file of the certificate authorities trusted for HTTPS; empty uses the system's store",
+    "PEM file of the certificate authorities trusted for HTTPS, by transfers and pages; empty uses the system's store",
     Secrecy::kPlain};
 constexpr SettingInfo kUpdateTrust{
     "EMBERWATCH_UPDATE_TRUST", build_defaults::kUpdateTrust,
