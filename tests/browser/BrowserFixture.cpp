@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 #include "CefApp.h"
 #include "CefRuntime.h"
-#include "WindowApi.h"
+#include "PumpUntil.h"
+#include "ReadFile.h"
 
 namespace browser_test {
 
@@ -56,10 +56,7 @@ std::vector<ProcStat> AllProcesses() {
 }
 
 std::string ReadProcFile(int pid, const char* name) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return testing_support::ReadFile("/proc/" + std::to_string(pid) + "/" + name);
 }
 
 // Adds the switches the program's application object adds.
@@ -136,12 +133,7 @@ const std::string& BrowserFixture::OwnMarker() {
 }
 
 bool BrowserFixture::PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  const os::HWND ticker = os::CreateMessageWindow([](os::HWND, os::UINT, os::WPARAM, os::LPARAM) { return 0; });
-  os::SetTimer(ticker, 1, 10);
-  loop->RunUntil([&] { return condition() || std::chrono::steady_clock::now() >= end; });
-  os::DestroyWindow(ticker);
-  return condition();
+  return testing_support::PumpUntil(*loop, condition, deadline);
 }
 
 void BrowserFixture::SetUpTestSuite() {

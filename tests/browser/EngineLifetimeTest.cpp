@@ -1,11 +1,12 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <fstream>
+#include <algorithm>
 #include <thread>
 
 #include "BrowserFixture.h"
 #include "ChildProcess.h"
+#include "ReadFile.h"
 #include "WaitFor.h"
 
 namespace browser_test {
@@ -65,8 +66,7 @@ TEST_F(EngineLifetimeTest, TheProgramsSwitchesReachTheEngineAndNoPortIsOpened) {
   ASSERT_TRUE(Load(Server().Url("/lazy.html")));
   std::string commandLines;
   for (const Process& process : EngineProcesses()) {
-    std::ifstream file("/proc/" + std::to_string(process.pid) + "/cmdline");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text = testing_support::ReadFile("/proc/" + std::to_string(process.pid) + "/cmdline");
     std::replace(text.begin(), text.end(), '\0', ' ');
     commandLines += text + "\n";
   }

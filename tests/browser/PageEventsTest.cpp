@@ -1,13 +1,13 @@
 #include <httplib.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "Base64.h"
 #include "BrowserFixture.h"
 #include "CefRuntime.h"
 #include "CefSSLInfo.h"
 #include "CefSchemeHandler.h"
+#include "ReadFile.h"
 #include "ServerThread.h"
 #include "TestCertificate.h"
 
@@ -292,12 +292,7 @@ class PopupTest : public PageEventsTest {
     client_->browser->GetHost()->SendMouseClickEvent(event, button, true, 1);
   }
 
-  std::string Opened() {
-    std::ifstream file(folder_ / "opened");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
+  std::string Opened() { return testing_support::ReadFile(folder_ / "opened"); }
 
   testing_support::TempDir folder_;
 };

@@ -12,6 +12,7 @@
 
 #include "DiabloIVDataManager.h"
 #include "MessageLoop.h"
+#include "PumpUntil.h"
 #include "TempDir.h"
 #include "TestClocks.h"
 #include "TestHttpServer.h"
@@ -58,13 +59,9 @@ class DataManagerHarness : public ::testing::Test {
     return *manager_;
   }
 
-  // Runs the loop over what is queued until `done` holds.
+  // Runs the loop until `done` holds.
   bool PumpUntil(const std::function<bool()>& done) {
-    return testing_support::WaitFor([&] {
-      os::PostQuitMessage(0);
-      loop_.Run();
-      return done();
-    });
+    return testing_support::PumpUntil(loop_, done, std::chrono::seconds{10});
   }
 
   int Polls() const { return server_.RequestCount(kPollPath); }

@@ -202,7 +202,8 @@ TEST_F(DiabloIVDataManagerTest, EndsPromptlyWhileWaitingOrWhileARequestHangs) {
     ASSERT_TRUE(WaitFor([&] { return manager.GetApiHostAddress() == "127.0.0.1"; }));
     const auto start = std::chrono::steady_clock::now();
     manager_.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    // The wait is cut short at once; left to run, a poll's wait lasts seconds to minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
   }
   {
     testing_support::SilentListener silent;

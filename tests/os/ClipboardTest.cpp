@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) break its headers.
 #include <X11/Xlib.h>
-#include <stdio.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "CommandOutput.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 #include "XvfbServer.h"
@@ -23,24 +23,10 @@ constexpr wchar_t kText[] = L"Gr\u00FC\u00DFe \u2014 \u4E16\u754C";
 constexpr char kTextUtf8[] = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 \xE4\xB8\x96\xE7\x95\x8C";
 constexpr char kTextLatin1[] = "Gr\xFC\xDF" "e ? ??";
 
-// The standard output of `command`.
-std::string Output(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return output;
-  }
-  char buffer[65536];
-  std::size_t count = 0;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    output.append(buffer, count);
-  }
-  pclose(pipe);
-  return output;
-}
+using testing_support::CommandOutput;
 
 std::string ReadClipboard(const std::string& target) {
-  return Output("xclip -o -selection clipboard -t " + target + " 2>/dev/null");
+  return CommandOutput("xclip -o -selection clipboard -t " + target + " 2>/dev/null");
 }
 
 class ClipboardTest : public ::testing::Test {
@@ -62,7 +48,7 @@ TEST_F(ClipboardTest, ServesTheTextInEveryForm) {
   ASSERT_TRUE(clipboard.SetText(kText));
   EXPECT_TRUE(clipboard.IsOwner());
 
-  EXPECT_EQ(Output("xclip -o -selection clipboard"), kTextUtf8);
+  EXPECT_EQ(CommandOutput("xclip -o -selection clipboard"), kTextUtf8);
   const struct {
     const char* target;
     std::string expected;

@@ -11,16 +11,15 @@
 #include <ctime>
 #include <clocale>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ReadFile.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 
@@ -29,13 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing_support::ReadFile;
+
 constexpr wchar_t kDefault[] = L"<default>";
 constexpr std::size_t kBuffer = 1024;
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
@@ -194,14 +190,14 @@ TEST_F(PrivateProfileTest, ReplacingKeepsEveryOtherByte) {
                                  std::pair{"bare\r\n", "bare=now set\r\n"}}) {
     expected.replace(expected.find(from), std::string_view(from).size(), to);
   }
-  EXPECT_EQ(ReadBytes(file_), expected);
+  EXPECT_EQ(ReadFile(file_), expected);
   EXPECT_EQ(GetPrivateProfileInt(L"emberwatch", L"legion", -1, file_), 7);
 }
 
 TEST_F(PrivateProfileTest, AddsKeyInsideItsSection) {
   WriteBytes(file_, "[a]\nx=1\n; about b\n\n[b]\ny=2\n");
   ASSERT_TRUE(WritePrivateProfileString(L"A", L"z", L"3", file_));
-  EXPECT_EQ(ReadBytes(file_), "[a]\nx=1\n; about b\nz=3\n\n[b]\ny=2\n");
+  EXPECT_EQ(ReadFile(file_), "[a]\nx=1\n; about b\nz=3\n\n[b]\ny=2\n");
   EXPECT_EQ(Read(L"a", L"z"), L"3");
   EXPECT_EQ(Read(L"b", L"z"), kDefault);
 }
@@ -224,7 +220,7 @@ TEST_F(PrivateProfileTest, AppendsNewSection) {
       WriteBytes(file_, c.before);
     }
     ASSERT_TRUE(WritePrivateProfileString(L"new", L"k", L"v", file_));
-    EXPECT_EQ(ReadBytes(file_), c.after);
+    EXPECT_EQ(ReadFile(file_), c.after);
   }
 }
 
@@ -233,7 +229,7 @@ TEST_F(PrivateProfileTest, CrlfFileStaysCrlf) {
   ASSERT_TRUE(WritePrivateProfileString(L"a", L"y", L"2", file_));
   ASSERT_TRUE(WritePrivateProfileString(L"c", L"z", L"3", file_));
   ASSERT_TRUE(WritePrivateProfileString(L"a", L"x", L"4", file_));
-  EXPECT_EQ(ReadBytes(file_), "\xEF\xBB\xBF[a]\r\nx=4\r\ny=2\r\n\r\n[c]\r\nz=3\r\n");
+  EXPECT_EQ(ReadFile(file_), "\xEF\xBB\xBF[a]\r\nx=4\r\ny=2\r\n\r\n[c]\r\nz=3\r\n");
 }
 
 TEST_F(PrivateProfileTest, RefusesTextTheFormatCannotHold) {
@@ -266,7 +262,7 @@ TEST_F(PrivateProfileTest, RefusesTextTheFormatCannotHold) {
     SCOPED_TRACE(testing::Message() << "[" << std::wstring(c.section) << "] "
                                     << std::wstring(c.key));
     EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, file_));
-    EXPECT_EQ(ReadBytes(file_), original);
+    EXPECT_EQ(ReadFile(file_), original);
   }
 }
 
@@ -313,7 +309,7 @@ TEST_F(PrivateProfileTest, RefusesOversizedFile) {
   WriteBytes(file_, nearLimit);
   EXPECT_EQ(Read(L"s", L"k"), L"1");
   EXPECT_FALSE(WritePrivateProfileString(L"s", L"k", L"12", file_));
-  EXPECT_EQ(ReadBytes(file_), nearLimit);
+  EXPECT_EQ(ReadFile(file_), nearLimit);
 
   nearLimit.back() = 'x';
   nearLimit += '\n';  // one byte over

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "MessageLoop.h"
+#include "PumpUntil.h"
 #include "TextConversion.h"
 #include "TrayerProcess.h"
 #include "WaitFor.h"
@@ -103,19 +104,8 @@ class TrayIconTest : public ::testing::Test {
     }
   }
 
-  // Runs the loop until `condition` holds or the deadline passes.
   bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 10s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    const HWND ticker = CreateMessageWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-      if (message == WM_TIMER && (condition() || std::chrono::steady_clock::now() >= end)) {
-        PostQuitMessage(0);
-      }
-      return 0;
-    });
-    SetTimer(ticker, 1, 5);
-    loop_.Run();
-    DestroyWindow(ticker);
-    return condition();
+    return testing_support::PumpUntil(loop_, condition, deadline);
   }
 
   // Adds the icon and waits until the tray shows it.

@@ -19,6 +19,7 @@
 #include "ChildProcess.h"
 #include "InputMethod.h"
 #include "MessageLoop.h"
+#include "PumpUntil.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 #include "WindowApi.h"
@@ -86,19 +87,8 @@ class X11WindowTest : public ::testing::Test {
     return window;
   }
 
-  // Runs the loop until `condition` holds or the deadline passes.
   bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    const HWND ticker = CreateMessageWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-      if (message == WM_TIMER && (condition() || std::chrono::steady_clock::now() >= end)) {
-        PostQuitMessage(0);
-      }
-      return 0;
-    });
-    SetTimer(ticker, 1, 5);
-    loop_.Run();
-    DestroyWindow(ticker);
-    return condition();
+    return testing_support::PumpUntil(loop_, condition, deadline);
   }
 
   bool HasReceived(UINT message) const { return Count(message) > 0; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EventArgs.h"
+#include "PumpUntil.h"
 #include "ResourceProvider.h"
 #include "SAnimateImgWnd.h"
 #include "SApplication.h"
@@ -180,14 +181,8 @@ class ControlsTest : public ::testing::Test {
     return argb & 0xFFFFFF;
   }
 
-  // Runs the loop until `condition` holds or the deadline passes.
   bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    const os::HWND ticker = os::CreateMessageWindow([](os::HWND, os::UINT, os::WPARAM, os::LPARAM) { return 0; });
-    os::SetTimer(ticker, 1, 5);
-    app_->Loop().RunUntil([&] { return condition() || std::chrono::steady_clock::now() >= end; });
-    os::DestroyWindow(ticker);
-    return condition();
+    return testing_support::PumpUntil(app_->Loop(), condition, deadline);
   }
 
   // The positions the slider named `name` reports, in order.

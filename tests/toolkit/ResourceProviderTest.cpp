@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+
+#include "ReadFile.h"
 
 namespace toolkit {
 
@@ -16,17 +16,14 @@ namespace {
 
 const std::filesystem::path kResourceFolder = EMBERWATCH_TEST_RESOURCES_DIR;
 
-std::string ReadFromDisk(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 // Every file under the folder on disk, by its '/'-separated relative path.
 std::map<std::string, std::string> FilesOnDisk(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file()) {
-      files[entry.path().lexically_relative(folder).generic_string()] = ReadFromDisk(entry.path());
+      files[entry.path().lexically_relative(folder).generic_string()] = ReadFile(entry.path());
     }
   }
   return files;
@@ -50,8 +47,8 @@ TEST(ResourceProviderTest, FindsIndexedResourcesWithoutCase) {
   ASSERT_TRUE(provider.Init(TestResources()));
   EXPECT_TRUE(provider.Problems().empty());
 
-  const std::string mainLayout = ReadFromDisk(kResourceFolder / "layout/main.xml");
-  const std::string logo = ReadFromDisk(kResourceFolder / "image/logo.png");
+  const std::string mainLayout = ReadFile(kResourceFolder / "layout/main.xml");
+  const std::string logo = ReadFile(kResourceFolder / "image/logo.png");
   const struct {
     std::string_view type;
     std::string_view name;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "PumpUntil.h"
 #include "ResourceProvider.h"
-#include "WindowApi.h"
 
 namespace testing_support {
 
@@ -32,17 +32,7 @@ ToolkitEnvironment::~ToolkitEnvironment() {
 }
 
 bool ToolkitEnvironment::PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  const os::HWND ticker = os::CreateMessageWindow([&](os::HWND, os::UINT message, os::WPARAM, os::LPARAM) {
-    if (message == os::WM_TIMER && (condition() || std::chrono::steady_clock::now() >= end)) {
-      os::PostQuitMessage(0);
-    }
-    return os::LRESULT{0};
-  });
-  os::SetTimer(ticker, 1, 5);
-  app_->Loop().Run();
-  os::DestroyWindow(ticker);
-  return condition();
+  return testing_support::PumpUntil(app_->Loop(), condition, deadline);
 }
 
 toolkit::Color ToolkitEnvironment::PixelAt(const toolkit::HostCanvas& canvas, int x, int y) {

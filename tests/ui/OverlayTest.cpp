@@ -9,14 +9,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <set>
 #include <string>
 
+#include "CommandOutput.h"
 #include "Config.h"
 #include "DiabloIVDataManager.h"
 #include "EmberwatchMainDlg.h"
@@ -44,17 +43,7 @@ std::filesystem::path ConfigFile() { return os::WritableFolder(os::FolderKind::C
 
 using testing_support::ReadFile;
 
-std::string Capture(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-      output += buffer;
-    }
-    pclose(pipe);
-  }
-  return output;
-}
+using testing_support::CommandOutput;
 
 // A game window made by the test: a framed X11 window of the game's class,
 // or of the instance and class given (as Proton and Wine name it).
@@ -162,24 +151,34 @@ class OverlayTest : public ::testing::Test {
 
   static data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
 
+  // The window named `name` in the entry `entry`. A missing one fails the
+  // test (once per name) and stands in as a detached window, so the test goes
+  // on instead of crashing the suite.
   toolkit::SWindow& Child(std::string_view entry, std::string_view name) {
-    toolkit::SWindow* option = bar_->FindChildByName(entry);
-    EXPECT_NE(option, nullptr) << entry;
-    toolkit::SWindow* child = option != nullptr ? option->FindChildByName(name) : nullptr;
-    EXPECT_NE(child, nullptr) << entry << "/" << name;
-    return *child;
+    toolkit::SWindow& option = Entry(entry);
+    return FoundOrMissing(option.FindChildByName(name), std::string(entry) + "/" + std::string(name));
   }
-  toolkit::SWindow& Entry(std::string_view name) { return *bar_->FindChildByName(name); }
+  toolkit::SWindow& Entry(std::string_view name) { return FoundOrMissing(bar_->FindChildByName(name), name); }
+  toolkit::SWindow& FoundOrMissing(toolkit::SWindow* found, std::string_view name) {
+    if (found == nullptr) {
+      if (missingNames_.insert(std::string(name)).second) {
+        ADD_FAILURE() << "the bar has no window " << name;
+      }
+      return missing_;
+    }
+    return *found;
+  }
 
-  // Gives the data manager a new event document and waits until the bar shows it.
+  // Gives the data manager a new event document and has the bar show it.
   void Schedule(const std::string& document) {
     Manager().ParseSchedule(document);
-    os::PostMessage(bar_->Handle(), UM_SCHEDULE_UPDATED, 0, 0);
-    environment_->PumpUntil([] { return false; }, 50ms);
+    os::SendMessage(bar_->Handle(), UM_SCHEDULE_UPDATED, 0, 0);
   }
 
   static ToolkitEnvironment* environment_;
   std::unique_ptr<EmberwatchMainDlg> bar_;
+  toolkit::SWindow missing_;
+  std::set<std::string> missingNames_;
 };
 
 ToolkitEnvironment* OverlayTest::environment_ = nullptr;
@@ -285,12 +284,17 @@ TEST_F(OverlayTest, ShareCopiesTheHomePageAndCountsDown) {
   EXPECT_TRUE(share->IsDisabled());
   // The clipboard serves the text from its own thread.
   EXPECT_TRUE(testing_support::WaitFor(
-      [] { return Capture("xclip -o -selection clipboard 2>/dev/null") == "http://127.0.0.1:47803/"; }));
+      [] { return CommandOutput("xclip -o -selection clipboard 2>/dev/null") == "http://127.0.0.1:47803/"; }));
   for (const wchar_t* text : {L"已复制(2)", L"已复制(1)", L"分享"}) {
     EXPECT_TRUE(environment_->PumpUntil([&] { return share->GetWindowText() == text; }, 3s))
-        << std::string(text, text + 1);
+        << os::WideToUtf8(text);
   }
   EXPECT_FALSE(share->IsDisabled());
+
+  // Sharing again counts down from the start.
+  share->FireCommand();
+  EXPECT_EQ(share->GetWindowText(), L"已复制(3)");
+  EXPECT_TRUE(environment_->PumpUntil([&] { return share->GetWindowText() == L"已复制(2)"; }, 3s));
 }
 
 TEST_F(OverlayTest, TheBarFollowsTheGameWindowAndHidesWithIt) {
