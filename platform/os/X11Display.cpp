@@ -3,12 +3,14 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "CompositorWatch.h"
 #include "MessageLoop.h"
 #include "WindowApi.h"
 #include "X11ErrorTrap.h"
@@ -45,6 +47,10 @@ X11Display* X11Display::Current() { return currentDisplay; }
 X11Display::X11Display(MessageLoop& loop, _XDisplay* display) : loop_(loop), display_(display) {
   currentDisplay = this;
   FindArgbVisual();
+  int shapeEventBase = 0;
+  int shapeErrorBase = 0;
+  hasShape_ = XShapeQueryExtension(display_, &shapeEventBase, &shapeErrorBase) != 0;
+  compositor_ = std::make_unique<CompositorWatch>(*this, [this](bool) { OnCompositingChanged(); });
   OpenInputMethod();
   // Held keys then repeat as presses alone, which tells repeats from new presses.
   XkbSetDetectableAutoRepeat(display_, True, nullptr);
@@ -65,6 +71,7 @@ X11Display::X11Display(MessageLoop& loop, _XDisplay* display) : loop_(loop), dis
 X11Display::~X11Display() {
   assert(windows_.empty() && "windows must go before their display");
   loop_.StopWatching(ConnectionNumber(display_));
+  compositor_.reset();
   DestroyWindow(drainWindow_);
   retired_.clear();
   if (isWaitingForServer_) {
@@ -87,6 +94,12 @@ void X11Display::FindArgbVisual() {
     argbVisual_ = info.visual;
     argbColormap_ = XCreateColormap(display_, Root(), info.visual, AllocNone);
   }
+}
+
+bool X11Display::IsCompositing() const { return compositor_->IsCompositing(); }
+
+void X11Display::OnCompositingChanged() {
+  ForEachWindow([](X11Window& window) { window.OnCompositingChanged(); });
 }
 
 XWindowId X11Display::Root() const { return DefaultRootWindow(display_); }

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -82,6 +83,8 @@ std::unique_ptr<X11Window> X11Window::Create(X11Display& display, const RECT& re
     return nullptr;
   }
   display.Add(*self);
+  self->isFixedSize_ = style.fixedSize;
+  self->isManaged_ = !style.unmanaged;
   self->SetStyleProperties(style);
   self->SetClass(className);
   self->SetTitle(title);
@@ -117,10 +120,7 @@ void X11Window::SetStyleProperties(const WindowStyle& style) {
   Atom deleteWindow = display_.AtomOf("WM_DELETE_WINDOW");
   XSetWMProtocols(connection_, window_, &deleteWindow, 1);
 
-  // Asks the window manager to keep the position we chose.
-  XSizeHints sizeHints{};
-  sizeHints.flags = USPosition | USSize;
-  XSetWMNormalHints(connection_, window_, &sizeHints);
+  SetSizeHints(rect_);
 
   XWMHints hints{};
   hints.flags = InputHint | StateHint;
@@ -156,6 +156,22 @@ void X11Window::SetStyleProperties(const WindowStyle& style) {
     XChangeProperty(connection_, window_, display_.AtomOf("_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&userTime), 1);
   }
+}
+
+void X11Window::SetSizeHints(const RECT& rect) {
+  // Asks the window manager to keep the position and size we chose.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize | PPosition | PSize;
+  hints.x = rect.left;
+  hints.y = rect.top;
+  hints.width = std::max(rect.Width(), 1);
+  hints.height = std::max(rect.Height(), 1);
+  if (isFixedSize_) {
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = hints.width;
+    hints.min_height = hints.max_height = hints.height;
+  }
+  XSetWMNormalHints(connection_, window_, &hints);
 }
 
 void X11Window::SetAtoms(const char* property, const std::vector<XAtom>& values) {
@@ -208,14 +224,28 @@ void X11Window::Show(int command) {
 void X11Window::Move(const RECT& rect) {
   requestedPosition_ = {rect.left, rect.top};
   const RECT size = NonEmpty(rect);
+  // Said first: a window manager may refuse a size outside the hints, and
+  // tiling ones place a window where its hints say.
+  if (isManaged_) {
+    SetSizeHints(size);
+  }
   XMoveResizeWindow(connection_, window_, size.left, size.top, static_cast<unsigned int>(size.Width()),
                     static_cast<unsigned int>(size.Height()));
   display_.Flush();
 }
 
 void X11Window::Resize(SIZE size) {
+  if (isManaged_) {
+    const POINT corner = requestedPosition_;
+    SetSizeHints({corner.x, corner.y, corner.x + std::max(size.cx, 1), corner.y + std::max(size.cy, 1)});
+  }
   XResizeWindow(connection_, window_, static_cast<unsigned int>(std::max(size.cx, 1)),
                 static_cast<unsigned int>(std::max(size.cy, 1)));
+  display_.Flush();
+}
+
+void X11Window::Raise() {
+  XRaiseWindow(connection_, window_);
   display_.Flush();
 }
 
@@ -289,6 +319,46 @@ void X11Window::PutImage(const unsigned char* pixels, int stride, const RECT& ar
   }
   XPutImage(connection_, window_, gc_, &image, area.left, area.top, area.left, area.top,
             static_cast<unsigned int>(area.Width()), static_cast<unsigned int>(area.Height()));
+  display_.Flush();
+}
+
+bool X11Window::NeedsShape() const {
+  return isTranslucent_ && display_.HasArgbVisual() && display_.HasShape() && !display_.IsCompositing();
+}
+
+void X11Window::OnCompositingChanged() {
+  if (!isCutToPicture_) {
+    return;
+  }
+  shape_.Clear();
+  if (NeedsShape()) {
+    // Nothing shows until the next paint has been read: a black box would.
+    ApplyShape();
+    OnExpose();
+    return;
+  }
+  XShapeCombineMask(connection_, window_, ShapeBounding, 0, 0, None, ShapeSet);
+  XShapeCombineMask(connection_, window_, ShapeInput, 0, 0, None, ShapeSet);
+  display_.Flush();
+}
+
+void X11Window::UpdateShape(const unsigned char* pixels, int stride, SIZE size, const RECT& area) {
+  isCutToPicture_ = true;
+  if (NeedsShape() && shape_.Update(pixels, stride, size, area)) {
+    ApplyShape();
+  }
+}
+
+void X11Window::ApplyShape() {
+  std::vector<XRectangle> rectangles;
+  for (const RECT& rect : shape_.Rectangles()) {
+    rectangles.push_back({static_cast<short>(rect.left), static_cast<short>(rect.top),
+                          static_cast<unsigned short>(rect.Width()), static_cast<unsigned short>(rect.Height())});
+  }
+  for (const int kind : {ShapeBounding, ShapeInput}) {
+    XShapeCombineRectangles(connection_, window_, kind, 0, 0, rectangles.data(), static_cast<int>(rectangles.size()),
+                            ShapeSet, YXBanded);
+  }
   display_.Flush();
 }
 
@@ -470,7 +540,11 @@ void X11Window::OnConfigure() {
   }
   const POINT position{rect_.left, rect_.top};
   if (position != requestedPosition_) {
-    // Moved by someone else: the user dragging it through the window manager.
+    // Moved by someone else: the user dragging it through the window
+    // manager. Where the user puts a shown window is where it stays.
+    if (isMapped_) {
+      requestedPosition_ = position;
+    }
     RECT moving = rect_;
     if (!Send(WM_MOVING, 0, reinterpret_cast<LPARAM>(&moving))) {
       return;
@@ -480,8 +554,20 @@ void X11Window::OnConfigure() {
 }
 
 void X11Window::OnMapped(bool isMapped) {
+  isMapped_ = isMapped;
+  if (isMapped && isManaged_) {
+    KeepRequestedPosition();
+  }
   WindowRegistry::Instance().SetVisible(hwnd_, isMapped);
   Send(WM_SHOWWINDOW, isMapped ? 1 : 0, 0);
+}
+
+void X11Window::KeepRequestedPosition() {
+  const RECT rect = WindowRect();
+  if (!rect.IsEmpty() && POINT{rect.left, rect.top} != requestedPosition_) {
+    XMoveWindow(connection_, window_, requestedPosition_.x, requestedPosition_.y);
+    display_.Flush();
+  }
 }
 
 void X11Window::OnClientMessage(const _XEvent& clientEvent) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AlphaShape.h"
 #include "Geometry.h"
 #include "WindowTypes.h"
 #include "X11Display.h"
@@ -23,6 +24,7 @@ struct WindowStyle {
   HWND owner = 0;            // stays on top of and minimises with its owner
   bool translucent = false;  // 32-bit ARGB visual, when the server has one
   bool unmanaged = false;    // override-redirect: placed by us alone, no window manager (menus)
+  bool fixedSize = false;    // the window manager keeps the size we give (tiling ones float such windows)
 };
 
 enum class PointerShape { kArrow, kHand };
@@ -75,6 +77,9 @@ class X11Window {
   void Move(const RECT& rect);
   // Resizes in place: the window keeps its corner where it is.
   void Resize(SIZE size);
+  // Puts the window on top of its siblings (unmanaged windows keep their
+  // place above others this way).
+  void Raise();
   void SetTitle(std::string_view title);
   void SetCursor(PointerShape shape);
   // The window's icons (_NET_WM_ICON): straight, not premultiplied, ARGB
@@ -88,6 +93,19 @@ class X11Window {
   // Copies `area` of a premultiplied 32-bit ARGB picture the size of the
   // window (`stride` bytes per row) onto the window.
   void PutImage(const unsigned char* pixels, int stride, const RECT& area);
+  // While no compositor blends a translucent window with what lies below,
+  // its transparent parts would show black: a window whose owner calls
+  // this is then cut to the pixels of its picture that show (AlphaShape),
+  // for drawing and for the pointer alike, so clicks beside them reach the
+  // window below. Call with the painted `area` of the picture (of `size`,
+  // `stride` bytes per row) before putting it on the window; the first
+  // call reads the whole picture. With a compositor, and for opaque
+  // windows, the window stays whole.
+  void UpdateShape(const unsigned char* pixels, int stride, SIZE size, const RECT& area);
+  // Called by X11Display as a compositor comes or goes: a window cut to
+  // its picture shows nothing until its next paint, which it asks for
+  // (WM_PAINT), and is cut to that; or it is made whole.
+  void OnCompositingChanged();
   // The window's area in root coordinates (without window-manager frame),
   // and the same area relative to itself; empty when the server cannot say.
   RECT WindowRect() const;
@@ -109,6 +127,12 @@ class X11Window {
  private:
   X11Window(X11Display& display, XWindowId window, const RECT& rect, bool isTranslucent);
   void SetStyleProperties(const WindowStyle& style);
+  // Position and size as the program asks for them (and, for fixed-size
+  // windows, the only size) in WM_NORMAL_HINTS, kept current as the
+  // program moves the window.
+  void SetSizeHints(const RECT& rect);
+  bool NeedsShape() const;
+  void ApplyShape();
   void SetAtoms(const char* property, const std::vector<XAtom>& values);
   void SetClass(std::string_view className);
   // Brings the UI thread's keyboard state in line with an event's modifiers.
@@ -125,6 +149,10 @@ class X11Window {
   void OnFocus(const _XEvent& event, bool isIn);
   void OnConfigure();
   void OnMapped(bool isMapped);
+  // A window manager may place a window it maps elsewhere than asked
+  // (tiling ones do, for floating windows): the window goes back where the
+  // program put it.
+  void KeepRequestedPosition();
   void OnClientMessage(const _XEvent& event);
   void OnExpose();
   // Delivers to the window procedure; false when the procedure destroyed
@@ -137,6 +165,12 @@ class X11Window {
   HWND hwnd_;
   _XGC* gc_;
   bool isTranslucent_;
+  bool isManaged_ = true;
+  bool isMapped_ = false;
+  bool isFixedSize_ = false;
+  // Whether its picture decides its shape (see UpdateShape), and that shape.
+  bool isCutToPicture_ = false;
+  AlphaShape shape_;
   PointerShape cursor_ = PointerShape::kArrow;
   unsigned long cursorHandle_ = 0;  // Xlib's Cursor; 0 is the parent's
   std::unique_ptr<X11InputContext> inputContext_;

@@ -157,6 +157,8 @@ os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exS
       .owner = owner,
       .translucent = host_.isTranslucent,
       .unmanaged = host_.isUnmanaged,
+      // The program alone sizes its windows: they draw their own frames.
+      .fixedSize = true,
   };
   (void)style;  // every host window draws its own frame
   window_ = os::X11Window::Create(
@@ -172,9 +174,12 @@ os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exS
   hwnd_ = window_->Handle();
   canvas_.Resize(size);
   SetIcons();
+  // Windows without a compositor are cut to what they draw: before the
+  // first paint, to nothing.
+  window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), size, {});
   root_->NotifyCreate();
-  // Menus and tips are windows of their own that need no tips.
-  if (IToolTipFactory* factory = app->GetToolTipFactory(); factory != nullptr && !host_.isUnmanaged) {
+  // Every host has its tooltip: the factory makes none for the tips themselves.
+  if (IToolTipFactory* factory = app->GetToolTipFactory()) {
     toolTip_ = factory->CreateToolTip(hwnd_);
   }
   SchedulePaint();
@@ -227,6 +232,12 @@ bool SHostWnd::SetWindowSize(os::SIZE size) {
   window_->Resize(size);
   OnSize(size);
   return true;
+}
+
+void SHostWnd::BringWindowToTop() {
+  if (window_) {
+    window_->Raise();
+  }
 }
 
 os::RECT SHostWnd::GetWindowRect() const { return window_ ? window_->WindowRect() : os::RECT{}; }
@@ -335,7 +346,7 @@ std::unique_ptr<HostRenderTarget> SHostWnd::GetRenderTarget(const os::RECT& rect
   }
   return std::make_unique<HostRenderTarget>(canvas_.Surface(), area, [this](const os::RECT& shown) {
     if (window_) {
-      window_->PutImage(canvas_.Pixels(), canvas_.Stride(), shown);
+      Present(shown);
     }
   });
 }
@@ -622,8 +633,14 @@ void SHostWnd::Paint() {
   }
   const os::RECT painted = canvas_.Render(*root_);
   if (window_ && !painted.IsEmpty()) {
-    window_->PutImage(canvas_.Pixels(), canvas_.Stride(), painted);
+    Present(painted);
   }
+}
+
+void SHostWnd::Present(const os::RECT& area) {
+  // Cut first: what a repaint adds to the shape can only be drawn inside it.
+  window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), canvas_.Size(), area);
+  window_->PutImage(canvas_.Pixels(), canvas_.Stride(), area);
 }
 
 void SHostWnd::FitToContent() {

@@ -74,6 +74,9 @@ class SHostWnd : public IWindowHost {
   bool SetWindowRect(const os::RECT& rect);
   // Resizes without moving; the tree is laid out for the new size at once.
   bool SetWindowSize(os::SIZE size);
+  // Puts the window above its siblings: unmanaged windows ("unmanaged")
+  // have no window manager to keep them there.
+  void BringWindowToTop();
   // In root coordinates; empty without a window.
   os::RECT GetWindowRect() const override;
   os::SIZE GetClientSize() const { return canvas_.Size(); }
@@ -154,6 +157,8 @@ class SHostWnd : public IWindowHost {
   void OnSize(os::SIZE size);
   void OnTimer(std::uintptr_t id);
   void Paint();
+  // Puts `area` of the picture on the window.
+  void Present(const os::RECT& area);
   void SchedulePaint();
   void FitToContent();
   void OnDestroyed();

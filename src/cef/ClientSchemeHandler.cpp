@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "HtmlText.h"
+#include "MarkupText.h"
 
 namespace browser {
 
@@ -31,7 +31,7 @@ bool ClientSchemeHandler::ProcessRequest(cef::CefRefPtr<cef::CefRequest> request
     return false;
   }
   // The dump repeats what the page was sent: it must stay text.
-  data_ = std::string(kPageHead) + HtmlEscape(DumpRequest(*request)) + kPageTail;
+  data_ = std::string(kPageHead) + os::EscapeMarkup(DumpRequest(*request)) + kPageTail;
   mimeType_ = "text/html";
   offset_ = 0;
   callback->Continue();

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Base64.h"
-#include "HtmlText.h"
+#include "MarkupText.h"
 
 namespace browser {
 
@@ -96,7 +96,7 @@ std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_stri
 
 // A principal's name as page text, or the empty-cell placeholder.
 std::string DisplayName(const cef::CefRefPtr<cef::CefX509CertPrincipal>& principal) {
-  return principal ? HtmlEscape(principal->GetDisplayName()) : kNoValue;
+  return principal ? os::EscapeMarkup(principal->GetDisplayName()) : kNoValue;
 }
 
 std::string ChainRows(const cef::CefX509Certificate& certificate) {
@@ -178,7 +178,7 @@ std::string CertificateInfoText(const cef::CefSSLInfo& sslInfo) {
 }
 
 std::string ErrorPageHtml(const std::string& url, cef::cef_errorcode_t code, const std::string& extraText) {
-  const std::string address = HtmlEscape(url);
+  const std::string address = os::EscapeMarkup(url);
   std::string html =
       "<html><head><title>Page failed to load</title></head><body bgcolor=\"white\"><h3>Page failed to load.</h3>URL: "
       "<a href=\"" +

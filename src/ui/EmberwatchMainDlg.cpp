@@ -385,9 +385,12 @@ void EmberwatchMainDlg::WatchGameWindow(bool isShown) {
   }
   gameWatch_.reset();
   if (game != 0) {
-    // Between two scans the bar follows the game's own move notices.
+    // Between two scans the bar follows the game's own move notices. No
+    // window manager keeps the bar above the game: it goes back on top
+    // whenever the game is raised.
     gameWatch_ = std::make_unique<os::ForeignWindowWatch>(toolkit::SApplication::Instance()->Display(), game,
-                                                          [this] { FollowGameWindow(); });
+                                                          [this] { FollowGameWindow(); },
+                                                          [this] { BringWindowToTop(); });
   }
 }
 

@@ -1,0 +1,122 @@
+// Notices of another client's window: moves, and restacks of its frame.
+#include "ForeignWindowWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "MessageLoop.h"
+#include "WindowApi.h"
+#include "X11Display.h"
+#include "XvfbServer.h"
+
+namespace os {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A private X server without a window manager: the test's second client
+// frames its own window, as a window manager would.
+class ForeignWindowWatchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new testing_support::XvfbServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(server_->IsRunning());
+    display_ = X11Display::Open(loop_);
+    ASSERT_NE(display_, nullptr);
+    other_ = XOpenDisplay(server_->Display().c_str());
+    ASSERT_NE(other_, nullptr);
+  }
+
+  void TearDown() override {
+    watch_.reset();
+    display_.reset();
+    if (other_ != nullptr) {
+      XCloseDisplay(other_);
+    }
+  }
+
+  Window MakeWindow(Window parent, int x) {
+    const Window window = XCreateSimpleWindow(other_, parent, x, 10, 200, 100, 0, 0, 0);
+    XMapWindow(other_, window);
+    return window;
+  }
+
+  void Watch(Window window) {
+    watch_ = std::make_unique<ForeignWindowWatch>(*display_, window, [this] { ++changes_; },
+                                                  [this] { ++restacks_; });
+  }
+
+  bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
+    XSync(other_, False);
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    const HWND ticker = CreateMessageWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+      if (message == WM_TIMER && (condition() || std::chrono::steady_clock::now() >= end)) {
+        PostQuitMessage(0);
+      }
+      return 0;
+    });
+    SetTimer(ticker, 1, 5);
+    loop_.Run();
+    DestroyWindow(ticker);
+    return condition();
+  }
+
+  static testing_support::XvfbServer* server_;
+  MessageLoop loop_;
+  std::unique_ptr<X11Display> display_;
+  Display* other_ = nullptr;
+  std::unique_ptr<ForeignWindowWatch> watch_;
+  int changes_ = 0;
+  int restacks_ = 0;
+};
+
+testing_support::XvfbServer* ForeignWindowWatchTest::server_ = nullptr;
+
+TEST_F(ForeignWindowWatchTest, RaisingTheFrameOfAWindowIsARestackAndMovingItIsNot) {
+  const Window root = DefaultRootWindow(other_);
+  const Window frame = MakeWindow(root, 0);
+  const Window client = MakeWindow(frame, 0);
+  const Window sibling = MakeWindow(root, 50);  // above the frame
+  XSync(other_, False);
+  Watch(client);
+
+  XRaiseWindow(other_, frame);
+  ASSERT_TRUE(PumpUntil([&] { return restacks_ == 1; }));
+  XMoveWindow(other_, frame, 30, 40);
+  XLowerWindow(other_, frame);
+  EXPECT_TRUE(PumpUntil([&] { return restacks_ == 2; }));
+  EXPECT_FALSE(PumpUntil([&] { return restacks_ > 2; }, 100ms)) << "the move counted as a restack";
+
+  // Framed anew (a window manager restarting): the new frame is watched.
+  const Window newFrame = MakeWindow(root, 300);
+  XReparentWindow(other_, client, newFrame, 0, 0);
+  XRaiseWindow(other_, sibling);
+  XSync(other_, False);
+  ASSERT_TRUE(PumpUntil([&] { return changes_ > 0; }));
+  const int before = restacks_;
+  XRaiseWindow(other_, newFrame);
+  EXPECT_TRUE(PumpUntil([&] { return restacks_ == before + 1; }));
+}
+
+TEST_F(ForeignWindowWatchTest, AWindowWithoutAFrameIsItsOwnTopLevel) {
+  const Window root = DefaultRootWindow(other_);
+  const Window window = MakeWindow(root, 0);
+  MakeWindow(root, 50);
+  XSync(other_, False);
+  Watch(window);
+  XRaiseWindow(other_, window);
+  EXPECT_TRUE(PumpUntil([&] { return restacks_ == 1 && changes_ == 1; }));
+}
+
+}  // namespace
+}  // namespace os

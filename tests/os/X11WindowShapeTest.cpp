@@ -1,0 +1,237 @@
+// Translucent windows without a compositor: cut to what they draw, for
+// drawing and for the pointer, and made whole again while a compositor
+// (xcompmgr) runs. Also the size and position hints of managed windows.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "MessageLoop.h"
+#include "WaitFor.h"
+#include "WindowApi.h"
+#include "X11Display.h"
+#include "X11Window.h"
+#include "XvfbServer.h"
+
+namespace os {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr SIZE kSize{100, 60};
+constexpr RECT kPlace{200, 100, 200 + kSize.cx, 100 + kSize.cy};
+// The one opaque part of the window's picture, in window coordinates.
+constexpr RECT kOpaque{10, 10, 40, 40};
+constexpr POINT kInsideOpaque{20, 20};
+constexpr POINT kBesideOpaque{70, 30};
+
+// A premultiplied ARGB picture, transparent but for one opaque rectangle.
+std::vector<std::uint32_t> PictureWith(const RECT& opaque) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kSize.cx * kSize.cy), 0);
+  for (int y = opaque.top; y < opaque.bottom; ++y) {
+    for (int x = opaque.left; x < opaque.right; ++x) {
+      pixels[static_cast<std::size_t>(y * kSize.cx + x)] = 0xFF3060A0;
+    }
+  }
+  return pixels;
+}
+
+// The rectangles of one of a window's shapes, as another client sees them.
+std::vector<RECT> ShapeOf(Display* probe, HWND hwnd, int kind) {
+  int count = 0;
+  int ordering = 0;
+  XRectangle* rectangles = XShapeGetRectangles(probe, static_cast<Window>(hwnd), kind, &count, &ordering);
+  std::vector<RECT> shape;
+  for (int i = 0; i < count; ++i) {
+    const XRectangle& r = rectangles[i];
+    shape.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+  }
+  XFree(rectangles);
+  return shape;
+}
+
+bool IsCut(Display* probe, HWND hwnd) {
+  int bounding = 0;
+  int clip = 0;
+  int ignored = 0;
+  unsigned int size = 0;
+  XShapeQueryExtents(probe, static_cast<Window>(hwnd), &bounding, &ignored, &ignored, &size, &size, &clip, &ignored,
+                     &ignored, &size, &size);
+  return bounding != 0;
+}
+
+// A private X server without a window manager (nothing here needs one),
+// per test a loop and its display, and a window whose procedure paints
+// `picture_` as the toolkit does: shape first, then pixels.
+class X11WindowShapeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new testing_support::XvfbServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(server_->IsRunning());
+    display_ = X11Display::Open(loop_);
+    ASSERT_NE(display_, nullptr);
+    probe_ = XOpenDisplay(server_->Display().c_str());
+    ASSERT_NE(probe_, nullptr);
+  }
+
+  void TearDown() override {
+    window_.reset();
+    display_.reset();
+    if (probe_ != nullptr) {
+      XCloseDisplay(probe_);
+    }
+  }
+
+  X11Window& MakeShownWindow(const WindowStyle& style) {
+    window_ = X11Window::Create(*display_, kPlace, style, "shape test",
+                                [this](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+                                  if (message == WM_PAINT) {
+                                    Paint({0, 0, kSize.cx, kSize.cy});
+                                  } else if (message == WM_LBUTTONDOWN) {
+                                    ++clicks_;
+                                  }
+                                  return 0;
+                                });
+    EXPECT_NE(window_, nullptr);
+    ShowWindow(window_->Handle(), SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(window_->Handle()); }));
+    return *window_;
+  }
+
+  void Paint(const RECT& area) {
+    const auto* pixels = reinterpret_cast<const unsigned char*>(picture_.data());
+    window_->UpdateShape(pixels, kSize.cx * 4, kSize, area);
+    window_->PutImage(pixels, kSize.cx * 4, area);
+  }
+
+  bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    const HWND ticker = CreateMessageWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+      if (message == WM_TIMER && (condition() || std::chrono::steady_clock::now() >= end)) {
+        PostQuitMessage(0);
+      }
+      return 0;
+    });
+    SetTimer(ticker, 1, 5);
+    loop_.Run();
+    DestroyWindow(ticker);
+    return condition();
+  }
+
+  ::testing::AssertionResult HasShape(const std::vector<RECT>& expected) {
+    const HWND hwnd = window_->Handle();
+    if (PumpUntil([&] {
+          return ShapeOf(probe_, hwnd, ShapeBounding) == expected && ShapeOf(probe_, hwnd, ShapeInput) == expected;
+        })) {
+      return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult failure = ::testing::AssertionFailure() << "bounding shape:";
+    for (const RECT& r : ShapeOf(probe_, hwnd, ShapeBounding)) {
+      failure << " " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+    }
+    return failure;
+  }
+
+  // Clicks a point of the window (window coordinates) with xdotool.
+  static bool ClickAt(POINT point) {
+    const std::string command = "xdotool mousemove " + std::to_string(kPlace.left + point.x) + " " +
+                                std::to_string(kPlace.top + point.y) + " click 1";
+    return std::system(command.c_str()) == 0;
+  }
+
+  static testing_support::XvfbServer* server_;
+  MessageLoop loop_;
+  std::unique_ptr<X11Display> display_;
+  Display* probe_ = nullptr;  // another client, as the game would be
+  std::unique_ptr<X11Window> window_;
+  std::vector<std::uint32_t> picture_ = PictureWith(kOpaque);
+  int clicks_ = 0;
+};
+
+testing_support::XvfbServer* X11WindowShapeTest::server_ = nullptr;
+
+TEST_F(X11WindowShapeTest, WithoutACompositorATranslucentWindowIsCutToWhatItDraws) {
+  // Another client's window below ours, as the game's would be.
+  const Window below = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), kPlace.left - 50, kPlace.top - 50,
+                                           300, 200, 0, 0, 0x204080);
+  XSelectInput(probe_, below, ButtonPressMask);
+  XMapWindow(probe_, below);
+  XSync(probe_, False);
+
+  X11Window& window = MakeShownWindow({.popup = true, .translucent = true});
+  ASSERT_FALSE(display_->IsCompositing());
+  ASSERT_TRUE(HasShape({kOpaque}));
+
+  // A click beside what the window draws reaches the window below.
+  ASSERT_TRUE(ClickAt(kBesideOpaque));
+  EXPECT_TRUE(testing_support::WaitFor([&] {
+    XEvent event;
+    return XCheckTypedWindowEvent(probe_, below, ButtonPress, &event) != 0;
+  }));
+  ASSERT_TRUE(ClickAt(kInsideOpaque));
+  EXPECT_TRUE(PumpUntil([&] { return clicks_ == 1; }));
+
+  // A repaint that draws elsewhere moves the cut with it.
+  picture_ = PictureWith({50, 20, 90, 30});
+  Paint({0, 0, kSize.cx, kSize.cy});
+  EXPECT_TRUE(HasShape({{50, 20, 90, 30}}));
+  (void)window;
+  XDestroyWindow(probe_, below);
+  XSync(probe_, False);
+}
+
+TEST_F(X11WindowShapeTest, ACompositorComingAndGoingMakesTheWindowWholeAndCutsItAgain) {
+  X11Window& window = MakeShownWindow({.popup = true, .translucent = true});
+  ASSERT_TRUE(HasShape({kOpaque}));
+  {
+    testing_support::ChildProcess compositor({"xcompmgr"});
+    ASSERT_TRUE(compositor.IsStarted());
+    EXPECT_TRUE(PumpUntil([&] { return display_->IsCompositing() && !IsCut(probe_, window.Handle()); }));
+  }
+  // The window asks for a paint and is cut to it.
+  EXPECT_TRUE(PumpUntil([&] { return !display_->IsCompositing(); }));
+  EXPECT_TRUE(HasShape({kOpaque}));
+}
+
+TEST_F(X11WindowShapeTest, OpaqueWindowsAreNeverCut) {
+  X11Window& window = MakeShownWindow({.popup = true});
+  Paint({0, 0, kSize.cx, kSize.cy});
+  XSync(probe_, False);
+  EXPECT_FALSE(IsCut(probe_, window.Handle()));
+}
+
+TEST_F(X11WindowShapeTest, ManagedWindowsSayTheirPlaceAndFixedSizeAsTheProgramMovesThem) {
+  X11Window& window = MakeShownWindow({.popup = true, .translucent = true, .fixedSize = true});
+  const auto hintsAre = [&](const RECT& rect) {
+    XSizeHints hints{};
+    long supplied = 0;
+    XGetWMNormalHints(probe_, static_cast<Window>(window.Handle()), &hints, &supplied);
+    const long wanted = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize;
+    return (hints.flags & wanted) == wanted && hints.x == rect.left && hints.y == rect.top &&
+           hints.width == rect.Width() && hints.height == rect.Height() && hints.min_width == rect.Width() &&
+           hints.max_width == rect.Width() && hints.min_height == rect.Height() && hints.max_height == rect.Height();
+  };
+  EXPECT_TRUE(testing_support::WaitFor([&] { return hintsAre(kPlace); }));
+  const RECT moved{30, 40, 30 + 288, 40 + 274};
+  window.Move(moved);
+  EXPECT_TRUE(testing_support::WaitFor([&] { return hintsAre(moved); }));
+  window.Resize({570, 475});
+  EXPECT_TRUE(testing_support::WaitFor([&] { return hintsAre({30, 40, 30 + 570, 40 + 475}); }));
+}
+
+}  // namespace
+}  // namespace os
