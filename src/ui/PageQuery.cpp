@@ -59,7 +59,7 @@ bool IsBridgeOrigin(std::string_view origin) {
 
 bool OnPageQuery(toolkit::EventArgs& event) {
   auto* query = dynamic_cast<emberwatch::EventCefQuery*>(&event);
-  if (query == nullptr || event.name != "on_EventCefQuery") {
+  if (query == nullptr) {
     return false;
   }
   if (!IsBridgeOrigin(query->origin)) {
