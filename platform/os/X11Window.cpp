@@ -425,12 +425,14 @@ void X11Window::HandleEvent(const _XEvent& event) {
 
 void X11Window::OnMotion(const _XEvent& event) {
   const XMotionEvent& motion = event.xmotion;
+  pointerPosition_ = {motion.x_root, motion.y_root};
   SyncModifiers(motion.state);
   Send(WM_MOUSEMOVE, KeyState(motion.state), MAKELPARAM(motion.x, motion.y));
 }
 
 void X11Window::OnButton(const _XEvent& buttonEvent, bool isPress) {
   const XButtonEvent& event = buttonEvent.xbutton;
+  pointerPosition_ = {event.x_root, event.y_root};
   SyncModifiers(event.state);
   if (event.button == Button4 || event.button == Button5) {
     if (isPress) {

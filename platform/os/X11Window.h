@@ -116,6 +116,10 @@ class X11Window {
 
   // Whether the window has the keyboard focus.
   bool HasFocus() const { return hasFocus_; }
+  // Where the pointer was, in root coordinates, at the last pointer event
+  // on the window: unlike the client coordinates of the messages, it does
+  // not depend on where the window was when the server sent the event.
+  POINT LastPointerPosition() const { return pointerPosition_; }
   // The window's input context; nullptr without an input method.
   X11InputContext* InputContext() const { return inputContext_.get(); }
   // Called by X11Display as its input method changes: the old context ends
@@ -175,6 +179,7 @@ class X11Window {
   unsigned long cursorHandle_ = 0;  // Xlib's Cursor; 0 is the parent's
   std::unique_ptr<X11InputContext> inputContext_;
   bool hasFocus_ = false;
+  POINT pointerPosition_;
   // Where the window is, to tell moves and resizes apart, and where we last
   // asked it to be, to tell the user's moves from ours.
   RECT rect_;

@@ -474,7 +474,7 @@ void SHostWnd::OnMouseMove(os::WPARAM keys, os::LPARAM lParam) {
   pointer_ = point;
   if (dragStart_) {
     if ((keys & os::MK_LBUTTON) != 0) {
-      DragTo(point);
+      DragTo();
       return;
     }
     dragStart_.reset();
@@ -533,11 +533,13 @@ void SHostWnd::OnMouseLeave() {
   SetHover(nullptr);
 }
 
-void SHostWnd::DragTo(os::POINT point) {
+void SHostWnd::DragTo() {
   const os::RECT rect = GetWindowRect();
-  // The pointer stays over the point it pressed, so the window moves by how
-  // far the pointer is from it.
-  os::RECT moving = rect.Offset(point.x - dragStart_->x, point.y - dragStart_->y);
+  // The pointer stays over the point it pressed. Placed from the pointer's
+  // root position, as the window may have moved since the server reported
+  // the pointer relative to it (a window manager applies moves late).
+  const os::POINT pointer = window_->LastPointerPosition();
+  os::RECT moving = rect.Offset(pointer.x - dragStart_->x - rect.left, pointer.y - dragStart_->y - rect.top);
   if (moving == rect) {
     return;
   }

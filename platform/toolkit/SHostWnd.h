@@ -151,7 +151,7 @@ class SHostWnd : public IWindowHost {
   void OnShowWindow(bool isShown);
   // Moves the window with the pointer while a caption is held, telling the
   // program first (WM_MOVING), as a title-bar drag does.
-  void DragTo(os::POINT point);
+  void DragTo();
   void SetHover(SWindow* window);
   void UpdateToolTip();
   void OnSize(os::SIZE size);

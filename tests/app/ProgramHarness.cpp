@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <cairo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -39,6 +40,9 @@ constexpr os::SIZE kBarSize{560, 125};
 constexpr os::SIZE kSettingsDialogSize{250, 285};
 constexpr os::SIZE kUpdateDialogSize{922, 230};
 constexpr int kMenuWidth = 125;
+// The main window's btn_min: at 841, 8 in the caption, inside the frame's
+// 17-pixel padding, 16 x 16.
+constexpr os::POINT kMinimiseButtonCentre{17 + 841 + 8, 17 + 8 + 8};
 constexpr auto kStopGrace = 5s;
 constexpr auto kToolDeadline = 10s;
 constexpr int kMaxStoredEvents = 10000;
@@ -122,11 +126,16 @@ void ProgramHarness::Child::Stop() {
 
 std::string ProgramHarness::Child::Output() const { return ReadFile(log_); }
 
-ProgramHarness::ProgramHarness()
-    : desktop_(testing_support::XvfbServer::WindowManager::kOpenbox, kScreen),
+ProgramHarness::ProgramHarness() : ProgramHarness(Desktop{}) {}
+
+ProgramHarness::ProgramHarness(const Desktop& desktop)
+    : desktopKind_(desktop),
+      desktop_(desktop.windowManager, kScreen),
       probe_(desktop_.IsRunning() ? XOpenDisplay(desktop_.Display().c_str()) : nullptr),
       windows_(desktop_.IsRunning() ? os::DesktopWindows::Open() : nullptr),
-      compositor_({"xcompmgr"}, temp_ / "xcompmgr.log"),
+      compositor_(desktop.isComposited ? std::make_unique<Child>(std::vector<std::string>{"xcompmgr"},
+                                                                 temp_ / "xcompmgr.log")
+                                       : nullptr),
       services_(EMBERWATCH_SERVICES_BINARY, MadeFolder(temp_ / "services")),
       program_(MadeFolder(temp_ / "program") / "emberwatch") {
   std::error_code error;
@@ -142,8 +151,14 @@ ProgramHarness::~ProgramHarness() {
 }
 
 bool ProgramHarness::IsReady() {
-  return probe_ != nullptr && windows_ != nullptr && trayer_.IsRunning() &&
-         WaitFor([this] { return IsCompositing(); }) && services_.IsServing() && std::filesystem::exists(program_);
+  return IsDesktopReady() && services_.IsServing() && std::filesystem::exists(program_);
+}
+
+bool ProgramHarness::IsDesktopReady() {
+  if (probe_ == nullptr || windows_ == nullptr || !trayer_.IsRunning()) {
+    return false;
+  }
+  return desktopKind_.isComposited ? WaitFor([this] { return IsCompositing(); }) : !IsCompositing();
 }
 
 bool ProgramHarness::IsCompositing() {
@@ -340,6 +355,15 @@ ProgramHarness::FrameExtents ProgramHarness::FrameOf(os::HWND hwnd) {
   return frame;
 }
 
+os::POINT ProgramHarness::ExpectedBarCorner(os::HWND game) {
+  const os::RECT client = ClientArea(game);
+  const FrameExtents frame = FrameOf(game);
+  const int frameLeft = client.left - frame.left;
+  const int frameBottom = client.bottom + frame.bottom;
+  const int border = (frame.left + frame.right) / 2;
+  return {frameLeft + border, frameBottom - border - client.Height()};
+}
+
 os::SIZE ProgramHarness::ScreenSize() {
   const int screen = DefaultScreen(probe_);
   return {DisplayWidth(probe_, screen), DisplayHeight(probe_, screen)};
@@ -358,6 +382,46 @@ bool ProgramHarness::MovePointer(os::POINT point) {
 
 bool ProgramHarness::Click(os::POINT point, int button) {
   return Xdotool({"mousemove", std::to_string(point.x), std::to_string(point.y), "click", std::to_string(button)});
+}
+
+bool ProgramHarness::TakesClicksAt(os::HWND hwnd, os::POINT point) {
+  os::X11ErrorTrap trap(probe_);
+  const os::RECT area = ClientArea(hwnd);
+  int count = 0;
+  int ordering = 0;
+  XRectangle* rectangles = XShapeGetRectangles(probe_, static_cast<::Window>(hwnd), ShapeInput, &count, &ordering);
+  bool isInside = false;
+  for (int i = 0; i < count; ++i) {
+    const XRectangle& r = rectangles[i];
+    isInside = isInside || os::RECT{r.x, r.y, r.x + r.width, r.y + r.height}.Contains(
+                               {point.x - area.left, point.y - area.top});
+  }
+  if (rectangles != nullptr) {
+    XFree(rectangles);
+  }
+  return isInside && !trap.HasFailed();
+}
+
+bool ProgramHarness::MinimiseMainWindow() {
+  const os::HWND main = MainWindow();
+  const os::RECT area = ClientArea(main);
+  const os::POINT button{area.left + kMinimiseButtonCentre.x, area.top + kMinimiseButtonCentre.y};
+  return WaitFor([&] { return TakesClicksAt(main, button); }) && Click(button) &&
+         WaitFor([&] { return !Windows().IsWindowVisible(main); });
+}
+
+bool ProgramHarness::WatchClicks(os::HWND hwnd) {
+  os::X11ErrorTrap trap(probe_);
+  XSelectInput(probe_, static_cast<::Window>(hwnd), ButtonPressMask);
+  XSync(probe_, False);
+  return !trap.HasFailed();
+}
+
+bool ProgramHarness::WaitForClickOn(os::HWND hwnd) {
+  XEvent event;
+  return WaitFor([&] {
+    return XCheckTypedWindowEvent(probe_, static_cast<::Window>(hwnd), ButtonPress, &event) != 0;
+  }, kToolDeadline);
 }
 
 int ProgramHarness::CountEvents(const std::string& eventId) {

@@ -24,7 +24,8 @@ struct _XDisplay;
 namespace app {
 
 // The whole program on a desktop of its own, for one test: a private X
-// server with openbox, a tray (trayer), a compositor (xcompmgr), the local
+// server with a window manager (openbox unless the test names another), a
+// tray (trayer), a compositor (xcompmgr) unless the test does without, the local
 // services, and a copy of the program in a temporary folder (where it keeps
 // its config.ini) pointed at them, with a private runtime folder for its
 // single-instance lock. Stand-in game windows come and go on demand. Every
@@ -78,7 +79,15 @@ class ProgramHarness {
     friend bool operator==(const Picture&, const Picture&) = default;
   };
 
+  // The desktop the program runs on.
+  struct Desktop {
+    testing_support::XvfbServer::WindowManager windowManager = testing_support::XvfbServer::WindowManager::kOpenbox;
+    bool isComposited = true;  // xcompmgr runs
+  };
+
+  // On openbox with xcompmgr.
   ProgramHarness();
+  explicit ProgramHarness(const Desktop& desktop);
   ~ProgramHarness();
   ProgramHarness(const ProgramHarness&) = delete;
   ProgramHarness& operator=(const ProgramHarness&) = delete;
@@ -126,12 +135,31 @@ class ProgramHarness {
   os::RECT ClientArea(os::HWND hwnd);
   // _NET_FRAME_EXTENTS; all zero when the window has none.
   FrameExtents FrameOf(os::HWND hwnd);
+  // Where the program puts the bar for `game`: the frame's corner moved in
+  // by half the frame's extra width, and up from the frame's bottom by that
+  // border and the client height. That is the client's corner when the
+  // frame is as thick at the bottom as at the sides (i3's); openbox's is
+  // thicker at the bottom (its handle), so there the bar sits a little lower.
+  os::POINT ExpectedBarCorner(os::HWND game);
   os::SIZE ScreenSize();
 
+  // Whether the pointer's presses at `point` (root coordinates) go to
+  // `hwnd` as far as its input shape says: a window cut to what it draws
+  // takes none before its first paint.
+  bool TakesClicksAt(os::HWND hwnd, os::POINT point);
+  // Hides the main window with its own minimise button (to the tray) once
+  // the button takes clicks; whether it went.
+  bool MinimiseMainWindow();
   // Runs xdotool with `arguments`; whether it succeeded.
   bool Xdotool(const std::vector<std::string>& arguments);
   bool MovePointer(os::POINT point);
   bool Click(os::POINT point, int button = 1);
+  // Presses of the pointer's buttons on `hwnd` (a window whose presses no
+  // other client takes, as the stand-in game's) are counted from now on.
+  bool WatchClicks(os::HWND hwnd);
+  // Waits (bounded) for a press on a watched window; whether one came
+  // since the last that was waited for.
+  bool WaitForClickOn(os::HWND hwnd);
 
   // How many events with this "x_event_id" the tracking server holds.
   int CountEvents(const std::string& eventId);
@@ -157,16 +185,18 @@ class ProgramHarness {
   std::vector<os::HWND> ChildrenOf(os::HWND hwnd);
   bool HasProperty(os::HWND hwnd, const char* name);
   bool IsCompositing();
+  bool IsDesktopReady();
   Picture CaptureDrawable(os::HWND drawable, const os::RECT& area);
   std::vector<std::string> ProgramEnvironment() const;
   std::filesystem::path ConfigFile() const;
 
   testing_support::TempDir temp_;
+  Desktop desktopKind_;
   testing_support::XvfbServer desktop_;
   _XDisplay* probe_;
   std::unique_ptr<os::DesktopWindows> windows_;
   testing_support::TrayerProcess trayer_;
-  Child compositor_;
+  std::unique_ptr<Child> compositor_;  // none on a desktop without
   testing_support::ServicesProcess services_;
   std::filesystem::path program_;
   std::unique_ptr<services::EventStore> events_;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "WaitFor.h"
@@ -20,6 +21,7 @@ namespace testing_support {
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
+constexpr const char* kI3Config = "# i3 config file (v4)\nfont pango:monospace 8\n";
 
 pid_t Spawn(std::vector<std::string> arguments, posix_spawn_file_actions_t* actions = nullptr) {
   std::vector<char*> argv;
@@ -131,17 +133,27 @@ XvfbServer::XvfbServer(WindowManager manager, const std::string& screen) {
   }
   display_ = ":" + number;
   setenv("DISPLAY", display_.c_str(), 1);
+  if (manager != WindowManager::kNone && !StartWindowManager(manager)) {
+    Stop(manager_);
+    Stop(server_);
+    display_.clear();
+  }
+}
+
+bool XvfbServer::StartWindowManager(WindowManager manager) {
   if (manager == WindowManager::kOpenbox) {
     manager_ = Spawn({"openbox", "--sm-disable"});
-    if (manager_ <= 0 || !WaitFor([this] {
-          return HasRootProperty(display_, "_NET_SUPPORTING_WM_CHECK") &&
-                 HasRootProperty(display_, "_NET_WORKAREA") && FramesNewWindows(display_);
-        })) {
-      Stop(manager_);
-      Stop(server_);
-      display_.clear();
-    }
+  } else {
+    const std::string config = configFolder_ / "i3.conf";
+    std::ofstream(config) << kI3Config;
+    manager_ = Spawn({"i3", "-c", config});
   }
+  // i3 publishes no work area.
+  const bool hasWorkArea = manager == WindowManager::kOpenbox;
+  return manager_ > 0 && WaitFor([&] {
+           return HasRootProperty(display_, "_NET_SUPPORTING_WM_CHECK") &&
+                  (!hasWorkArea || HasRootProperty(display_, "_NET_WORKAREA")) && FramesNewWindows(display_);
+         });
 }
 
 XvfbServer::~XvfbServer() {

@@ -4,16 +4,21 @@
 
 #include <string>
 
+#include "TempDir.h"
+
 namespace testing_support {
 
-// A private X server (Xvfb) for the life of the object, optionally with the
-// openbox window manager, which speaks EWMH; the constructor returns once
-// openbox manages the screen (work area published, new windows framed).
+// A private X server (Xvfb) for the life of the object, optionally with a
+// window manager: openbox, which speaks EWMH, or the tiling i3; the
+// constructor returns once it manages the screen (new windows framed,
+// openbox's work area published).
 // Sets $DISPLAY for the process while it lives. IsRunning() is false when
 // Xvfb could not be started.
 class XvfbServer {
  public:
-  enum class WindowManager { kNone, kOpenbox };
+  // i3 (a tiling manager) starts with a configuration of its own: no bar,
+  // nothing started beside it, its default keys and borders.
+  enum class WindowManager { kNone, kOpenbox, kI3 };
 
   explicit XvfbServer(WindowManager manager = WindowManager::kNone, const std::string& screen = "1280x800x24");
   ~XvfbServer();
@@ -27,10 +32,14 @@ class XvfbServer {
   pid_t ServerPid() const { return server_; }
 
  private:
+  // Starts `manager` and waits until it frames new windows.
+  bool StartWindowManager(WindowManager manager);
+
   pid_t server_ = -1;
   pid_t manager_ = -1;
   std::string display_;
   std::string previousDisplay_;
+  TempDir configFolder_;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,180 @@
+// The bar and its settings dialog on the desktops players run: with and
+// without a compositor, and under a stacking (openbox) and a tiling (i3)
+// window manager. Each test runs the whole program on a private desktop of
+// the kind it names, with a stand-in game window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "ProgramHarness.h"
+#include "WaitFor.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::WaitFor;
+using WindowManager = testing_support::XvfbServer::WindowManager;
+
+constexpr auto kStartupBudget = 10s;
+constexpr const char* kGameGeometry = "800x500+200+150";
+constexpr os::SIZE kBarSize{560, 125};
+constexpr os::SIZE kSettingsDialogSize{250, 285};
+constexpr os::POINT kDialogOffset{25, 130};
+// The logo's centre, and a point beside the entries where the bar draws
+// nothing (four entries end 362 pixels in), in bar coordinates.
+constexpr os::POINT kLogoCentre{42, 42};
+constexpr os::RECT kBesideEntries{400, 10, 550, 115};
+// A point of the settings dialog's caption, in its own coordinates, and
+// how far a drag there takes it.
+constexpr os::POINT kDialogCaption{120, 15};
+constexpr os::POINT kDrag{60, 40};
+
+os::POINT TopLeft(const os::RECT& rect) { return {rect.left, rect.top}; }
+
+os::POINT Add(os::POINT a, os::POINT b) { return {a.x + b.x, a.y + b.y}; }
+
+std::string Name(WindowManager manager) { return manager == WindowManager::kI3 ? "i3" : "openbox"; }
+
+class DesktopTest {
+ protected:
+  explicit DesktopTest(const ProgramHarness::Desktop& desktop) : harness_(desktop) {}
+
+  // Starts the program and a game; the game once the bar is on it, else 0
+  // (and says why).
+  os::HWND StartWithGame() {
+    harness_.StartProgram();
+    // The main window opens in the middle of the screen, over the game.
+    if (!WaitFor([this] { return IsShown(harness_.MainWindow()); }, kStartupBudget) ||
+        !harness_.MinimiseMainWindow()) {
+      ADD_FAILURE() << "no main window to hide: " << harness_.ProgramOutput();
+      return 0;
+    }
+    const os::HWND game = harness_.StartGame(kGameGeometry);
+    if (game == 0 || !WaitForBarOn(game)) {
+      const os::RECT bar = Area(harness_.Bar());
+      const os::POINT corner = game != 0 ? harness_.ExpectedBarCorner(game) : os::POINT{};
+      ADD_FAILURE() << "game " << game << ", bar " << bar.Width() << "x" << bar.Height() << " at " << bar.left << ","
+                    << bar.top << (IsShown(harness_.Bar()) ? " shown" : " hidden") << ", expected at " << corner.x
+                    << "," << corner.y;
+      return 0;
+    }
+    return game;
+  }
+
+  os::RECT Area(os::HWND hwnd) { return harness_.ClientArea(hwnd); }
+  bool IsShown(os::HWND hwnd) { return hwnd != 0 && harness_.Windows().IsWindowVisible(hwnd); }
+
+  bool WaitForBarOn(os::HWND game) {
+    return WaitFor([&] {
+      const os::RECT bar = Area(harness_.Bar());
+      return IsShown(harness_.Bar()) && TopLeft(bar) == harness_.ExpectedBarCorner(game) &&
+             bar.Width() == kBarSize.cx && bar.Height() == kBarSize.cy;
+    }, kStartupBudget);
+  }
+
+  ProgramHarness harness_;
+};
+
+class WindowManagerTest : public DesktopTest, public ::testing::TestWithParam<WindowManager> {
+ protected:
+  WindowManagerTest() : DesktopTest({.windowManager = GetParam()}) {}
+  void SetUp() override { ASSERT_TRUE(harness_.IsReady()); }
+};
+
+TEST_P(WindowManagerTest, BarSitsOnTheGameAndTheSettingsDialogOpensAtItsOwnSizeBesideIt) {
+  const os::HWND game = StartWithGame();
+  ASSERT_NE(game, 0u) << harness_.ProgramOutput();
+
+  const os::POINT bar = TopLeft(Area(harness_.Bar()));
+  ASSERT_TRUE(harness_.Click(Add(bar, kLogoCentre)));
+  const os::HWND dialog = harness_.SettingsDialog();
+  const auto isAt = [&](os::POINT corner) {
+    const os::RECT area = Area(dialog);
+    return IsShown(dialog) && TopLeft(area) == corner && area.Width() == kSettingsDialogSize.cx &&
+           area.Height() == kSettingsDialogSize.cy;
+  };
+  const os::POINT corner = Add(bar, kDialogOffset);
+  EXPECT_TRUE(WaitFor([&] { return isAt(corner); }))
+      << "dialog at " << Area(dialog).left << "," << Area(dialog).top << " " << Area(dialog).Width() << "x"
+      << Area(dialog).Height();
+
+  // Its caption drags it.
+  const os::POINT from = Add(corner, kDialogCaption);
+  const os::POINT to = Add(from, kDrag);
+  ASSERT_TRUE(harness_.Xdotool({"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1",
+                                "mousemove", std::to_string(from.x + kDrag.x / 2), std::to_string(from.y + kDrag.y / 2),
+                                "mousemove", std::to_string(to.x), std::to_string(to.y), "mouseup", "1"}));
+  EXPECT_TRUE(WaitFor([&] { return isAt(Add(corner, kDrag)); }))
+      << "dialog at " << Area(dialog).left << "," << Area(dialog).top;
+
+  std::error_code ignored;  // a folder that cannot be made fails the writing
+  std::filesystem::create_directories(SCREENSHOT_DIR, ignored);
+  EXPECT_TRUE(ProgramHarness::SavePng(harness_.CaptureScreen(),
+                                      std::filesystem::path(SCREENSHOT_DIR) / ("desktop-" + Name(GetParam()) + ".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, ::testing::Values(WindowManager::kOpenbox, WindowManager::kI3),
+                         [](const ::testing::TestParamInfo<WindowManager>& info) { return Name(info.param); });
+
+// Under i3, which tiles the game over the screen, so the screen beside the
+// bar shows the game.
+class CompositingTest : public DesktopTest, public ::testing::TestWithParam<bool> {
+ protected:
+  CompositingTest() : DesktopTest({.windowManager = WindowManager::kI3, .isComposited = GetParam()}) {}
+  void SetUp() override { ASSERT_TRUE(harness_.IsReady()); }
+
+  // What the screen shows at a point, 0xRRGGBB.
+  std::uint32_t ScreenAt(os::POINT point) { return harness_.Capture({point.x, point.y, point.x + 1, point.y + 1}).pixels.at(0); }
+};
+
+// The game's sky is one colour along each row where the bar sits: beside
+// the bar it shows what the game draws on that row.
+TEST_P(CompositingTest, BesideTheEntriesTheGameShowsAndWithoutACompositorTakesTheClicks) {
+  const os::HWND game = StartWithGame();
+  ASSERT_NE(game, 0u) << harness_.ProgramOutput();
+  const os::RECT bar = Area(harness_.Bar());
+  const int besideTheBar = Area(game).right - 5;
+  ASSERT_GT(besideTheBar, bar.right);
+  // No tip over the bar.
+  ASSERT_TRUE(harness_.MovePointer({besideTheBar, bar.bottom + 50}));
+
+  const auto showsTheGame = [&] {
+    for (int y = bar.top + kBesideEntries.top; y < bar.top + kBesideEntries.bottom; y += 7) {
+      const std::uint32_t sky = ScreenAt({besideTheBar, y});
+      for (int x = bar.left + kBesideEntries.left; x < bar.left + kBesideEntries.right; x += 13) {
+        if (ScreenAt({x, y}) != sky) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  const os::POINT logo = Add(TopLeft(bar), kLogoCentre);
+  const auto showsTheLogo = [&] { return ScreenAt(logo) != ScreenAt({besideTheBar, logo.y}); };
+  EXPECT_TRUE(WaitFor([&] { return showsTheLogo() && showsTheGame(); }))
+      << "logo " << (showsTheLogo() ? "shown" : "not shown") << ", game beside the entries "
+      << (showsTheGame() ? "shown" : "not shown");
+
+  std::error_code ignored;
+  std::filesystem::create_directories(SCREENSHOT_DIR, ignored);
+  const std::string name = GetParam() ? "bar-composited.png" : "bar-without-compositor.png";
+  EXPECT_TRUE(ProgramHarness::SavePng(harness_.CaptureScreen(), std::filesystem::path(SCREENSHOT_DIR) / name));
+
+  if (!GetParam()) {
+    ASSERT_TRUE(harness_.WatchClicks(game));
+    ASSERT_TRUE(harness_.Click(Add(TopLeft(bar), {(kBesideEntries.left + kBesideEntries.right) / 2, 60})));
+    EXPECT_TRUE(harness_.WaitForClickOn(game)) << "the click beside the entries did not reach the game";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, CompositingTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithXcompmgr" : "WithoutCompositor");
+                         });
+
+}  // namespace
+}  // namespace app
