@@ -59,8 +59,11 @@ void TextStyle::RegisterAttributes(AttributeTable& table, const Font& defaultFon
     });
   };
   add("face", [this](std::string_view value) {
+    if (value.empty()) {
+      return false;
+    }
     font.face = std::string(value);
-    return !value.empty();
+    return true;
   });
   add("fontSize", [this, base = defaultFont.size](std::string_view value) {
     const bool isRelative = !value.empty() && (value.front() == '+' || value.front() == '-');

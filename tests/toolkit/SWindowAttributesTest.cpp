@@ -48,6 +48,7 @@ TEST(SWindowAttributesTest, ARefusedValueKeepsThePreviousOne) {
       {"checked", "1", "2", [](SWindow& w) { return std::to_string(w.IsChecked()); }},
       {"color", "#00ff00", "green", [](SWindow& w) { return ColorText(w.GetTextStyle().color); }},
       {"fontSize", "20", "0", [](SWindow& w) { return std::to_string(w.GetTextStyle().font.size); }},
+      {"face", "Noto Sans", "", [](SWindow& w) { return w.GetTextStyle().font.face; }},
   };
   for (const Case& c : cases) {
     SWindow window;
