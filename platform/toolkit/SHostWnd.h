@@ -22,8 +22,11 @@ namespace toolkit {
 // resource. The layout's root element holds the host's own attributes
 // ("title", "name", "width", "height" — "content" sizes the window from its
 // tree —, "translucent", "toolWindow", "wheelToHover", "unmanaged" for
-// windows the window manager must leave alone, like menus, "icon" for the
-// window's icon resource) and one child, the root window of the tree.
+// windows the window manager must leave alone, like menus and overlays,
+// "icon" for the window's icon resource) and one child, the root window of
+// the tree. Translucent windows are cut to what they draw while no
+// compositor runs (os::X11Window::UpdateShape); managed ones keep the size
+// the program gives them.
 //
 //   class Bar : public SHostWnd {
 //    public:
