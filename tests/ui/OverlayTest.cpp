@@ -309,8 +309,14 @@ TEST_F(OverlayTest, TheBarFollowsTheGameWindowAndHidesWithIt) {
   };
   EXPECT_TRUE(environment_->PumpUntil(isOnCorner));
 
+  // The window manager moves the game a little later: the bar must follow
+  // it to the new place, not merely still sit on the old one.
+  const os::POINT before = game.BarCorner();
   game.Move(420, 260);
-  EXPECT_TRUE(environment_->PumpUntil(isOnCorner));
+  EXPECT_TRUE(environment_->PumpUntil([&] {
+    const os::POINT corner = game.BarCorner();
+    return (corner.x != before.x || corner.y != before.y) && isOnCorner();
+  }));
 
   game.Minimise();
   EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }, 2s));
