@@ -44,9 +44,6 @@ constexpr const char* kGameGeometry = "800x500+200+150";
 constexpr os::SIZE kMainWindowSize{922, 532};
 // The bar's first child, the logo button.
 constexpr int kLogoSide = 84;
-// btn_min of the main window: at 841, 8 in the caption, inside the frame's
-// 17-pixel padding, 16 x 16.
-constexpr os::POINT kMinimiseButtonCentre{17 + 841 + 8, 17 + 8 + 8};
 // The tray menu: 16-pixel margins and 30-pixel items; "退出" is the second.
 constexpr int kMenuMargin = 16;
 constexpr int kMenuItemHeight = 30;
@@ -98,22 +95,8 @@ class ProgramTest : public ::testing::Test {
 
   os::RECT Area(os::HWND hwnd) { return harness_.ClientArea(hwnd); }
 
-  // Where the program puts the bar for `game`: the frame's corner moved in
-  // by half the frame's extra width, and up from the frame's bottom by that
-  // border and the client height. That is the client's corner when the
-  // frame is as thick at the bottom as at the sides; openbox's is thicker
-  // at the bottom (its handle), so here the bar sits a little lower.
-  os::POINT BarCornerFor(os::HWND game) {
-    const os::RECT client = Area(game);
-    const ProgramHarness::FrameExtents frame = harness_.FrameOf(game);
-    const int frameLeft = client.left - frame.left;
-    const int frameBottom = client.bottom + frame.bottom;
-    const int border = (frame.left + frame.right) / 2;
-    return {frameLeft + border, frameBottom - border - client.Height()};
-  }
-
   bool WaitForBarOn(os::HWND game, std::chrono::milliseconds deadline = kFollowDeadline) {
-    return WaitFor([&] { return IsShown(harness_.Bar()) && TopLeft(Area(harness_.Bar())) == BarCornerFor(game); },
+    return WaitFor([&] { return IsShown(harness_.Bar()) && TopLeft(Area(harness_.Bar())) == harness_.ExpectedBarCorner(game); },
                    deadline);
   }
 
@@ -124,14 +107,6 @@ class ProgramTest : public ::testing::Test {
   os::POINT LogoCentre() {
     const os::POINT corner = TopLeft(Area(harness_.Bar()));
     return {corner.x + kLogoSide / 2, corner.y + kLogoSide / 2};
-  }
-
-  // Hides the main window with its own minimise button.
-  bool MinimiseMainWindow() {
-    const os::HWND main = harness_.MainWindow();
-    const os::POINT corner = TopLeft(Area(main));
-    return harness_.Click({corner.x + kMinimiseButtonCentre.x, corner.y + kMinimiseButtonCentre.y}) &&
-           WaitFor([&] { return !IsShown(main); });
   }
 
   bool WaitForEvents(const std::string& eventId, int count) {
@@ -299,7 +274,7 @@ TEST_F(ProgramTest, TrayIconShowsTheMainWindowAndItsMenuEndsTheProgram) {
   const os::HWND main = harness_.MainWindow();
   const os::RECT icon = Area(harness_.TrayIcon());
 
-  ASSERT_TRUE(MinimiseMainWindow());
+  ASSERT_TRUE(harness_.MinimiseMainWindow());
   ASSERT_TRUE(harness_.Click(Centre(icon), 1));
   EXPECT_TRUE(WaitFor([&] { return IsShown(main); })) << "a left click on the icon shows the main window";
 
@@ -336,14 +311,14 @@ TEST_F(ProgramTest, MainWindowIsCentredAndASecondInstanceBringsItForward) {
   }
   {
     SCOPED_TRACE("hidden in the tray");
-    ASSERT_TRUE(MinimiseMainWindow());
+    ASSERT_TRUE(harness_.MinimiseMainWindow());
     ExpectSecondInstanceBringsForward(main);
   }
 }
 
 TEST_F(ProgramTest, LogoTipShowsAfterItsDelayAndStaysInsideTheWorkArea) {
   ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
-  ASSERT_TRUE(MinimiseMainWindow());
+  ASSERT_TRUE(harness_.MinimiseMainWindow());
   const os::SIZE screen = harness_.ScreenSize();
   const os::POINT awayFromTheBar{5, screen.cy - 5};
 
@@ -382,7 +357,7 @@ TEST_F(ProgramTest, ScreenshotsOfTheMainWindowTheBarAndTheSettingsDialog) {
   EXPECT_TRUE(SaveScreenshot(
       harness_.MainWindow(), [&](const os::RECT& area) { return Crop(desktop, area); }, "main-window.png"));
 
-  ASSERT_TRUE(MinimiseMainWindow());
+  ASSERT_TRUE(harness_.MinimiseMainWindow());
   const os::HWND game = harness_.StartGame(kGameGeometry);
   ASSERT_NE(game, 0u);
   ASSERT_TRUE(WaitForBarOn(game, kStartupBudget));
