@@ -12,6 +12,7 @@
 #include "MessageLoop.h"
 #include "WindowApi.h"
 #include "X11Display.h"
+#include "PumpUntil.h"
 #include "XvfbServer.h"
 
 namespace os {
@@ -58,17 +59,7 @@ class ForeignWindowWatchTest : public ::testing::Test {
 
   bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
     XSync(other_, False);
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    const HWND ticker = CreateMessageWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-      if (message == WM_TIMER && (condition() || std::chrono::steady_clock::now() >= end)) {
-        PostQuitMessage(0);
-      }
-      return 0;
-    });
-    SetTimer(ticker, 1, 5);
-    loop_.Run();
-    DestroyWindow(ticker);
-    return condition();
+    return testing_support::PumpUntil(loop_, condition, deadline);
   }
 
   static testing_support::XvfbServer* server_;

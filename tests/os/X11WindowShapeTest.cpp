@@ -20,6 +20,7 @@
 #include "WindowApi.h"
 #include "X11Display.h"
 #include "X11Window.h"
+#include "PumpUntil.h"
 #include "XvfbServer.h"
 
 namespace os {
@@ -119,17 +120,7 @@ class X11WindowShapeTest : public ::testing::Test {
   }
 
   bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    const HWND ticker = CreateMessageWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-      if (message == WM_TIMER && (condition() || std::chrono::steady_clock::now() >= end)) {
-        PostQuitMessage(0);
-      }
-      return 0;
-    });
-    SetTimer(ticker, 1, 5);
-    loop_.Run();
-    DestroyWindow(ticker);
-    return condition();
+    return testing_support::PumpUntil(loop_, condition, deadline);
   }
 
   ::testing::AssertionResult HasShape(const std::vector<RECT>& expected) {
