@@ -87,6 +87,7 @@ class BrowserDialogTest : public ::testing::Test {
     // The altar file comes from the local services.
     servicesData_ = new testing_support::TempDir();
     services_ = new testing_support::ServicesProcess(EMBERWATCH_SERVICES_BINARY, servicesData_->Path());
+    isServing_ = services_->IsServing();
     setenv("EMBERWATCH_DOWNLOAD_HOST", services_->DownloadHost().c_str(), 1);
     setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
     setenv("EMBERWATCH_DATA_SOURCE", "Ember Test Site", 1);
@@ -117,6 +118,7 @@ class BrowserDialogTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(environment_->IsReady());
     ASSERT_TRUE(runtime_->IsStarted());
+    ASSERT_TRUE(isServing_);
     // The dialog's owner, shown, as the bar is for the real one.
     owner_ = std::make_unique<DiabloIVSettingDlg>();
     ASSERT_NE(owner_->Create(0, 0, 0, 300, 200, 0, 0), 0u);
@@ -209,6 +211,7 @@ class BrowserDialogTest : public ::testing::Test {
 
   static inline testing_support::TempDir* servicesData_ = nullptr;
   static inline testing_support::ServicesProcess* services_ = nullptr;
+  static inline bool isServing_ = false;
   static inline TestHttpServer* api_ = nullptr;
   static inline TestHttpServer* pages_ = nullptr;
   static inline TestHttpServer* foreign_ = nullptr;
