@@ -45,6 +45,8 @@ constexpr int kMenuWidth = 125;
 constexpr os::POINT kMinimiseButtonCentre{17 + 841 + 8, 17 + 8 + 8};
 constexpr auto kStopGrace = 5s;
 constexpr auto kToolDeadline = 10s;
+// How long a window may take to answer a click before it is clicked again.
+constexpr auto kClickAnswer = 1s;
 constexpr int kMaxStoredEvents = 10000;
 constexpr std::string_view kGameWindowLine = "window 0x";
 constexpr std::string_view kReportSection = "[report]";
@@ -406,8 +408,14 @@ bool ProgramHarness::MinimiseMainWindow() {
   const os::HWND main = MainWindow();
   const os::RECT area = ClientArea(main);
   const os::POINT button{area.left + kMinimiseButtonCentre.x, area.top + kMinimiseButtonCentre.y};
-  return WaitFor([&] { return TakesClicksAt(main, button); }) && Click(button) &&
-         WaitFor([&] { return !Windows().IsWindowVisible(main); });
+  // A click that comes before the window has painted its button (and, with
+  // no compositor, been cut to it) is lost: click again until it hides.
+  return WaitFor([&] {
+    if (TakesClicksAt(main, button) && !Click(button)) {
+      return false;
+    }
+    return WaitFor([&] { return !Windows().IsWindowVisible(main); }, kClickAnswer);
+  });
 }
 
 bool ProgramHarness::WatchClicks(os::HWND hwnd) {

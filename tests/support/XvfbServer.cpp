@@ -21,7 +21,9 @@ namespace testing_support {
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
-constexpr const char* kI3Config = "# i3 config file (v4)\nfont pango:monospace 8\n";
+// The pointer stays where the test puts it: no focus following it, no warping to focused windows.
+constexpr const char* kI3Config =
+    "# i3 config file (v4)\nfont pango:monospace 8\nfocus_follows_mouse no\nmouse_warping none\n";
 
 pid_t Spawn(std::vector<std::string> arguments, posix_spawn_file_actions_t* actions = nullptr) {
   std::vector<char*> argv;
