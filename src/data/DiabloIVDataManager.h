@@ -23,6 +23,7 @@
 #include "ScheduleSnapshot.h"
 #include "SettingsStore.h"
 #include "StopFlag.h"
+#include "WatchedEvents.h"
 #include "WindowTypes.h"
 
 namespace data {
@@ -80,14 +81,17 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   void SetAlpha(std::int32_t percent) { settings_.SetAlpha(percent); }
   // The opacity as the toolkit's alpha text: 100 gives "255", 50 gives "127".
   std::wstring GetAlphaText() const;
-  std::int32_t GetHelltideOption() const { return settings_.GetHelltideOption(); }
-  void SetHelltideOption(std::int32_t on) { settings_.SetHelltideOption(on); }
-  std::int32_t GetLegionOption() const { return settings_.GetLegionOption(); }
-  void SetLegionOption(std::int32_t on) { settings_.SetLegionOption(on); }
-  std::int32_t GetWorldBossOption() const { return settings_.GetWorldBossOption(); }
-  void SetWorldBossOption(std::int32_t on) { settings_.SetWorldBossOption(on); }
-  std::int32_t GetLilithOption() const { return settings_.GetLilithOption(); }
-  void SetLilithOption(std::int32_t on) { settings_.SetLilithOption(on); }
+  // An event's watch switch (nonzero means watched); set like the opacity.
+  std::int32_t GetWatchOption(WatchedEvent event) const { return settings_.GetWatchOption(event); }
+  void SetWatchOption(WatchedEvent event, std::int32_t on) { settings_.SetWatchOption(event, on); }
+  std::int32_t GetHelltideOption() const { return GetWatchOption(WatchedEvent::kHelltide); }
+  void SetHelltideOption(std::int32_t on) { SetWatchOption(WatchedEvent::kHelltide, on); }
+  std::int32_t GetLegionOption() const { return GetWatchOption(WatchedEvent::kLegion); }
+  void SetLegionOption(std::int32_t on) { SetWatchOption(WatchedEvent::kLegion, on); }
+  std::int32_t GetWorldBossOption() const { return GetWatchOption(WatchedEvent::kWorldBoss); }
+  void SetWorldBossOption(std::int32_t on) { SetWatchOption(WatchedEvent::kWorldBoss, on); }
+  std::int32_t GetLilithOption() const { return GetWatchOption(WatchedEvent::kLilith); }
+  void SetLilithOption(std::int32_t on) { SetWatchOption(WatchedEvent::kLilith, on); }
 
   // One poll after a random delay of 1 to 10 s (schedule thread). True when
   // the API answered 200; false also when the stop flag cut the delay short.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "WatchedEvents.h"
+
 namespace data {
 
 // Legion and World Boss statuses.
@@ -20,6 +22,10 @@ struct ScheduleSnapshot {
   std::int64_t legionLeftTime = kNoLeftTime;
   std::int32_t worldBossStatus = kEventQuiet;
   std::int64_t worldBossLeftTime = kNoLeftTime;
+
+  // An event's status and left time; the altars have neither.
+  std::int32_t StatusOf(WatchedEvent event) const;
+  std::int64_t LeftTimeOf(WatchedEvent event) const;
 
   bool operator==(const ScheduleSnapshot&) const = default;
 };

@@ -27,18 +27,22 @@ void SettingsStore::Load(std::filesystem::path file) {
   file_ = std::move(file);
   os::RemoveLeftoverProfileFiles(file_);
   alpha_ = std::clamp(os::GetPrivateProfileInt(kSection, L"alpha", kDefaultAlpha, file_), kLowestAlpha, kHighestAlpha);
-  helltide_ = os::GetPrivateProfileInt(kSection, L"helltide", kDefaultSwitch, file_);
-  legion_ = os::GetPrivateProfileInt(kSection, L"legion", kDefaultSwitch, file_);
-  worldBoss_ = os::GetPrivateProfileInt(kSection, L"worldboss", kDefaultSwitch, file_);
-  lilith_ = os::GetPrivateProfileInt(kSection, L"lilith", kDefaultSwitch, file_);
+  for (const WatchedEventInfo& info : kWatchedEvents) {
+    watchOptions_[IndexOf(info.event)] =
+        os::GetPrivateProfileInt(kSection, os::AnsiToWide(info.kind), kDefaultSwitch, file_);
+  }
 }
 
-void SettingsStore::Write(const wchar_t* key, std::int32_t value, std::int32_t& member) {
+void SettingsStore::SetWatchOption(WatchedEvent event, std::int32_t on) {
+  Write(os::AnsiToWide(InfoOf(event).kind), on, watchOptions_[IndexOf(event)]);
+}
+
+void SettingsStore::Write(std::wstring_view key, std::int32_t value, std::int32_t& member) {
   Save(key, std::to_wstring(value));
   member = value;
 }
 
-void SettingsStore::Save(const wchar_t* key, const std::wstring& value) const {
+void SettingsStore::Save(std::wstring_view key, const std::wstring& value) const {
   if (!os::WritePrivateProfileString(kSection, key, value, file_) && log_ != nullptr) {
     log_->Write("cannot save " + os::WideToAnsi(key) + " in " + file_.string());
   }

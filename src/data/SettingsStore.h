@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "LocalLog.h"
+#include "WatchedEvents.h"
 
 namespace data {
 
@@ -22,18 +25,13 @@ class SettingsStore {
   void Load(std::filesystem::path file);
 
   std::int32_t GetAlpha() const { return alpha_; }
-  std::int32_t GetHelltideOption() const { return helltide_; }
-  std::int32_t GetLegionOption() const { return legion_; }
-  std::int32_t GetWorldBossOption() const { return worldBoss_; }
-  std::int32_t GetLilithOption() const { return lilith_; }
+  // An event's watch switch; nonzero means watched.
+  std::int32_t GetWatchOption(WatchedEvent event) const { return watchOptions_[IndexOf(event)]; }
 
   // Each setter writes the file first, then memory; a failed write still
   // changes the value for the rest of the run.
   void SetAlpha(std::int32_t percent) { Write(L"alpha", percent, alpha_); }
-  void SetHelltideOption(std::int32_t on) { Write(L"helltide", on, helltide_); }
-  void SetLegionOption(std::int32_t on) { Write(L"legion", on, legion_); }
-  void SetWorldBossOption(std::int32_t on) { Write(L"worldboss", on, worldBoss_); }
-  void SetLilithOption(std::int32_t on) { Write(L"lilith", on, lilith_); }
+  void SetWatchOption(WatchedEvent event, std::int32_t on);
 
   std::wstring GetUserPositionData() const;
   // Line breaks become spaces: a page's text must never add lines to the file.
@@ -42,16 +40,13 @@ class SettingsStore {
   const std::filesystem::path& GetPath() const { return file_; }
 
  private:
-  void Write(const wchar_t* key, std::int32_t value, std::int32_t& member);
-  void Save(const wchar_t* key, const std::wstring& value) const;
+  void Write(std::wstring_view key, std::int32_t value, std::int32_t& member);
+  void Save(std::wstring_view key, const std::wstring& value) const;
 
   const LocalLog* log_;
   std::filesystem::path file_;
   std::int32_t alpha_ = 0;
-  std::int32_t helltide_ = 0;
-  std::int32_t legion_ = 0;
-  std::int32_t worldBoss_ = 0;
-  std::int32_t lilith_ = 0;
+  std::array<std::int32_t, kWatchedEventCount> watchOptions_{};
 };
 
 }  // namespace data

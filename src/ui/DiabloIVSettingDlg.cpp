@@ -64,10 +64,6 @@ void DiabloIVSettingDlg::OnInitDialog() {
   wnd_ = FindChildByName("wnd");
   slider_ = FindChildByName2<toolkit::SSliderBar>("slider_opacity");
   opacityNumber_ = FindChildByName("opacity_num");
-  helltide_ = FindChildByName2<toolkit::SCheckBox>("cb_helltide");
-  worldBoss_ = FindChildByName2<toolkit::SCheckBox>("cb_worldboss");
-  legion_ = FindChildByName2<toolkit::SCheckBox>("cb_legion");
-  lilith_ = FindChildByName2<toolkit::SCheckBox>("cb_lilith");
   share_ = FindChildByName("btn_share");
 
   data::DiabloIVDataManager& manager = Manager();
@@ -76,18 +72,13 @@ void DiabloIVSettingDlg::OnInitDialog() {
                             [this](toolkit::EventArgs& event) { return OnOpacityChanged(event); });
     slider_->SetValue(manager.GetAlpha());
   }
-  const std::pair<toolkit::SCheckBox*, void (data::DiabloIVDataManager::*)(std::int32_t)> switches[] = {
-      {helltide_, &data::DiabloIVDataManager::SetHelltideOption},
-      {legion_, &data::DiabloIVDataManager::SetLegionOption},
-      {worldBoss_, &data::DiabloIVDataManager::SetWorldBossOption},
-      {lilith_, &data::DiabloIVDataManager::SetLilithOption},
-  };
-  for (const auto& [box, store] : switches) {
-    if (box != nullptr) {
-      box->SubscribeEvent(toolkit::kEventCommand, [this, store = store](toolkit::EventArgs& event) {
-        OnSwitchChanged(event, store);
+  for (const data::WatchedEventInfo& info : data::kWatchedEvents) {
+    if (auto* box = FindChildByName2<toolkit::SCheckBox>(info.checkBoxName)) {
+      box->SubscribeEvent(toolkit::kEventCommand, [this, event = info.event](toolkit::EventArgs& args) {
+        OnSwitchChanged(args, event);
         return true;
       });
+      box->SetCheck(manager.GetWatchOption(info.event) != 0);
     }
   }
   if (wnd_ != nullptr) {
@@ -95,17 +86,6 @@ void DiabloIVSettingDlg::OnInitDialog() {
   }
   if (opacityNumber_ != nullptr) {
     opacityNumber_->SetWindowText(Number(manager.GetAlpha()));
-  }
-  const std::pair<toolkit::SCheckBox*, std::int32_t> states[] = {
-      {helltide_, manager.GetHelltideOption()},
-      {legion_, manager.GetLegionOption()},
-      {worldBoss_, manager.GetWorldBossOption()},
-      {lilith_, manager.GetLilithOption()},
-  };
-  for (const auto& [box, on] : states) {
-    if (box != nullptr) {
-      box->SetCheck(on == 1);
-    }
   }
 }
 
@@ -122,13 +102,12 @@ bool DiabloIVSettingDlg::OnOpacityChanged(toolkit::EventArgs& event) {
   return true;
 }
 
-void DiabloIVSettingDlg::OnSwitchChanged(toolkit::EventArgs& event,
-                                         void (data::DiabloIVDataManager::*store)(std::int32_t)) {
-  const auto* box = dynamic_cast<const toolkit::SCheckBox*>(event.sender);
+void DiabloIVSettingDlg::OnSwitchChanged(toolkit::EventArgs& args, data::WatchedEvent event) {
+  const auto* box = dynamic_cast<const toolkit::SCheckBox*>(args.sender);
   if (box == nullptr) {
     return;
   }
-  (Manager().*store)(box->IsChecked() ? 1 : 0);
+  Manager().SetWatchOption(event, box->IsChecked() ? 1 : 0);
   Announce(UM_WATCH_CHANGED);
 }
 

@@ -29,7 +29,7 @@ class DiabloIVSettingDlg : public toolkit::SHostWnd {
  private:
   void OnInitDialog();
   bool OnOpacityChanged(toolkit::EventArgs& event);
-  void OnSwitchChanged(toolkit::EventArgs& event, void (data::DiabloIVDataManager::*store)(std::int32_t));
+  void OnSwitchChanged(toolkit::EventArgs& args, data::WatchedEvent event);
   void OnShare();
   void OnShareTick();
   void ShowShareCountdown();
@@ -39,10 +39,6 @@ class DiabloIVSettingDlg : public toolkit::SHostWnd {
   toolkit::SWindow* wnd_ = nullptr;
   toolkit::SSliderBar* slider_ = nullptr;
   toolkit::SWindow* opacityNumber_ = nullptr;
-  toolkit::SCheckBox* helltide_ = nullptr;
-  toolkit::SCheckBox* worldBoss_ = nullptr;
-  toolkit::SCheckBox* legion_ = nullptr;
-  toolkit::SCheckBox* lilith_ = nullptr;
   toolkit::SWindow* share_ = nullptr;
   GameFollowing following_;
   int shareCountdown_;

@@ -21,19 +21,6 @@
 namespace ui {
 
 // What one entry shows and reports.
-struct EventEntryInfo {
-  const char* optionName;
-  const char* closedSkin;
-  const char* openSkin;  // nullptr: the look follows no status
-  const char* clickEvent;
-  const char* clickKey;
-  const char* exposureEvent;
-  const char* exposureKey;
-  const char* pageType;
-  std::int32_t sizeKind;
-  bool hasRing;
-};
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -58,26 +45,6 @@ constexpr const char* kOpenClass = "time_font_15_open";
 constexpr const char* kClosedClass = "time_font_15";
 constexpr std::int32_t kAnnounced = data::kEventAnnounced;
 
-// The entries in the order their looks and switches are applied.
-constexpr EventEntryInfo kHelltide{"helltide_option", "btn_helltide_close", "btn_helltide_open",
-                                   "web_diablo4_icon_click", "web_diablo4_icon_click_helltide",
-                                   "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_helltide", "helltide",
-                                   OstrelBrowserDialog::kEventMapSize, true};
-constexpr EventEntryInfo kLegion{"legion_option", "btn_legion_close", "btn_legion_open",
-                                 "web_diablo4_icon_click", "web_diablo4_icon_click_legion",
-                                 "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_legion", "legion",
-                                 OstrelBrowserDialog::kEventMapSize, true};
-constexpr EventEntryInfo kWorldBoss{"worldboss_option", "btn_worldboss_close", "btn_worldboss_open",
-                                    "web_diablo4_icon_click", "web_diablo4_icon_click_worldboss",
-                                    "web_diablo4_icon_exposure", "web_diablo4_icon_exposure_worldboss", "worldboss",
-                                    OstrelBrowserDialog::kEventMapSize, true};
-constexpr EventEntryInfo kLilith{"lilith_option", "btn_lilith", nullptr,
-                                 "diablo4_icon_click", "diablo4_icon_click_lilith",
-                                 "diablo4_icon_exposure", "diablo4_icon_exposure_lilith", "lilith",
-                                 OstrelBrowserDialog::kAltarPageSize, false};
-constexpr const EventEntryInfo* kEntryOrder[] = {&kHelltide, &kLegion, &kWorldBoss, &kLilith};
-enum EntryIndex { kHelltideEntry, kLegionEntry, kWorldBossEntry, kLilithEntry };
-
 // The game window for which "web_diablo4_tools_show" was last requested.
 std::atomic<os::HWND> lastShownGameWindow{0};
 
@@ -85,10 +52,10 @@ data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInst
 
 // The complete address of an entry's page: the event maps on the event-page
 // host, the altar page on the altar-page host.
-std::wstring PageAddress(const EventEntryInfo& info) {
-  const std::string address = info.hasRing ? "http://" + config::EventPageHost() + "/tools/dist/index.html?type=" +
-                                                 info.pageType
-                                           : "https://" + config::AltarPageHost() + "/2023/diabloDemo/dist/index.html";
+std::wstring PageAddress(const data::WatchedEventInfo& info) {
+  const std::string address = info.isScheduled ? "http://" + config::EventPageHost() +
+                                                     "/tools/dist/index.html?type=" + info.kind
+                                               : "https://" + config::AltarPageHost() + "/2023/diabloDemo/dist/index.html";
   return os::Utf8ToWide(address);
 }
 
@@ -232,7 +199,7 @@ void EmberwatchMainDlg::StartBrowserDialog() {
 
 void EmberwatchMainDlg::HideRings() {
   for (const Entry& entry : entries_) {
-    if (toolkit::SWindow* ring = entry.info->hasRing ? entry.Child("actived") : nullptr) {
+    if (toolkit::SWindow* ring = entry.info->isScheduled ? entry.Child("actived") : nullptr) {
       ring->SetVisible(false);
     }
   }
@@ -248,8 +215,8 @@ void EmberwatchMainDlg::BindLayout() {
   Manager().SetTargetWindow(Handle());
   wnd_ = FindChildByName("wnd");
   entries_.clear();
-  for (const EventEntryInfo* info : kEntryOrder) {
-    entries_.push_back({info, FindChildByName(info->optionName), std::nullopt});
+  for (const data::WatchedEventInfo& info : data::kWatchedEvents) {
+    entries_.push_back({&info, FindChildByName(info.optionName), std::nullopt});
     if (toolkit::SWindow* button = entries_.back().Child("btn")) {
       button->SubscribeEvent(toolkit::kEventCommand, [this, index = entries_.size() - 1](toolkit::EventArgs&) {
         OnEventClick(entries_[index]);
@@ -441,32 +408,26 @@ void EmberwatchMainDlg::OnLogoClick() {
 
 void EmberwatchMainDlg::ApplyWatchedEvents() {
   data::DiabloIVDataManager& manager = Manager();
-  const std::int32_t switches[] = {manager.GetHelltideOption(), manager.GetLegionOption(),
-                                   manager.GetWorldBossOption(), manager.GetLilithOption()};
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const Entry& entry = entries_[i];
+  for (const Entry& entry : entries_) {
     if (entry.option == nullptr) {
       continue;
     }
-    const bool isOn = switches[i] != 0;
+    const bool isOn = manager.GetWatchOption(entry.info->event) != 0;
     entry.option->SetVisible(isOn);
     if (isOn) {
-      manager.ReportDaily(entry.info->exposureEvent, entry.info->exposureKey, PageProperty(entry.info->pageType));
+      manager.ReportDaily(entry.info->exposureEvent, entry.info->exposureKey, PageProperty(entry.info->kind));
     }
   }
 }
 
 void EmberwatchMainDlg::RefreshEventStatus() {
-  if (entries_.empty()) {
-    return;
-  }
   const data::ScheduleSnapshot snapshot = Manager().GetScheduleSnapshot();
-  ShowEventLook(entries_[kHelltideEntry], snapshot.helltideActive ? 1 : 0);
-  ShowEventLook(entries_[kLegionEntry], snapshot.legionStatus);
-  ShowEventLook(entries_[kWorldBossEntry], snapshot.worldBossStatus);
-  ShowCountdown(entries_[kHelltideEntry], snapshot.helltideLeftTime, false);
-  ShowCountdown(entries_[kLegionEntry], snapshot.legionLeftTime, true);
-  ShowCountdown(entries_[kWorldBossEntry], snapshot.worldBossLeftTime, true);
+  for (Entry& entry : entries_) {
+    if (entry.info->isScheduled) {
+      ShowEventLook(entry, snapshot.StatusOf(entry.info->event));
+      ShowCountdown(entry, snapshot.LeftTimeOf(entry.info->event));
+    }
+  }
 }
 
 void EmberwatchMainDlg::ShowEventLook(Entry& entry, std::int32_t status) {
@@ -493,13 +454,13 @@ void EmberwatchMainDlg::ShowEventLook(Entry& entry, std::int32_t status) {
   }
 }
 
-void EmberwatchMainDlg::ShowCountdown(const Entry& entry, std::int64_t leftTimeMs, bool hidesWhenUnknown) {
+void EmberwatchMainDlg::ShowCountdown(const Entry& entry, std::int64_t leftTimeMs) {
   const bool isKnown = leftTimeMs != data::kNoLeftTime;
   const std::wstring text = isKnown ? data::FormatCountdown(leftTimeMs) : std::wstring();
   for (const char* name : {"time", "time_black"}) {
     if (toolkit::SWindow* child = entry.Child(name)) {
       child->SetWindowText(text);
-      if (isKnown || hidesWhenUnknown) {
+      if (isKnown || entry.info->hidesUnknownTime) {
         child->SetVisible(isKnown);
       }
     }
@@ -516,7 +477,7 @@ void EmberwatchMainDlg::TickStatus() {
 }
 
 void EmberwatchMainDlg::OnEventClick(const Entry& entry) {
-  Manager().ReportDaily(entry.info->clickEvent, entry.info->clickKey, PageProperty(entry.info->pageType));
+  Manager().ReportDaily(entry.info->clickEvent, entry.info->clickKey, PageProperty(entry.info->kind));
   if (settingDialog_ && settingDialog_->IsWindowVisible()) {
     settingDialog_->ShowWindow(os::SW_HIDE);
   }
@@ -529,23 +490,20 @@ void EmberwatchMainDlg::OnEventClick(const Entry& entry) {
     return;
   }
   if (browserDialog_->GetUrl() != address) {
-    browserDialog_->ApplyCaptionSkins(entry.info->pageType);
+    browserDialog_->ApplyCaptionSkins(entry.info->kind);
     browserDialog_->SetUrl(address);
   }
-  if (entry.info->hasRing) {
+  if (entry.info->isScheduled) {
     if (toolkit::SWindow* ring = entry.Child("actived")) {
       ring->SetVisible(EventStatusOf(entry) != 0);
     }
   }
-  browserDialog_->ShowPage(entry.info->pageType, entry.info->sizeKind);
+  browserDialog_->ShowPage(entry.info->kind, entry.info->isScheduled ? OstrelBrowserDialog::kEventMapSize
+                                                                     : OstrelBrowserDialog::kAltarPageSize);
 }
 
 std::int32_t EmberwatchMainDlg::EventStatusOf(const Entry& entry) const {
-  const data::ScheduleSnapshot snapshot = Manager().GetScheduleSnapshot();
-  if (entry.info == &kHelltide) {
-    return snapshot.helltideActive ? 1 : 0;
-  }
-  return entry.info == &kLegion ? snapshot.legionStatus : snapshot.worldBossStatus;
+  return Manager().GetScheduleSnapshot().StatusOf(entry.info->event);
 }
 
 }  // namespace ui

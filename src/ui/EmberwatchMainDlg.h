@@ -15,10 +15,9 @@
 #include "OstrelBrowserDialog.h"
 #include "SHostWnd.h"
 #include "StopFlag.h"
+#include "WatchedEvents.h"
 
 namespace ui {
-
-struct EventEntryInfo;
 
 // The translucent bar over the top-left corner of the game's client area:
 // the logo button (which opens the settings dialog) and one entry per
@@ -68,7 +67,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // One event entry: what it is and the control showing it (nullptr when
   // the layout has none).
   struct Entry {
-    const EventEntryInfo* info;
+    const data::WatchedEventInfo* info;
     toolkit::SWindow* option;
     std::optional<std::int32_t> shownStatus;  // the status its look shows
     toolkit::SWindow* Child(std::string_view name) const;
@@ -105,10 +104,9 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   void ApplyWatchedEvents();
   void RefreshEventStatus();
   void ShowEventLook(Entry& entry, std::int32_t status);
-  void ShowCountdown(const Entry& entry, std::int64_t leftTimeMs, bool hidesWhenUnknown);
+  void ShowCountdown(const Entry& entry, std::int64_t leftTimeMs);
   void TickStatus();
   void OnEventClick(const Entry& entry);
-  // Helltide's (1 while under way), Legion's or World Boss's status.
   std::int32_t EventStatusOf(const Entry& entry) const;
 
   std::atomic<os::HWND> gameWindow_{0};

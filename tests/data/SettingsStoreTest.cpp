@@ -23,31 +23,52 @@ class SettingsStoreTest : public ::testing::Test {
 TEST_F(SettingsStoreTest, MissingFileGivesTheDefaults) {
   store_.Load(file_);
   EXPECT_EQ(store_.GetAlpha(), 100);
-  EXPECT_EQ(store_.GetHelltideOption(), 1);
-  EXPECT_EQ(store_.GetLegionOption(), 1);
-  EXPECT_EQ(store_.GetWorldBossOption(), 1);
-  EXPECT_EQ(store_.GetLilithOption(), 1);
+  EXPECT_EQ(store_.GetWatchOption(WatchedEvent::kHelltide), 1);
+  EXPECT_EQ(store_.GetWatchOption(WatchedEvent::kLegion), 1);
+  EXPECT_EQ(store_.GetWatchOption(WatchedEvent::kWorldBoss), 1);
+  EXPECT_EQ(store_.GetWatchOption(WatchedEvent::kLilith), 1);
   EXPECT_EQ(store_.GetUserPositionData(), L"{\"coordinate\":[]}");
   EXPECT_FALSE(std::filesystem::exists(file_));
 }
 
 TEST_F(SettingsStoreTest, SetterWritesThroughAndServesFromMemory) {
   store_.Load(file_);
-  store_.SetLegionOption(0);
+  store_.SetWatchOption(WatchedEvent::kLegion, 0);
   store_.SetAlpha(40);
   EXPECT_EQ(ReadFile(file_), "[emberwatch]\nlegion=0\nalpha=40\n");
   std::filesystem::remove(file_);
-  EXPECT_EQ(store_.GetLegionOption(), 0);  // not read back from the file
+  EXPECT_EQ(store_.GetWatchOption(WatchedEvent::kLegion), 0);  // not read back from the file
   store_.Load(file_);
-  EXPECT_EQ(store_.GetLegionOption(), 1);
+  EXPECT_EQ(store_.GetWatchOption(WatchedEvent::kLegion), 1);
+}
+
+TEST_F(SettingsStoreTest, EachSwitchIsKeptUnderItsEventsKind) {
+  const struct {
+    WatchedEvent event;
+    const char* key;
+  } cases[] = {{WatchedEvent::kHelltide, "helltide"},
+               {WatchedEvent::kLegion, "legion"},
+               {WatchedEvent::kWorldBoss, "worldboss"},
+               {WatchedEvent::kLilith, "lilith"}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(file_);
+    store_.Load(file_);
+    store_.SetWatchOption(c.event, 0);
+    EXPECT_EQ(ReadFile(file_), std::string("[emberwatch]\n") + c.key + "=0\n");
+    std::ofstream(file_) << "[emberwatch]\n" << c.key << "=7\n";
+    store_.Load(file_);
+    for (const auto& other : cases) {
+      EXPECT_EQ(store_.GetWatchOption(other.event), other.event == c.event ? 7 : 1) << c.key << " / " << other.key;
+    }
+  }
 }
 
 TEST_F(SettingsStoreTest, LoadReadsAFileWrittenByHand) {
   std::ofstream(file_) << "[EmberWatch]\r\n Alpha = 30 \r\nhelltide=0\r\n[other]\r\nlegion=0\r\n";
   store_.Load(file_);
   EXPECT_EQ(store_.GetAlpha(), 30);
-  EXPECT_EQ(store_.GetHelltideOption(), 0);
-  EXPECT_EQ(store_.GetLegionOption(), 1);
+  EXPECT_EQ(store_.GetWatchOption(WatchedEvent::kHelltide), 0);
+  EXPECT_EQ(store_.GetWatchOption(WatchedEvent::kLegion), 1);
 }
 
 TEST_F(SettingsStoreTest, OpacityFromTheFileIsHeldToWhatTheSettingsOffer) {
@@ -74,8 +95,8 @@ TEST_F(SettingsStoreTest, LoadRemovesWhatKilledWritesLeftBesideTheFile) {
 
 TEST_F(SettingsStoreTest, FailedWriteStillChangesTheValueForTheRun) {
   store_.Load(folder_ / "missing-folder" / "config.ini");
-  store_.SetWorldBossOption(0);
-  EXPECT_EQ(store_.GetWorldBossOption(), 0);
+  store_.SetWatchOption(WatchedEvent::kWorldBoss, 0);
+  EXPECT_EQ(store_.GetWatchOption(WatchedEvent::kWorldBoss), 0);
 }
 
 TEST_F(SettingsStoreTest, UserPositionDataRoundTripsAndEmptyIsNotTheDefault) {

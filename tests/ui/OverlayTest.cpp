@@ -262,17 +262,30 @@ TEST_F(OverlayTest, OpacityMovesBothWindowsAndIsStored) {
   EXPECT_EQ(dialog->FindChildByName("opacity_num")->GetWindowText(), L"100");
 }
 
-TEST_F(OverlayTest, UncheckingLilithHidesItsEntryAtOnce) {
+TEST_F(OverlayTest, EachBoxSwitchesItsOwnEntryAtOnce) {
   DiabloIVSettingDlg* dialog = bar_->SettingDialog();
-  auto* lilith = dialog->FindChildByName2<toolkit::SCheckBox>("cb_lilith");
-  ASSERT_NE(lilith, nullptr);
-  EXPECT_TRUE(lilith->IsChecked());
-  lilith->OnClick();  // what a click does: toggle, then report
-  EXPECT_FALSE(lilith->IsChecked());
-  ASSERT_TRUE(environment_->PumpUntil([&] { return !Entry("lilith_option").IsVisible(); }));
-  EXPECT_EQ(Manager().GetLilithOption(), 0);
-  lilith->OnClick();
-  ASSERT_TRUE(environment_->PumpUntil([&] { return Entry("lilith_option").IsVisible(); }));
+  const struct {
+    const char* box;
+    const char* entry;
+    std::int32_t (data::DiabloIVDataManager::*option)() const;
+  } cases[] = {{"cb_helltide", "helltide_option", &data::DiabloIVDataManager::GetHelltideOption},
+               {"cb_legion", "legion_option", &data::DiabloIVDataManager::GetLegionOption},
+               {"cb_worldboss", "worldboss_option", &data::DiabloIVDataManager::GetWorldBossOption},
+               {"cb_lilith", "lilith_option", &data::DiabloIVDataManager::GetLilithOption}};
+  for (const auto& c : cases) {
+    auto* box = dialog->FindChildByName2<toolkit::SCheckBox>(c.box);
+    ASSERT_NE(box, nullptr) << c.box;
+    EXPECT_TRUE(box->IsChecked()) << c.box;
+    box->OnClick();  // what a click does: toggle, then report
+    EXPECT_FALSE(box->IsChecked()) << c.box;
+    ASSERT_TRUE(environment_->PumpUntil([&] { return !Entry(c.entry).IsVisible(); })) << c.box;
+    EXPECT_EQ((Manager().*c.option)(), 0) << c.box;
+    for (const auto& other : cases) {
+      EXPECT_EQ(Entry(other.entry).IsVisible(), &other != &c) << c.box << " / " << other.entry;
+    }
+    box->OnClick();
+    ASSERT_TRUE(environment_->PumpUntil([&] { return Entry(c.entry).IsVisible(); })) << c.box;
+  }
 }
 
 TEST_F(OverlayTest, ShareCopiesTheHomePageAndCountsDown) {
