@@ -92,6 +92,8 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   void SetWorldBossOption(std::int32_t on) { SetWatchOption(WatchedEvent::kWorldBoss, on); }
   std::int32_t GetLilithOption() const { return GetWatchOption(WatchedEvent::kLilith); }
   void SetLilithOption(std::int32_t on) { SetWatchOption(WatchedEvent::kLilith, on); }
+  std::int32_t GetRemindMinutes() const { return settings_.GetRemindMinutes(); }
+  void SetRemindMinutes(std::int32_t minutes) { settings_.SetRemindMinutes(minutes); }
 
   // One poll after a random delay of 1 to 10 s (schedule thread). True when
   // the API answered 200; false also when the stop flag cut the delay short.

@@ -29,20 +29,21 @@ std::int64_t CountedDown(std::int64_t leftTime) {
 
 std::int32_t StatusOf(const Json::Value& value) { return value.asBool() ? kEventUnderWay : kEventQuiet; }
 
-// A quiet event whose coming location is named counts as announced. A
+// Keeps the named location (empty when the document names none); a quiet
+// event whose coming location is named counts as announced. A quiet event's
 // location of a type that is not text ends the reading.
-void ApplyLocation(const Json::Value& document, const char* name, std::int32_t& status) {
-  if (status != kEventQuiet) {
-    return;
-  }
-  ReadMember(document, name, [&](const Json::Value& location) {
-    if (!location.isString() && !location.isNull()) {
+void ApplyLocation(const Json::Value& document, const char* name, std::int32_t& status, std::string& location) {
+  location.clear();
+  ReadMember(document, name, [&](const Json::Value& value) {
+    if (value.isString()) {
+      location = value.asString();
+    } else if (!value.isNull() && status == kEventQuiet) {
       throw Json::LogicError(std::string(name) + " is not text");
     }
-    if (!location.asString().empty()) {
-      status = kEventAnnounced;
-    }
   });
+  if (status == kEventQuiet && !location.empty()) {
+    status = kEventAnnounced;
+  }
 }
 
 }  // namespace
@@ -61,8 +62,8 @@ bool EventSchedule::Parse(const std::string& body) {
     ReadMember(document_, "worldBossStatus", [&](const Json::Value& v) { values_.worldBossStatus = StatusOf(v); });
     ReadMember(document_, "worldBossLeftTime", [&](const Json::Value& v) { values_.worldBossLeftTime = v.asInt64(); });
     ReadMember(document_, "currrentTime", [&](const Json::Value& v) { currentTime_ = v.asInt64(); });
-    ApplyLocation(document_, "worldBossLocation", values_.worldBossStatus);
-    ApplyLocation(document_, "legionLocation", values_.legionStatus);
+    ApplyLocation(document_, "worldBossLocation", values_.worldBossStatus, values_.worldBossLocation);
+    ApplyLocation(document_, "legionLocation", values_.legionStatus, values_.legionLocation);
   } catch (const Json::Exception&) {
     return false;
   }

@@ -30,4 +30,18 @@ std::int64_t ScheduleSnapshot::LeftTimeOf(WatchedEvent event) const {
   return kNoLeftTime;
 }
 
+const std::string& ScheduleSnapshot::LocationOf(WatchedEvent event) const {
+  static const std::string kNowhere;
+  switch (event) {
+    case WatchedEvent::kLegion:
+      return legionLocation;
+    case WatchedEvent::kWorldBoss:
+      return worldBossLocation;
+    case WatchedEvent::kHelltide:
+    case WatchedEvent::kLilith:
+      break;
+  }
+  return kNowhere;
+}
+
 }  // namespace data

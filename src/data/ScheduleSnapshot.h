@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "WatchedEvents.h"
 
@@ -14,7 +15,7 @@ constexpr std::int32_t kEventAnnounced = 4095;  // quiet, but its location is na
 // Left times are milliseconds; this stands for "no value".
 constexpr std::int64_t kNoLeftTime = -1;
 
-// The six schedule values, read together.
+// The schedule values, read together.
 struct ScheduleSnapshot {
   bool helltideActive = false;
   std::int64_t helltideLeftTime = kNoLeftTime;
@@ -22,10 +23,15 @@ struct ScheduleSnapshot {
   std::int64_t legionLeftTime = kNoLeftTime;
   std::int32_t worldBossStatus = kEventQuiet;
   std::int64_t worldBossLeftTime = kNoLeftTime;
+  // Where Legion and World Boss take place, as the feed names it (UTF-8);
+  // empty when it names none.
+  std::string legionLocation;
+  std::string worldBossLocation;
 
-  // An event's status and left time; the altars have neither.
+  // An event's status, left time and location; the altars have none.
   std::int32_t StatusOf(WatchedEvent event) const;
   std::int64_t LeftTimeOf(WatchedEvent event) const;
+  const std::string& LocationOf(WatchedEvent event) const;
 
   bool operator==(const ScheduleSnapshot&) const = default;
 };

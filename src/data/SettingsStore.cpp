@@ -20,6 +20,11 @@ constexpr int kDefaultAlpha = 100;
 constexpr int kLowestAlpha = 10;
 constexpr int kHighestAlpha = 100;
 constexpr int kDefaultSwitch = 1;
+constexpr int kDefaultRemindMinutes = 5;
+
+int RemindMinutesFrom(int stored) {
+  return stored == 0 || stored == 1 || stored == 5 || stored == 10 ? stored : kDefaultRemindMinutes;
+}
 
 }  // namespace
 
@@ -27,6 +32,8 @@ void SettingsStore::Load(std::filesystem::path file) {
   file_ = std::move(file);
   os::RemoveLeftoverProfileFiles(file_);
   alpha_ = std::clamp(os::GetPrivateProfileInt(kSection, L"alpha", kDefaultAlpha, file_), kLowestAlpha, kHighestAlpha);
+  remindMinutes_ =
+      RemindMinutesFrom(os::GetPrivateProfileInt(kSection, L"remind_minutes", kDefaultRemindMinutes, file_));
   for (const WatchedEventInfo& info : kWatchedEvents) {
     watchOptions_[IndexOf(info.event)] =
         os::GetPrivateProfileInt(kSection, os::AnsiToWide(info.kind), kDefaultSwitch, file_);

@@ -33,6 +33,11 @@ class SettingsStore {
   void SetAlpha(std::int32_t percent) { Write(L"alpha", percent, alpha_); }
   void SetWatchOption(WatchedEvent event, std::int32_t on);
 
+  // Minutes before a watched event's start that it is reminded: 0 (off),
+  // 1, 5 or 10; any other stored value reads as the default, 5.
+  std::int32_t GetRemindMinutes() const { return remindMinutes_; }
+  void SetRemindMinutes(std::int32_t minutes) { Write(L"remind_minutes", minutes, remindMinutes_); }
+
   std::wstring GetUserPositionData() const;
   // Line breaks become spaces: a page's text must never add lines to the file.
   void SetUserPositionData(std::wstring text);
@@ -47,6 +52,7 @@ class SettingsStore {
   std::filesystem::path file_;
   std::int32_t alpha_ = 0;
   std::array<std::int32_t, kWatchedEventCount> watchOptions_{};
+  std::int32_t remindMinutes_ = 0;
 };
 
 }  // namespace data

@@ -61,7 +61,7 @@ TEST_F(DiabloIVDataManagerTest, PollStoresTheScheduleAndTellsTheTarget) {
   ASSERT_TRUE(RunUntilPolls(*clock, 1));
   ASSERT_TRUE(PumpUntil([&] { return !received_.empty(); }));
   EXPECT_EQ(received_.front(), UM_SCHEDULE_UPDATED);
-  const ScheduleSnapshot expected{true, 3600000, kEventQuiet, 125000, kEventAnnounced, 3600000};
+  const ScheduleSnapshot expected{true, 3600000, kEventQuiet, 125000, kEventAnnounced, 3600000, "", "x"};
   EXPECT_EQ(manager.GetScheduleSnapshot(), expected);
   EXPECT_EQ(manager.GetLastFetchStatus(), 0);
   // The poll's delay lies between 1 and 10 seconds.
@@ -140,7 +140,7 @@ TEST_F(DiabloIVDataManagerTest, SecondInitRestartsThreadsAndRereadsEverything) {
 
   manager.Init();
   EXPECT_EQ(manager.GetAlpha(), 20);
-  const ScheduleSnapshot expected{true, kNoLeftTime, kEventQuiet, kNoLeftTime, kEventAnnounced, kNoLeftTime};
+  const ScheduleSnapshot expected{true, kNoLeftTime, kEventQuiet, kNoLeftTime, kEventAnnounced, kNoLeftTime, "", "x"};
   EXPECT_EQ(manager.GetScheduleSnapshot(), expected);
   EXPECT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == 2; }));
   EXPECT_TRUE(RunUntilPolls(*clock, 2));

@@ -16,7 +16,7 @@ constexpr const char* kAnnouncedBoss =
 TEST(EventScheduleTest, ReadsStatusesLeftTimesAndAnnouncements) {
   EventSchedule schedule;
   ASSERT_TRUE(schedule.Parse(kAnnouncedBoss));
-  const ScheduleSnapshot expected{true, 3600000, kEventQuiet, 125000, kEventAnnounced, 3600000};
+  const ScheduleSnapshot expected{true, 3600000, kEventQuiet, 125000, kEventAnnounced, 3600000, "", "x"};
   EXPECT_EQ(schedule.GetSnapshot(), expected);
   EXPECT_EQ(schedule.SmallestLeftTime(), 125000);
 }
@@ -43,6 +43,17 @@ TEST(EventScheduleTest, StatusConversionsAndLocations) {
     EXPECT_EQ(schedule.GetSnapshot().legionStatus, c.legionStatus) << c.body;
     EXPECT_EQ(schedule.GetSnapshot().worldBossStatus, c.worldBossStatus) << c.body;
   }
+}
+
+TEST(EventScheduleTest, LocationsAreKeptAsNamedByTheLastDocument) {
+  EventSchedule schedule;
+  ASSERT_TRUE(schedule.Parse(R"({"legionStatus":true,"legionLocation":"Kyovashad","worldBossLocation":"Ashava"})"));
+  EXPECT_EQ(schedule.GetSnapshot().LocationOf(WatchedEvent::kLegion), "Kyovashad");
+  EXPECT_EQ(schedule.GetSnapshot().LocationOf(WatchedEvent::kWorldBoss), "Ashava");
+  EXPECT_EQ(schedule.GetSnapshot().LocationOf(WatchedEvent::kHelltide), "");
+  ASSERT_TRUE(schedule.Parse(R"({"legionStatus":true,"legionLocation":7})"));
+  EXPECT_EQ(schedule.GetSnapshot().LocationOf(WatchedEvent::kLegion), "");
+  EXPECT_EQ(schedule.GetSnapshot().LocationOf(WatchedEvent::kWorldBoss), "");
 }
 
 TEST(EventScheduleTest, MemberOfWrongTypeStopsReadingThere) {
@@ -158,7 +169,7 @@ TEST(EventScheduleTest, ResetLeftTimesKeepsStatuses) {
   EventSchedule schedule;
   ASSERT_TRUE(schedule.Parse(kAnnouncedBoss));
   schedule.ResetLeftTimes();
-  const ScheduleSnapshot expected{true, kNoLeftTime, kEventQuiet, kNoLeftTime, kEventAnnounced, kNoLeftTime};
+  const ScheduleSnapshot expected{true, kNoLeftTime, kEventQuiet, kNoLeftTime, kEventAnnounced, kNoLeftTime, "", "x"};
   EXPECT_EQ(schedule.GetSnapshot(), expected);
 }
 

@@ -63,6 +63,20 @@ TEST_F(SettingsStoreTest, EachSwitchIsKeptUnderItsEventsKind) {
   }
 }
 
+TEST_F(SettingsStoreTest, RemindMinutesOfferedOnlyAsTheMenuOffersThem) {
+  const struct {
+    const char* stored;
+    std::int32_t minutes;
+  } cases[] = {{nullptr, 5}, {"0", 0}, {"1", 1}, {"5", 5}, {"10", 10}, {"3", 5}, {"-1", 5}, {"2147483647", 5}};
+  for (const auto& c : cases) {
+    std::ofstream(file_) << "[emberwatch]\n" << (c.stored != nullptr ? std::string("remind_minutes=") + c.stored : "");
+    store_.Load(file_);
+    EXPECT_EQ(store_.GetRemindMinutes(), c.minutes) << (c.stored != nullptr ? c.stored : "(none)");
+  }
+  store_.SetRemindMinutes(10);
+  EXPECT_EQ(ReadFile(file_), "[emberwatch]\nremind_minutes=10\n");
+}
+
 TEST_F(SettingsStoreTest, LoadReadsAFileWrittenByHand) {
   std::ofstream(file_) << "[EmberWatch]\r\n Alpha = 30 \r\nhelltide=0\r\n[other]\r\nlegion=0\r\n";
   store_.Load(file_);
