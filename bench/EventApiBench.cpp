@@ -21,7 +21,7 @@ std::int64_t NowMs() {
 
 void BM_EventDocumentRequests(benchmark::State& state) {
   std::string error;
-  const auto model = services::ScheduleModel::Load(std::filesystem::path(services::kDataFolder) / "schedule.json", error);
+  const auto model = schedule::ScheduleModel::Load(std::filesystem::path(services::kDataFolder) / "schedule.json", error);
   if (!model) {
     state.SkipWithError(error.c_str());
     return;

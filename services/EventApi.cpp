@@ -21,7 +21,7 @@ Json::Value TimeReply(std::int64_t nowMs) {
 
 }  // namespace
 
-EventApi::EventApi(ScheduleModel model, std::function<std::int64_t()> nowMs)
+EventApi::EventApi(schedule::ScheduleModel model, std::function<std::int64_t()> nowMs)
     : model_(std::move(model)), nowMs_(std::move(nowMs)) {}
 
 void EventApi::Register(httplib::Server& server) const {

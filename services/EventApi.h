@@ -17,14 +17,14 @@ class EventApi {
  public:
   // `nowMs` gives ms since 1970 UTC; the server's worker threads call it,
   // several at once, so it must be safe to call from any thread.
-  EventApi(ScheduleModel model, std::function<std::int64_t()> nowMs);
+  EventApi(schedule::ScheduleModel model, std::function<std::int64_t()> nowMs);
 
   // Adds both routes to `server` (before it starts). The routes keep copies of
   // the model and the clock, so this object may go away once it returns.
   void Register(httplib::Server& server) const;
 
  private:
-  ScheduleModel model_;
+  schedule::ScheduleModel model_;
   std::function<std::int64_t()> nowMs_;
 };
 

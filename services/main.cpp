@@ -85,7 +85,7 @@ int Serve(const services::ServiceOptions& options, const sigset_t& signals) {
   std::filesystem::create_directories(options.dataDir);
   const auto tls = services::LoadOrCreateLocalCa(options.dataDir, error);
   const auto publisher = tls ? services::LoadOrCreateLocalPublisher(options.dataDir, error) : std::nullopt;
-  const auto schedule = services::ScheduleModel::Load(options.scheduleFile, error);
+  const auto schedule = schedule::ScheduleModel::Load(options.scheduleFile, error);
   const auto download = services::DownloadHost::Create(options.altarFile, config::AltarKey(), config::AltarIv(),
                                                        options.updateFile, error);
   const std::unique_ptr<services::EventStore> store =

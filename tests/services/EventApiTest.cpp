@@ -33,7 +33,7 @@ class EventApiTest : public ::testing::Test {
   void SetUp() override {
     std::ofstream(dir_ / "schedule.json") << kModel;
     std::string error;
-    std::optional<ScheduleModel> model = ScheduleModel::Load(dir_ / "schedule.json", error);
+    std::optional<schedule::ScheduleModel> model = schedule::ScheduleModel::Load(dir_ / "schedule.json", error);
     ASSERT_TRUE(model.has_value()) << error;
     // A temporary, as the program uses it: the routes must not need it afterwards.
     EventApi(*model, [this] { return clockMs_.load(); }).Register(host_.Server());
@@ -73,13 +73,14 @@ TEST_F(EventApiTest, ServesTheDocumentTheClientReads) {
   };
   const Case cases[] = {
       {-kMinute,
-       {false, kMinute, data::kEventAnnounced, kMinute, data::kEventAnnounced, kMinute},
+       {false, kMinute, data::kEventAnnounced, kMinute, data::kEventAnnounced, kMinute, "Kehjistan", "Ashava"},
        "a minute before every start"},
       {kMinute,
-       {true, 54 * kMinute, data::kEventUnderWay, 4 * kMinute, data::kEventUnderWay, 14 * kMinute},
+       {true, 54 * kMinute, data::kEventUnderWay, 4 * kMinute, data::kEventUnderWay, 14 * kMinute, "Kehjistan",
+        "Ashava"},
        "a minute into every event"},
       {16 * kMinute,
-       {true, 39 * kMinute, data::kEventQuiet, 9 * kMinute, data::kEventQuiet, 194 * kMinute},
+       {true, 39 * kMinute, data::kEventQuiet, 9 * kMinute, data::kEventQuiet, 194 * kMinute, "", ""},
        "legion and world boss over"},
   };
   for (const Case& c : cases) {

@@ -6,9 +6,10 @@
 #include <iterator>
 #include <string_view>
 
+#include "BuiltInSchedule.h"
 #include "JsonText.h"
 
-namespace services {
+namespace schedule {
 
 namespace {
 
@@ -218,15 +219,27 @@ std::string LocationOf(const EventCadence& cadence, std::int64_t occurrence) {
 
 std::optional<ScheduleModel> ScheduleModel::Load(const std::filesystem::path& file, std::string& error) {
   std::string fault;
-  std::optional<Cadences> cadences;
-  if (const std::optional<std::string> text = ReadModelText(file, fault)) {
-    cadences = ParseCadences(*text, fault);
-  }
-  if (!cadences) {
+  const std::optional<std::string> text = ReadModelText(file, fault);
+  if (!text) {
     error = "schedule file " + file.string() + ": " + fault;
     return std::nullopt;
   }
+  return Parse(*text, file.string(), error);
+}
+
+std::optional<ScheduleModel> ScheduleModel::Parse(const std::string& text, const std::string& origin,
+                                                  std::string& error) {
+  std::string fault;
+  std::optional<Cadences> cadences = ParseCadences(text, fault);
+  if (!cadences) {
+    error = "schedule file " + origin + ": " + fault;
+    return std::nullopt;
+  }
   return ScheduleModel(std::move(*cadences));
+}
+
+std::optional<ScheduleModel> ScheduleModel::BuiltIn(std::string& error) {
+  return Parse(std::string(BuiltInScheduleText()), "(built in)", error);
 }
 
 EventState ScheduleModel::StateAt(WorldEvent event, std::int64_t nowMs) const {
@@ -256,4 +269,4 @@ Json::Value ScheduleModel::DocumentAt(std::int64_t nowMs) const {
   return document;
 }
 
-}  // namespace services
+}  // namespace schedule

@@ -10,7 +10,7 @@
 
 #include <json/value.h>
 
-namespace services {
+namespace schedule {
 
 // Predicts the game's three world events from their cadence, read from a
 // JSON file so that a season change is an edit of the file:
@@ -64,6 +64,11 @@ class ScheduleModel {
   // fault, with `error` set to one line naming the file and what is wrong
   // (the member, when one is at fault).
   static std::optional<ScheduleModel> Load(const std::filesystem::path& file, std::string& error);
+  // The same checks for a model's text; `error` names `origin` for the file.
+  static std::optional<ScheduleModel> Parse(const std::string& text, const std::string& origin, std::string& error);
+  // The model built in (the services' shipped schedule.json); the tests
+  // keep it loading.
+  static std::optional<ScheduleModel> BuiltIn(std::string& error);
 
   static constexpr std::uintmax_t kMaxFileBytes = 1024 * 1024;
 
@@ -82,4 +87,4 @@ class ScheduleModel {
   std::array<EventCadence, 3> cadences_;  // indexed by WorldEvent
 };
 
-}  // namespace services
+}  // namespace schedule

@@ -10,9 +10,8 @@
 
 #include "JsonText.h"
 #include "TempDir.h"
-#include "ServiceDefaults.h"
 
-namespace services {
+namespace schedule {
 namespace {
 
 using namespace std::chrono;
@@ -192,11 +191,9 @@ TEST_F(ScheduleModelTest, DocumentHoldsEveryMemberAndLocationsOnlyWhenNamed) {
   }
 }
 
-TEST_F(ScheduleModelTest, ShippedScheduleHasTodaysCadence) {
-  const std::filesystem::path shipped =
-      std::filesystem::path(kDataFolder) / "schedule.json";
+TEST_F(ScheduleModelTest, BuiltInScheduleHasTodaysCadence) {
   std::string error;
-  const std::optional<ScheduleModel> model = ScheduleModel::Load(shipped, error);
+  const std::optional<ScheduleModel> model = ScheduleModel::BuiltIn(error);
   ASSERT_TRUE(model.has_value()) << error;
 
   struct Case {
@@ -316,4 +313,4 @@ TEST_F(ScheduleModelTest, LoadsAFileOfExactlyTheLimit) {
 }
 
 }  // namespace
-}  // namespace services
+}  // namespace schedule
