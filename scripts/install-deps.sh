@@ -11,6 +11,9 @@ packages=(
   libcairo2-dev libpango1.0-dev librsvg2-dev libpugixml-dev fontconfig fonts-wqy-microhei
   chromium-headless-shell
   libnss3-tools
+  # Reminders (libnotify); their tests run dunst on a private bus and read it back
+  # with dbus-monitor and dunstctl (which calls systemd's busctl).
+  libnotify-dev dunst dbus-daemon dbus-bin systemd
   locales uim-xim uim-pinyin
   librsvg2-bin desktop-file-utils dpkg-dev file lintian
 )

@@ -1,0 +1,134 @@
+#include "DesktopNotifier.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DunstProcess.h"
+#include "SessionBus.h"
+#include "WaitFor.h"
+#include "XvfbServer.h"
+
+namespace os {
+namespace {
+
+using namespace std::chrono_literals;
+
+const DesktopNotification kReminder{.summary = "地狱狂潮 5分钟后开始",
+                                    .body = "正文",
+                                    .iconName = "emberwatch",
+                                    .expiryMs = 20000,
+                                    .soundName = "message-new-instant"};
+
+// The lines a notifier logs, from its worker thread.
+class LogLines {
+ public:
+  DesktopNotifier::LogSink Sink() {
+    return [this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+    };
+  }
+  std::vector<std::string> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// First, before any test has made GLib connect to a bus.
+TEST(DesktopNotifierWithoutBusTest, ShowReturnsAtOnceAndOneLineIsLogged) {
+  const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string kept = previous != nullptr ? previous : "";
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/emberwatch-test-bus", 1);
+  LogLines log;
+  {
+    DesktopNotifier notifier("Emberwatch", log.Sink());
+    const auto start = std::chrono::steady_clock::now();
+    notifier.Show(kReminder);
+    notifier.Show(kReminder);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_TRUE(testing_support::WaitFor([&] { return !log.Lines().empty(); }));
+  }
+  EXPECT_EQ(log.Lines().size(), 1u);
+  if (previous != nullptr) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
+  } else {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+}
+
+// A private X server and session bus for the suite (GLib keeps its first
+// connection to a session bus for the life of the process), dunst per test
+// when asked.
+class DesktopNotifierTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new testing_support::XvfbServer();
+    bus_ = new testing_support::SessionBus();
+  }
+  static void TearDownTestSuite() {
+    delete bus_;
+    bus_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server_->IsRunning());
+    ASSERT_TRUE(bus_->IsRunning());
+  }
+
+  static testing_support::XvfbServer* server_;
+  static testing_support::SessionBus* bus_;
+  LogLines log_;
+};
+
+testing_support::XvfbServer* DesktopNotifierTest::server_ = nullptr;
+testing_support::SessionBus* DesktopNotifierTest::bus_ = nullptr;
+
+TEST_F(DesktopNotifierTest, TheServiceGetsTextsIconExpiryAndSound) {
+  testing_support::DunstProcess dunst;
+  ASSERT_TRUE(dunst.IsRunning());
+  DesktopNotifier notifier("Emberwatch", log_.Sink());
+  notifier.Show(kReminder);
+  ASSERT_TRUE(testing_support::WaitFor([&] { return dunst.Sent().size() == 1; }));
+  const testing_support::SentNotification sent = dunst.Sent().front();
+  EXPECT_EQ(sent.appName, "Emberwatch");
+  EXPECT_EQ(sent.summary, kReminder.summary);
+  EXPECT_EQ(sent.body, kReminder.body);
+  EXPECT_EQ(sent.iconName, "emberwatch");
+  EXPECT_EQ(sent.expiryMs, 20000);
+  EXPECT_EQ(sent.textHints.at("sound-name"), "message-new-instant");
+  const auto kept = dunst.Kept();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].summary, kReminder.summary);
+  EXPECT_EQ(kept[0].body, kReminder.body);
+  EXPECT_EQ(kept[0].timeoutMs, 20000);
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
+TEST_F(DesktopNotifierTest, AnOutageLeavesOneLineUntilANotificationGoesThrough) {
+  DesktopNotifier notifier("Emberwatch", log_.Sink());
+  for (int i = 0; i < 3; ++i) {
+    notifier.Show(kReminder);
+  }
+  // Shown in order by one thread: once the service's first arrives, the
+  // three before it have failed.
+  testing_support::DunstProcess dunst;
+  ASSERT_TRUE(dunst.IsRunning());
+  notifier.Show(kReminder);
+  ASSERT_TRUE(testing_support::WaitFor([&] { return dunst.Sent().size() == 1; }));
+  ASSERT_EQ(log_.Lines().size(), 1u);
+  EXPECT_NE(log_.Lines()[0].find("not shown"), std::string::npos) << log_.Lines()[0];
+}
+
+}  // namespace
+}  // namespace os
