@@ -24,6 +24,8 @@ constexpr const char* kPositionPath = "/Tools/position.bytes";
 constexpr const char* kServerTimePath = "/api/diabloiv/base/get-time";
 constexpr const char* kGameName = "DiabloIV";
 constexpr const char* kConfigFileName = "config.ini";
+// A model of the game's cadence that replaces the built-in one, beside config.ini.
+constexpr const char* kScheduleFileName = "schedule.json";
 
 // A report waits for the server's clock only briefly: a stalled API host
 // would otherwise hold every report back for the whole GET bound (and lose
@@ -90,6 +92,8 @@ void DiabloIVDataManager::Init() {
   analytics_ = analytics;
   settings_.Load(configFile_);
   schedule_.ResetLeftTimes();
+  predictor_.LoadModel(options_.configFolder / kScheduleFileName, log_);
+  predictor_.Reset();
   StartScheduleThread();
   StartPositionThread();
 }
@@ -159,11 +163,16 @@ bool DiabloIVDataManager::RefreshSchedule() {
   if (response.status_code != 200) {
     LogFailedTransfer("poll", PollUrl(), response);
     schedule_.RecordPollStatus(static_cast<std::int32_t>(response.status_code));
+    predictor_.OnFailedPoll();
     return false;
   }
   schedule_.RecordPollStatus(0);
   ParseSchedule(response.text);
   return true;
+}
+
+ScheduleSnapshot DiabloIVDataManager::GetScheduleSnapshot() const {
+  return predictor_.Complete(schedule_.GetSnapshot(), options_.clock->NowMs());
 }
 
 void DiabloIVDataManager::ReportRequest(const net::Response& response) {
@@ -224,8 +233,12 @@ void DiabloIVDataManager::Track(std::int32_t channel, const std::string& eventNa
 }
 
 void DiabloIVDataManager::ParseSchedule(const std::string& body) {
-  const os::HWND target = targetHwnd_;
-  if (schedule_.Parse(body) && target != 0) {
+  if (!schedule_.Parse(body)) {
+    predictor_.OnFailedPoll();
+    return;
+  }
+  predictor_.OnFreshAnswer(schedule_.GetSnapshot(), options_.clock->NowMs());
+  if (const os::HWND target = targetHwnd_; target != 0) {
     os::PostMessage(target, UM_SCHEDULE_UPDATED, 0, 0);
   }
 }

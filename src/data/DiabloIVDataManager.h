@@ -20,6 +20,7 @@
 #include "LifetimeGuard.h"
 #include "LocalLog.h"
 #include "ReportLog.h"
+#include "SchedulePredictor.h"
 #include "ScheduleSnapshot.h"
 #include "SettingsStore.h"
 #include "StopFlag.h"
@@ -107,7 +108,9 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   std::int32_t GetPollInterval() const { return pollInterval_; }
 
   // Any thread.
-  ScheduleSnapshot GetScheduleSnapshot() const { return schedule_.GetSnapshot(); }
+  // The feed's values, with predictions from the game's cadence for the
+  // events it cannot tell (marked in the snapshot).
+  ScheduleSnapshot GetScheduleSnapshot() const;
   bool GetHelltideStatus() const { return GetScheduleSnapshot().helltideActive; }
   std::int64_t GetHelltideLeftTime() const { return GetScheduleSnapshot().helltideLeftTime; }
   std::int32_t GetLegionStatus() const { return GetScheduleSnapshot().legionStatus; }
@@ -174,6 +177,7 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   std::atomic<os::HWND> targetHwnd_{0};
   SettingsStore settings_{&log_};
   EventSchedule schedule_;
+  SchedulePredictor predictor_;
   std::thread scheduleThread_;
   std::thread positionThread_;
   mutable std::mutex positionMutex_;

@@ -44,4 +44,26 @@ const std::string& ScheduleSnapshot::LocationOf(WatchedEvent event) const {
   return kNowhere;
 }
 
+void ScheduleSnapshot::Set(WatchedEvent event, std::int32_t status, std::int64_t leftTime,
+                           const std::string& location) {
+  switch (event) {
+    case WatchedEvent::kHelltide:
+      helltideActive = status == kEventUnderWay;
+      helltideLeftTime = leftTime;
+      break;
+    case WatchedEvent::kLegion:
+      legionStatus = status;
+      legionLeftTime = leftTime;
+      legionLocation = location;
+      break;
+    case WatchedEvent::kWorldBoss:
+      worldBossStatus = status;
+      worldBossLeftTime = leftTime;
+      worldBossLocation = location;
+      break;
+    case WatchedEvent::kLilith:
+      break;
+  }
+}
+
 }  // namespace data

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -27,11 +28,17 @@ struct ScheduleSnapshot {
   // empty when it names none.
   std::string legionLocation;
   std::string worldBossLocation;
+  // Which events' values are predicted from the game's cadence because the
+  // feed could not tell; indexed by WatchedEvent.
+  std::array<bool, kWatchedEventCount> predicted{};
 
   // An event's status, left time and location; the altars have none.
   std::int32_t StatusOf(WatchedEvent event) const;
   std::int64_t LeftTimeOf(WatchedEvent event) const;
   const std::string& LocationOf(WatchedEvent event) const;
+  bool IsPredicted(WatchedEvent event) const { return predicted[IndexOf(event)]; }
+  // Sets an event's values (Helltide has no location; the altars nothing).
+  void Set(WatchedEvent event, std::int32_t status, std::int64_t leftTime, const std::string& location);
 
   bool operator==(const ScheduleSnapshot&) const = default;
 };

@@ -41,6 +41,10 @@ constexpr int kDialogFirstY = 130;
 constexpr std::uint32_t kDialogStyle = 0x02010000;
 constexpr std::uint32_t kDialogExStyle = os::WS_EX_TOPMOST | os::WS_EX_TOOLWINDOW;
 
+// How a count-down predicted from the game's cadence is told apart.
+constexpr const wchar_t* kPredictedMark = L"≈";
+constexpr const wchar_t* kPredictedTip = L"（时间按游戏周期预测）";
+
 constexpr const char* kOpenClass = "time_font_15_open";
 constexpr const char* kClosedClass = "time_font_15";
 constexpr std::int32_t kAnnounced = data::kEventAnnounced;
@@ -49,6 +53,10 @@ constexpr std::int32_t kAnnounced = data::kEventAnnounced;
 std::atomic<os::HWND> lastShownGameWindow{0};
 
 data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
+
+std::wstring CountdownText(std::int64_t leftTimeMs, bool isPredicted) {
+  return isPredicted ? kPredictedMark + data::FormatCountdown(leftTimeMs) : data::FormatCountdown(leftTimeMs);
+}
 
 // The complete address of an entry's page: the event maps on the event-page
 // host, the altar page on the altar-page host.
@@ -424,8 +432,9 @@ void EmberwatchMainDlg::RefreshEventStatus() {
   const data::ScheduleSnapshot snapshot = Manager().GetScheduleSnapshot();
   for (Entry& entry : entries_) {
     if (entry.info->isScheduled) {
-      ShowEventLook(entry, snapshot.StatusOf(entry.info->event));
-      ShowCountdown(entry, snapshot.LeftTimeOf(entry.info->event));
+      const data::WatchedEvent event = entry.info->event;
+      ShowEventLook(entry, snapshot.StatusOf(event));
+      ShowCountdown(entry, snapshot.LeftTimeOf(event), snapshot.IsPredicted(event));
     }
   }
 }
@@ -454,9 +463,10 @@ void EmberwatchMainDlg::ShowEventLook(Entry& entry, std::int32_t status) {
   }
 }
 
-void EmberwatchMainDlg::ShowCountdown(const Entry& entry, std::int64_t leftTimeMs) {
+void EmberwatchMainDlg::ShowCountdown(Entry& entry, std::int64_t leftTimeMs, bool isPredicted) {
   const bool isKnown = leftTimeMs != data::kNoLeftTime;
-  const std::wstring text = isKnown ? data::FormatCountdown(leftTimeMs) : std::wstring();
+  const std::wstring text = isKnown ? CountdownText(leftTimeMs, isPredicted) : std::wstring();
+  ShowPredictionTip(entry, isKnown && isPredicted);
   for (const char* name : {"time", "time_black"}) {
     if (toolkit::SWindow* child = entry.Child(name)) {
       child->SetWindowText(text);
@@ -465,6 +475,18 @@ void EmberwatchMainDlg::ShowCountdown(const Entry& entry, std::int64_t leftTimeM
       }
     }
   }
+}
+
+void EmberwatchMainDlg::ShowPredictionTip(Entry& entry, bool isPredicted) {
+  toolkit::SWindow* button = entry.Child("btn");
+  if (button == nullptr || entry.showsPrediction == isPredicted) {
+    return;
+  }
+  if (!entry.showsPrediction) {
+    entry.tip = button->GetToolTipText();
+  }
+  entry.showsPrediction = isPredicted;
+  button->SetAttribute(L"tip", isPredicted ? entry.tip + kPredictedTip : entry.tip);
 }
 
 void EmberwatchMainDlg::TickStatus() {

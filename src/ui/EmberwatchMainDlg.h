@@ -70,6 +70,8 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
     const data::WatchedEventInfo* info;
     toolkit::SWindow* option;
     std::optional<std::int32_t> shownStatus;  // the status its look shows
+    bool showsPrediction = false;             // its tip says the time is predicted
+    std::wstring tip{};                       // its button's own tip
     toolkit::SWindow* Child(std::string_view name) const;
   };
 
@@ -104,7 +106,8 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   void ApplyWatchedEvents();
   void RefreshEventStatus();
   void ShowEventLook(Entry& entry, std::int32_t status);
-  void ShowCountdown(const Entry& entry, std::int64_t leftTimeMs);
+  void ShowCountdown(Entry& entry, std::int64_t leftTimeMs, bool isPredicted);
+  void ShowPredictionTip(Entry& entry, bool isPredicted);
   void TickStatus();
   void OnEventClick(const Entry& entry);
   std::int32_t EventStatusOf(const Entry& entry) const;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <ctime>
+#include <cwchar>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -25,6 +27,7 @@
 #include "ReadFile.h"
 #include "SCheckBox.h"
 #include "TextConversion.h"
+#include "TextRenderer.h"
 #include "ToolkitEnvironment.h"
 #include "UiMessages.h"
 #include "WaitFor.h"
@@ -221,6 +224,49 @@ TEST_F(OverlayTest, AnAnnouncedEventKeepsItsLookAndIsHighlighted) {
   Schedule(R"({"legionStatus":false,"legionLeftTime":60000})");
   EXPECT_EQ(Child("legion_option", "btn").GetSkin(), SkinNamed("btn_legion_close"));
   EXPECT_FALSE(Child("legion_option", "status").IsVisible());
+}
+
+// "HH:MM:SS" as seconds; -1 when the text is not one.
+long long SecondsOf(const std::wstring& text) {
+  unsigned hours = 0;
+  unsigned minutes = 0;
+  unsigned seconds = 0;
+  return std::swscanf(text.c_str(), L"%u:%u:%u", &hours, &minutes, &seconds) == 3
+             ? hours * 3600LL + minutes * 60LL + seconds
+             : -1;
+}
+
+TEST_F(OverlayTest, WhileTheFeedIsDownTheBarShowsMarkedPredictionsUntilItAnswers) {
+  // The API host refuses from the start; the shipped cadence has a Helltide
+  // under way in the first 55 minutes of every UTC hour.
+  GameWindow game(environment_->Display(), 200, 150);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible(); }, 5s));
+  toolkit::SWindow& time = Child("helltide_option", "time");
+  ASSERT_TRUE(environment_->PumpUntil([&] { return time.GetWindowText().starts_with(L"≈"); }, 20s))
+      << "a poll fails within ten seconds";
+
+  const std::time_t now = std::time(nullptr);
+  const long long intoHour = now % 3600;
+  const bool isUnderWay = intoHour < 55 * 60;
+  const long long expectedLeft = isUnderWay ? 55 * 60 - intoHour : 3600 - intoHour;
+  EXPECT_NEAR(static_cast<double>(SecondsOf(time.GetWindowText().substr(1))), static_cast<double>(expectedLeft), 2.0);
+  EXPECT_EQ(Child("helltide_option", "btn").GetSkin(),
+            SkinNamed(isUnderWay ? "btn_helltide_open" : "btn_helltide_close"));
+  EXPECT_EQ(Child("helltide_option", "btn").GetToolTipText(), L"地狱狂潮（时间按游戏周期预测）");
+  // The mark still fits the count-down's box.
+  EXPECT_LE(toolkit::TextRenderer::Measure(L"≈00:00:00", time.GetTextStyle().font).cx, time.GetWindowRect().Width());
+  EXPECT_TRUE(Child("legion_option", "time").GetWindowText().starts_with(L"≈"));
+  EXPECT_TRUE(Child("worldboss_option", "time").GetWindowText().starts_with(L"≈"));
+  EXPECT_EQ(Child("lilith_option", "btn").GetToolTipText(), L"莉莉丝祭坛");
+
+  // The first answer replaces every prediction at once.
+  Schedule(R"({"helltideStatus":false,"helltideLeftTime":600000,"legionLeftTime":60000,"worldBossLeftTime":60000})");
+  // The ticker may count a second down meanwhile.
+  EXPECT_NEAR(static_cast<double>(SecondsOf(time.GetWindowText())), 600.0, 1.0);
+  EXPECT_NEAR(static_cast<double>(SecondsOf(Child("legion_option", "time").GetWindowText())), 60.0, 1.0);
+  EXPECT_NEAR(static_cast<double>(SecondsOf(Child("worldboss_option", "time").GetWindowText())), 60.0, 1.0);
+  EXPECT_EQ(Child("helltide_option", "btn").GetToolTipText(), L"地狱狂潮");
+  EXPECT_EQ(Child("helltide_option", "btn").GetSkin(), SkinNamed("btn_helltide_close"));
 }
 
 TEST_F(OverlayTest, SwitchesDecideWhichEntriesShowAndHiddenOnesTakeNoSpace) {

@@ -1,0 +1,100 @@
+#include "SchedulePredictor.h"
+
+#include <string>
+#include <system_error>
+
+namespace data {
+
+namespace {
+
+std::optional<schedule::WorldEvent> ModelEventOf(WatchedEvent event) {
+  switch (event) {
+    case WatchedEvent::kHelltide:
+      return schedule::WorldEvent::kHelltide;
+    case WatchedEvent::kLegion:
+      return schedule::WorldEvent::kLegion;
+    case WatchedEvent::kWorldBoss:
+      return schedule::WorldEvent::kWorldBoss;
+    case WatchedEvent::kLilith:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::int32_t StatusFrom(const schedule::EventState& state) {
+  if (state.isUnderWay) {
+    return kEventUnderWay;
+  }
+  return state.location.empty() ? kEventQuiet : kEventAnnounced;
+}
+
+}  // namespace
+
+void SchedulePredictor::LoadModel(const std::filesystem::path& file, const LocalLog& log) {
+  std::string error;
+  std::optional<schedule::ScheduleModel> model;
+  std::error_code ignored;
+  if (std::filesystem::exists(file, ignored)) {
+    model = schedule::ScheduleModel::Load(file, error);
+    if (!model) {
+      log.Write(error + "; the built-in schedule is used");
+    }
+  }
+  if (!model) {
+    model = schedule::ScheduleModel::BuiltIn(error);
+  }
+  std::lock_guard lock(mutex_);
+  model_ = std::move(model);
+}
+
+void SchedulePredictor::Reset() {
+  std::lock_guard lock(mutex_);
+  lastAnswerMs_.reset();
+  hasFailed_ = false;
+  dueMs_ = {};
+}
+
+void SchedulePredictor::OnFreshAnswer(const ScheduleSnapshot& feed, std::int64_t nowMs) {
+  std::lock_guard lock(mutex_);
+  lastAnswerMs_ = nowMs;
+  for (const WatchedEventInfo& info : kWatchedEvents) {
+    const std::int64_t leftMs = feed.LeftTimeOf(info.event);
+    dueMs_[IndexOf(info.event)] = leftMs >= 0 ? std::optional(nowMs + leftMs) : std::nullopt;
+  }
+}
+
+void SchedulePredictor::OnFailedPoll() {
+  std::lock_guard lock(mutex_);
+  hasFailed_ = true;
+}
+
+ScheduleSnapshot SchedulePredictor::Complete(ScheduleSnapshot feed, std::int64_t nowMs) const {
+  std::lock_guard lock(mutex_);
+  if (!model_) {
+    return feed;
+  }
+  const bool isSilent = IsFeedSilent(nowMs);
+  for (const WatchedEventInfo& info : kWatchedEvents) {
+    const std::optional<std::int64_t>& due = dueMs_[IndexOf(info.event)];
+    if (info.isScheduled && (isSilent || (due && nowMs >= *due))) {
+      Predict(feed, info.event, nowMs);
+    }
+  }
+  return feed;
+}
+
+bool SchedulePredictor::IsFeedSilent(std::int64_t nowMs) const {
+  return lastAnswerMs_ ? nowMs - *lastAnswerMs_ >= kSilenceMs : hasFailed_;
+}
+
+void SchedulePredictor::Predict(ScheduleSnapshot& snapshot, WatchedEvent event, std::int64_t nowMs) const {
+  const std::optional<schedule::WorldEvent> modelEvent = ModelEventOf(event);
+  if (!modelEvent) {
+    return;
+  }
+  const schedule::EventState state = model_->StateAt(*modelEvent, nowMs);
+  snapshot.Set(event, StatusFrom(state), state.leftMs, state.location);
+  snapshot.predicted[IndexOf(event)] = true;
+}
+
+}  // namespace data
