@@ -15,6 +15,8 @@ packages=(
   # with dbus-monitor and dunstctl (which calls systemd's busctl).
   libnotify-dev dunst dbus-daemon dbus-bin systemd
   locales uim-xim uim-pinyin
+  # The English message catalogue is compiled at build time.
+  gettext
   librsvg2-bin desktop-file-utils dpkg-dev file lintian
 )
 
@@ -32,7 +34,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The input-method tests compose Chinese through uim, which serves only
-# clients whose locale is one of its methods' languages.
-if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
-  $sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
-fi
+# clients whose locale is one of its methods' languages; the language tests
+# run the program under both locales.
+for name in zh_CN en_US; do
+  if ! locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8\$"; then
+    $sudo localedef -i "$name" -f UTF-8 "$name.UTF-8"
+  fi
+done
