@@ -3,7 +3,8 @@
 // row (or arrivals stop: the rest were lost). "lost" counts the datagrams
 // per iteration that never became rows; "rows/s" is what was stored. The
 // same runs against a bare receiver (recvmmsg, discarded) give the
-// machine's own limit to compare with.
+// machine's own limit to compare with; BM_IngestAgainstBareReceiver runs
+// both in turn and gives their ratio.
 //
 // And how an HTTP host holds against 500 slow clients: the latency of
 // ordinary requests meanwhile (p50, p99) and how long stopping takes.
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,6 +49,26 @@ const char* const kBody =
     R"("pinned":true,"position":[120,340],"shown_ms":1765771200000,"track_id":123456789,"type":"track",)"
     R"("window":"event_overlay","x_event_id":"web_diablo4_icon_click"})"
     "\n";
+
+// When the last of `target` arrivals came, and how many never did (arrivals
+// stalled for kStall), `count` saying how many so far.
+struct Arrivals {
+  Clock::time_point last;
+  std::int64_t missing = 0;
+};
+
+Arrivals WaitForArrivals(const std::function<std::int64_t()>& count, std::int64_t target) {
+  std::int64_t seen = count();
+  auto lastArrival = Clock::now();
+  while (seen < target && Clock::now() - lastArrival < kStall) {
+    std::this_thread::sleep_for(1ms);
+    if (const std::int64_t now = count(); now != seen) {
+      seen = now;
+      lastArrival = Clock::now();
+    }
+  }
+  return {lastArrival, target - seen};
+}
 
 std::string Compress(const std::string& text) {
   uLongf size = compressBound(text.size());
@@ -99,19 +121,9 @@ class Bench {
     return newest.empty() ? 0 : newest[0].id;
   }
 
-  // Waits until `rows` rows exist or arrivals stall; how many are missing.
-  std::int64_t WaitForRows(std::int64_t rows) const {
-    std::int64_t seen = Rows();
-    auto lastArrival = Clock::now();
-    while (seen < rows && Clock::now() - lastArrival < kStall) {
-      std::this_thread::sleep_for(1ms);
-      const std::int64_t now = Rows();
-      if (now != seen) {
-        seen = now;
-        lastArrival = Clock::now();
-      }
-    }
-    return rows - seen;
+  // Waits until `rows` rows exist or arrivals stall.
+  Arrivals WaitForRows(std::int64_t rows) const {
+    return WaitForArrivals([this] { return Rows(); }, rows);
   }
 
  private:
@@ -153,7 +165,7 @@ void BM_DatagramBurst(benchmark::State& state) {
       bench.Client().Send(datagram);
     }
     sent += burst;
-    lost += bench.WaitForRows(start + burst);
+    lost += bench.WaitForRows(start + burst).missing;
   }
   Report(state, sent, lost);
 }
@@ -178,7 +190,7 @@ void BM_DatagramSteady(benchmark::State& state) {
     const std::int64_t start = bench.Rows();
     SendSteadily(bench.Client(), datagram, rate, count);
     sent += count;
-    lost += bench.WaitForRows(start + count);
+    lost += bench.WaitForRows(start + count).missing;
   }
   Report(state, sent, lost);
 }
@@ -245,18 +257,9 @@ class BareReceiver {
   std::thread thread_;
 };
 
-// Waits until `target` datagrams arrived or arrivals stall; how many are missing.
-std::int64_t WaitForReceived(const BareReceiver& receiver, std::int64_t target) {
-  std::int64_t seen = receiver.Received();
-  auto lastArrival = Clock::now();
-  while (seen < target && Clock::now() - lastArrival < kStall) {
-    std::this_thread::sleep_for(1ms);
-    if (const std::int64_t now = receiver.Received(); now != seen) {
-      seen = now;
-      lastArrival = Clock::now();
-    }
-  }
-  return target - seen;
+// Waits until `target` datagrams arrived or arrivals stall.
+Arrivals WaitForReceived(const BareReceiver& receiver, std::int64_t target) {
+  return WaitForArrivals([&receiver] { return receiver.Received(); }, target);
 }
 
 // The machine's own limit: BM_DatagramBurst and BM_DatagramSteady against
@@ -273,7 +276,7 @@ void BM_BareReceiverBurst(benchmark::State& state) {
       sender.Send(datagram);
     }
     sent += state.range(0);
-    lost += WaitForReceived(receiver, start + state.range(0));
+    lost += WaitForReceived(receiver, start + state.range(0)).missing;
   }
   Report(state, sent, lost);
 }
@@ -289,7 +292,7 @@ void BM_BareReceiverSteady(benchmark::State& state) {
     const std::int64_t start = receiver.Received();
     SendSteadily(sender, datagram, state.range(0), state.range(0) * 2);
     sent += state.range(0) * 2;
-    lost += WaitForReceived(receiver, start + state.range(0) * 2);
+    lost += WaitForReceived(receiver, start + state.range(0) * 2).missing;
   }
   Report(state, sent, lost);
 }
@@ -301,6 +304,55 @@ BENCHMARK(BM_BareReceiverSteady)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// A burst of `count` datagrams: how many per second arrived, from the first
+// send to the last arrival, and how many never did.
+struct BurstRate {
+  double perSecond = 0;
+  std::int64_t lost = 0;
+};
+
+BurstRate SendBurst(const Sender& sender, const std::string& datagram, std::int64_t count,
+                    const std::function<Arrivals(std::int64_t count)>& waitForArrivals) {
+  const auto start = Clock::now();
+  for (std::int64_t i = 0; i < count; ++i) {
+    sender.Send(datagram);
+  }
+  const Arrivals arrivals = waitForArrivals(count);
+  const double seconds = std::chrono::duration<double>(arrivals.last - start).count();
+  return {static_cast<double>(count - arrivals.missing) / seconds, arrivals.missing};
+}
+
+// The issue's measure: bursts of `range(0)` to the bare receiver and to the
+// tracking server in turn, each iteration; the datagrams per second each
+// took (the tracking server's counted once stored as rows), and the ratio.
+void BM_IngestAgainstBareReceiver(benchmark::State& state) {
+  const std::string datagram = Compress(kBody);
+  const std::int64_t burst = state.range(0);
+  BareReceiver receiver;
+  const Sender bareSender(receiver.Port());
+  Bench tracking;
+  double bare = 0;
+  double stored = 0;
+  std::int64_t lost = 0;
+  for (auto _ : state) {
+    const std::int64_t received = receiver.Received();
+    bare += SendBurst(bareSender, datagram, burst,
+                      [&](std::int64_t count) { return WaitForReceived(receiver, received + count); })
+                .perSecond;
+    const std::int64_t rows = tracking.Rows();
+    const BurstRate rate = SendBurst(tracking.Client(), datagram, burst,
+                                     [&](std::int64_t count) { return tracking.WaitForRows(rows + count); });
+    stored += rate.perSecond;
+    lost += rate.lost;
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["bare/s"] = bare / iterations;
+  state.counters["stored/s"] = stored / iterations;
+  state.counters["ratio"] = stored / bare;
+  state.counters["lost"] = static_cast<double>(lost) / iterations;
+}
+BENCHMARK(BM_IngestAgainstBareReceiver)->Arg(10000)->Arg(50000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Ordinary requests to a host while `range(0)` slow clients, each from its
 // own loopback address, send a byte of a request line every second; then

@@ -19,8 +19,6 @@
 namespace services {
 namespace {
 
-constexpr unsigned kBatch = 32;
-
 // The kernel's count of datagrams the socket dropped, carried by `message`
 // when SO_RXQ_OVFL is on and it has dropped any.
 std::optional<std::uint32_t> DroppedSoFar(const msghdr& message) {
@@ -76,12 +74,15 @@ bool DatagramListener::Start(const std::string& address, int port, Handlers hand
 }
 
 void DatagramListener::Receive() {
-  std::vector<char> buffers(kBatch * kMaxDatagramBytes);
+  // Left uninitialised: only the bytes the kernel writes are ever touched.
+  const auto buffers = std::make_unique_for_overwrite<char[]>(kBatch * kMaxDatagramBytes);
   std::vector<char> controls(kBatch * CMSG_SPACE(sizeof(std::uint32_t)));
   std::vector<iovec> slices(kBatch);
   std::vector<mmsghdr> messages(kBatch);
+  std::vector<std::string_view> datagrams;
+  datagrams.reserve(kBatch);
   for (unsigned i = 0; i < kBatch; ++i) {
-    slices[i] = {buffers.data() + i * kMaxDatagramBytes, kMaxDatagramBytes};
+    slices[i] = {buffers.get() + i * kMaxDatagramBytes, kMaxDatagramBytes};
   }
   std::uint32_t dropped = 0;
   pollfd entries[] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
@@ -101,12 +102,16 @@ void DatagramListener::Receive() {
       messages[i].msg_hdr.msg_controllen = CMSG_SPACE(sizeof(std::uint32_t));
     }
     const int received = ::recvmmsg(socket_, messages.data(), kBatch, MSG_DONTWAIT, nullptr);
+    datagrams.clear();
     for (int i = 0; i < received; ++i) {
       if (const std::optional<std::uint32_t> count = DroppedSoFar(messages[i].msg_hdr); count && *count != dropped) {
         handlers_.overflow(*count - dropped);
         dropped = *count;
       }
-      handlers_.datagram(std::string_view(static_cast<const char*>(slices[i].iov_base), messages[i].msg_len));
+      datagrams.emplace_back(static_cast<const char*>(slices[i].iov_base), messages[i].msg_len);
+    }
+    if (!datagrams.empty()) {
+      handlers_.datagrams(datagrams);
     }
   }
 }

@@ -2,30 +2,33 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 
 namespace services {
 
-// A UDP socket that hands every datagram it receives to a handler on a
-// thread of its own, reading them a batch per system call, until the object
+// A UDP socket that hands the datagrams it receives to a handler on a
+// thread of its own, a batch per system call, until the object
 // goes away (the destructor wakes the thread and joins it). Datagrams the
 // kernel had to drop because the socket's buffer was full are reported too.
 //
 //   DatagramListener listener;
-//   if (!listener.Start("127.0.0.1", 39600, {[](std::string_view bytes) { ... },
+//   if (!listener.Start("127.0.0.1", 39600, {[](std::span<const std::string_view> datagrams) { ... },
 //                                             [](std::uint32_t lost) { ... }}, 4 << 20, error)) ...
 class DatagramListener {
  public:
-  // Called on the listener's thread; they must not throw. `datagram` gets
-  // each datagram's bytes (at most kMaxDatagramBytes), which live until it
-  // returns; `overflow` how many the kernel dropped since it last said.
+  // Called on the listener's thread; they must not throw. `datagrams` gets
+  // up to kBatch datagrams' bytes (each at most kMaxDatagramBytes) in the
+  // order received, which live until it returns; `overflow` how many the
+  // kernel dropped since it last said.
   struct Handlers {
-    std::function<void(std::string_view bytes)> datagram;
+    std::function<void(std::span<const std::string_view> datagrams)> datagrams;
     std::function<void(std::uint32_t count)> overflow;
   };
   static constexpr std::size_t kMaxDatagramBytes = 65536;
+  static constexpr unsigned kBatch = 128;
 
   DatagramListener() = default;
   ~DatagramListener();

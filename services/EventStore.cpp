@@ -179,11 +179,12 @@ bool EventStore::Add(std::int64_t receivedMs, std::string_view route, std::strin
 }
 
 bool EventStore::AddBatch(const std::vector<NewEvent>& events) {
+  // Taken under the lock, so DroppedCount never sees them neither unwritten nor written.
+  std::lock_guard lock(mutex_);
   const auto drops = TakeUnwrittenDrops();
   if (events.empty() && drops == decltype(drops){}) {
     return true;
   }
-  std::lock_guard lock(mutex_);
   Transaction transaction(database_);
   bool isWritten = transaction.IsOpen() && WriteDropped(drops);
   for (auto event = events.begin(); isWritten && event != events.end(); ++event) {
@@ -255,8 +256,8 @@ std::vector<StoredEvent> EventStore::Latest(int limit) const {
 }
 
 std::int64_t EventStore::DroppedCount(DropReason reason) const {
-  const std::int64_t unwritten = unwritten_[IndexOf(reason)];
   std::lock_guard lock(mutex_);
+  const std::int64_t unwritten = unwritten_[IndexOf(reason)];
   StatementRun select(statements_->selectDropped.get());
   select.Bind(1, ReasonName(reason));
   return unwritten + (select.HasRow() ? select.Number(0) : 0);

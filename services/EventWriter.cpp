@@ -18,16 +18,35 @@ EventWriter::~EventWriter() {
 }
 
 bool EventWriter::Push(NewEvent event) {
+  std::vector<NewEvent> events;
+  events.push_back(std::move(event));
+  return Push(events) == 0;
+}
+
+std::size_t EventWriter::Push(std::vector<NewEvent>& events) {
+  std::size_t refused = 0;
+  bool wasEmpty = false;
   {
     std::lock_guard lock(mutex_);
-    if (queue_.size() < capacity_) {
-      queue_.push_back(std::move(event));
-      changed_.notify_one();
-      return true;
+    const std::size_t room = capacity_ - std::min(queue_.size(), capacity_);
+    refused = events.size() - std::min(events.size(), room);
+    events.resize(events.size() - refused);
+    wasEmpty = queue_.empty();
+    if (wasEmpty) {
+      queue_.swap(events);  // the whole batch moves at once
+    } else {
+      queue_.insert(queue_.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
     }
   }
-  store_.CountDropped(DropReason::kQueueFull);
-  return false;
+  events.clear();
+  // The thread waits only while the queue is empty.
+  if (wasEmpty) {
+    changed_.notify_one();
+  }
+  if (refused > 0) {
+    store_.CountDropped(DropReason::kQueueFull, static_cast<std::int64_t>(refused));
+  }
+  return refused;
 }
 
 void EventWriter::Run() {
@@ -36,9 +55,7 @@ void EventWriter::Run() {
   while (true) {
     changed_.wait_for(lock, kFlushInterval, [this] { return isStopping_ || !queue_.empty(); });
     // When stopping, everything left goes in one last attempt.
-    const std::size_t count = isStopping_ ? queue_.size() : std::min(queue_.size(), kMaxBatch);
-    batch.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.begin() + count));
-    queue_.erase(queue_.begin(), queue_.begin() + count);
+    batch.swap(queue_);
     const bool isLast = isStopping_;
     lock.unlock();
     Store(batch);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,17 +12,16 @@
 namespace services {
 
 // Stores events on a thread of its own, so whoever receives them never
-// waits on the database: Push queues one (refusing it, counted as
-// "queue_full", when `capacity` are waiting), and the thread stores what is
-// queued in batches of one transaction each. A batch SQLite refuses is
-// counted as "store_failed". Drop counts made elsewhere are written with the
-// next batch, or within kFlushInterval when none comes.
+// waits on the database: Push queues events (refusing, counted as
+// "queue_full", what comes while `capacity` are waiting), and the thread
+// takes everything queued at once and stores it in one transaction. A batch
+// SQLite refuses is counted as "store_failed". Drop counts made elsewhere
+// are written with the next batch, or within kFlushInterval when none comes.
 //
 //   EventWriter writer(store, 8192);
 //   writer.Push({nowMs, "udp", "gearloft_track", body});
 class EventWriter {
  public:
-  static constexpr std::size_t kMaxBatch = 1024;
   static constexpr std::chrono::milliseconds kFlushInterval{200};
 
   // `store` must outlive this object.
@@ -34,6 +33,10 @@ class EventWriter {
 
   // Any thread. False when the queue is full (the event is counted dropped).
   bool Push(NewEvent event);
+  // Any thread. Queues `events` in their order, as many as there is room
+  // for, the rest counted dropped; how many were refused. Leaves `events`
+  // empty, its room kept for the caller's next batch.
+  std::size_t Push(std::vector<NewEvent>& events);
 
  private:
   void Run();
@@ -43,7 +46,7 @@ class EventWriter {
   const std::size_t capacity_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<NewEvent> queue_;
+  std::vector<NewEvent> queue_;  // oldest first
   bool isStopping_ = false;
   std::thread thread_;  // last: starts when the rest is ready
 };

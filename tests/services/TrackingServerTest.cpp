@@ -146,6 +146,32 @@ class TrackingServerTest : public ::testing::Test {
     client.enable_server_certificate_verification(true);
     return client.Post(path.c_str(), headers, body, contentType);
   }
+  // A client of the HTTPS route at `port` that keeps its connection and
+  // waits long for replies, so only a stalled server fails it.
+  static std::unique_ptr<httplib::SSLClient> KeptAliveClient(int port) {
+    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
+    client->set_ca_cert_path(CaFile().c_str());
+    client->enable_server_certificate_verification(true);
+    client->set_keep_alive(true);
+    client->set_read_timeout(kGenerousReply);
+    return client;
+  }
+  // Posts one event after another for `duration`; every one must be
+  // accepted. How many were posted.
+  std::int64_t PostFor(std::chrono::milliseconds duration) const {
+    const auto client = KeptAliveClient(https_->Port());
+    const auto end = std::chrono::steady_clock::now() + duration;
+    std::int64_t posted = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      const httplib::Result reply = client->Post("/v1/s", "{}", "application/json");
+      ++posted;
+      if (!reply || reply->status != 200 || reply->body != R"({"code":0})") {
+        ADD_FAILURE() << "post " << posted << ": " << (reply ? reply->status : -1);
+        break;
+      }
+    }
+    return posted;
+  }
   // Posts as the program does; the reply body of a 200, else "".
   std::string Post(const std::string& path, const std::string& body) const {
     net::HttpClient client;
@@ -159,6 +185,7 @@ class TrackingServerTest : public ::testing::Test {
     return store_->Latest(100);
   }
 
+  static constexpr std::chrono::seconds kGenerousReply{10};
   static inline std::unique_ptr<TestCertificate> authority_;
   static inline std::unique_ptr<TestCertificate> certificate_;
   static inline std::unique_ptr<testing_support::TempDir> caDir_;
@@ -185,7 +212,7 @@ TEST_F(TrackingServerTest, StoresADatagramUnderItsStreamAsCompactJsonWithTheStre
 TEST_F(TrackingServerTest, StoresAPostUnderThePathsStreamAndRepliesCodeZero) {
   EXPECT_EQ(Post("/v1/gearloft_event_track", "{\"b\":1,\"a\":\"x\"}\n"), R"({"code":0})");
 
-  const std::vector<StoredEvent> events = store_->Latest(10);
+  const std::vector<StoredEvent> events = WaitForEvents(1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].route, "https");
   EXPECT_EQ(events[0].stream, "gearloft_event_track");
@@ -203,7 +230,7 @@ TEST_F(TrackingServerTest, TakesWhatTheProgramsSenderSendsOnBothRoutes) {
   bag.SetInt("level", 3);
 
   ASSERT_TRUE(sender.Send(telemetry::kEventChannel, telemetry::kDatagramTransport, "by_udp", &bag, 7));
-  WaitForEvents(1);  // datagrams are stored on a thread of their own, posts at once
+  WaitForEvents(1);  // stored in the order sent
   ASSERT_TRUE(sender.Send(telemetry::kRequestChannel, telemetry::kHttpsTransport, "by_https", &bag, 7));
 
   const std::vector<StoredEvent> events = WaitForEvents(2);
@@ -299,7 +326,7 @@ TEST_F(TrackingServerTest, DropsAndCountsBadPostsAndKeepsServing) {
   EXPECT_TRUE(store_->Latest(10).empty());
 
   EXPECT_EQ(Post("/v1/s", "{}"), R"({"code":0})");
-  EXPECT_EQ(store_->Latest(10).size(), 1u);
+  EXPECT_EQ(WaitForEvents(1).size(), 1u);
 }
 
 // The server stops reading once the decoded body passes the cap, so the
@@ -315,7 +342,7 @@ TEST_F(TrackingServerTest, StopsReadingAPostThatDecodesPastTheCap) {
   EXPECT_TRUE(WaitFor([&] { return store_->DroppedCount(DropReason::kTooLarge) == 1; }));
 
   EXPECT_EQ(Post("/v1/s", "{}"), R"({"code":0})");
-  EXPECT_EQ(store_->Latest(10).size(), 1u);
+  EXPECT_EQ(WaitForEvents(1).size(), 1u);
 }
 
 TEST_F(TrackingServerTest, SaysWhyItCannotReceiveDatagrams) {
@@ -437,6 +464,70 @@ TEST_F(TrackingServerTest, BoundsTheStreamNameAndTheBodyItStores) {
     bytes += entry.file_size();
   }
   EXPECT_LT(bytes, 1u << 20);
+}
+
+// The writer, not the route, waits on a database another process holds
+// for several seconds: posts are answered as soon as their events are
+// queued, and the events are stored once the database is free, or counted
+// where SQLite gave up on them.
+TEST_F(TrackingServerTest, AnswersPostsWhileAnotherConnectionHoldsTheDatabase) {
+  HeldDatabase held(dir_ / EventStore::kFileName);
+  ASSERT_TRUE(held.IsHeld());
+  const std::int64_t posted = PostFor(std::chrono::seconds{3});
+  held.Release();
+
+  EXPECT_TRUE(WaitFor([&] { return Accounted(*store_) == posted; })) << Accounted(*store_) << " of " << posted;
+  EXPECT_GT(store_->DroppedCount(DropReason::kStoreFailed), 0);
+  EXPECT_GT(store_->Latest(1).size(), 0u);
+}
+
+// Stopped as soon as the database is free, the writer still stores what
+// was queued meanwhile.
+TEST_F(TrackingServerTest, StoresWhatItQueuedWhenStopped) {
+  HeldDatabase held(dir_ / EventStore::kFileName);
+  ASSERT_TRUE(held.IsHeld());
+  const std::int64_t posted = PostFor(std::chrono::milliseconds{1500});
+  held.Release();
+  https_.reset();
+  tracking_.reset();
+
+  EXPECT_EQ(Accounted(*store_), posted);
+  EXPECT_GT(store_->Latest(1).size(), 0u);
+}
+
+TEST_F(TrackingServerTest, RefusesPostsWhileTheQueueIsFull) {
+  TrackingServer tracking(*store_, {1, TrackingLimits{}.receiveBufferBytes});
+  HttpHost https(std::make_unique<httplib::SSLServer>(certificate_->Certificate(), certificate_->Key()));
+  tracking.Register(https.Server());
+  ASSERT_TRUE(https.Start("127.0.0.1", 0));
+  HeldDatabase held(dir_ / EventStore::kFileName);
+  ASSERT_TRUE(held.IsHeld());
+
+  // One event with the stuck writer, one queued: the next is refused.
+  const auto client = KeptAliveClient(https.Port());
+  int status = 0;
+  std::string body;
+  std::int64_t accepted = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const httplib::Result reply = client->Post("/v1/s", "{}", "application/json");
+    status = reply ? reply->status : -1;
+    body = reply ? reply->body : "";
+    accepted += status == 200 ? 1 : 0;
+    return status != 200;
+  }));
+  EXPECT_EQ(status, 503);
+  EXPECT_EQ(body, R"({"code":1})");
+  EXPECT_EQ(store_->DroppedCount(DropReason::kQueueFull), 1);
+
+  held.Release();
+  EXPECT_TRUE(WaitFor([&] { return Accounted(*store_) == accepted + 1; })) << Accounted(*store_);
+}
+
+TEST_F(TrackingServerTest, ItsRouteKeepsStoringAfterItGoes) {
+  tracking_.reset();
+
+  EXPECT_EQ(Post("/v1/s", "{}"), R"({"code":0})");
+  EXPECT_EQ(WaitForEvents(1).size(), 1u);
 }
 
 }  // namespace
