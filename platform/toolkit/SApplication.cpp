@@ -6,6 +6,7 @@
 #include "FontSetup.h"
 #include "StandardClasses.h"
 #include "ToolkitLog.h"
+#include "Translation.h"
 
 namespace toolkit {
 
@@ -104,12 +105,17 @@ std::shared_ptr<const Image> SApplication::GetImage(std::string_view reference, 
   if (size == os::SIZE{} && parsed->size > 0) {
     size = {parsed->size, parsed->size};
   }
-  const std::string key =
-      parsed->type + ":" + parsed->name + "@" + std::to_string(size.cx) + "x" + std::to_string(size.cy);
+  // Art that shows words has a variant per language, "name.<language>".
+  const std::string language = os::ShownLanguage();
+  const std::string key = parsed->type + ":" + parsed->name + "@" + std::to_string(size.cx) + "x" +
+                          std::to_string(size.cy) + "." + language;
   if (const auto found = images_.find(key); found != images_.end()) {
     return found->second;
   }
-  const std::optional<std::string_view> bytes = LoadResource(parsed->type, parsed->name);
+  std::optional<std::string_view> bytes = LoadResource(parsed->type, parsed->name + "." + language);
+  if (!bytes) {
+    bytes = LoadResource(parsed->type, parsed->name);
+  }
   std::shared_ptr<const Image> image = bytes ? Image::Decode(*bytes, size) : nullptr;
   if (!image) {
     ToolkitLog("toolkit", "SApplication::GetImage", "cannot load the image " + std::string(reference));

@@ -6,11 +6,15 @@
 #include "SApplication.h"
 #include "TextConversion.h"
 #include "ToolkitLog.h"
+#include "Translation.h"
 #include "ValueParsers.h"
 
 namespace toolkit {
 
 namespace {
+
+// Attributes whose values are texts people read, translated as layouts load.
+bool IsTextAttribute(std::string_view name) { return name == "text" || name == "tip" || name == "title"; }
 
 Font DefaultFont() {
   const SApplication* app = SApplication::Instance();
@@ -199,12 +203,13 @@ void SWindow::InitFromXml(const pugi::xml_node& node) {
     Apply("class", style.value());
   }
   for (const pugi::xml_attribute& attribute : node.attributes()) {
-    if (std::string_view(attribute.name()) != "class") {
-      Apply(attribute.name(), attribute.value());
+    const std::string_view name = attribute.name();
+    if (name != "class") {
+      Apply(name, IsTextAttribute(name) ? os::Translate(attribute.value()) : attribute.value());
     }
   }
   if (const std::string_view inner = node.text().get(); !inner.empty()) {
-    text_ = os::Utf8ToWide(inner);
+    text_ = os::Utf8ToWide(os::Translate(inner));
   }
   CreateChildren(node);
 }

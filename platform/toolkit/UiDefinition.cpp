@@ -2,6 +2,7 @@
 
 #include "ObjectFactory.h"
 #include "ResourceProvider.h"
+#include "Translation.h"
 #include "ValueParsers.h"
 
 namespace toolkit {
@@ -116,7 +117,9 @@ std::optional<std::string> UiDefinition::Resolve(std::string_view value) const {
     return found == table.end() ? std::nullopt : std::optional<std::string>(found->second);
   };
   if (value.starts_with(kStringPrefix)) {
-    return lookUp(strings_, value.substr(kStringPrefix.size()));
+    // The string table holds texts people read, in the program's own words.
+    const std::optional<std::string> text = lookUp(strings_, value.substr(kStringPrefix.size()));
+    return text ? std::optional<std::string>(os::Translate(*text)) : std::nullopt;
   }
   if (value.starts_with(kColorPrefix)) {
     return lookUp(colors_, value.substr(kColorPrefix.size()));

@@ -15,6 +15,7 @@
 #include "ModulePath.h"
 #include "SOUIEngine.h"
 #include "ToolkitLog.h"
+#include "Translation.h"
 #include "WindowApi.h"
 
 namespace {
@@ -39,7 +40,7 @@ void EnterExecutableFolder() {
 // Without a display there is no message box to show: the failure goes to
 // the terminal.
 int ToolkitStartFailed() {
-  std::fprintf(stderr, "错误: 无法正常初使化SOUI\n");
+  std::fprintf(stderr, "%s\n", os::Translate("错误: 无法正常初使化SOUI").c_str());
   return 0;
 }
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     return commandLine.Answer(stdout, stderr);
   }
   std::setlocale(LC_ALL, "");
+  os::BindTranslations(os::TranslationsFolder());
   const int signals = TerminationSignals();
   EnterExecutableFolder();
   for (const std::string& problem : config::Problems()) {

@@ -5,6 +5,7 @@
 
 #include "Config.h"
 #include "TextConversion.h"
+#include "Translation.h"
 #include "UiMessages.h"
 #include "WindowApi.h"
 
@@ -22,7 +23,8 @@ std::wstring Number(int value) { return std::to_wstring(value); }
 
 std::wstring CopiedText(int secondsLeft) {
   wchar_t text[32];
-  std::swprintf(text, sizeof text / sizeof text[0], L"已复制(%d)", secondsLeft);
+  std::swprintf(text, sizeof text / sizeof text[0], os::Translate(L"已复制(%d)").c_str(),
+                secondsLeft);
   return text;
 }
 
@@ -140,7 +142,7 @@ void DiabloIVSettingDlg::OnShareTick() {
   KillTimer(kShareTimer);
   if (share_ != nullptr) {
     share_->EnableWindow(true);
-    share_->SetWindowText(L"分享");
+    share_->SetWindowText(os::Translate(L"分享"));
   }
   shareCountdown_ = kShareSeconds;
 }

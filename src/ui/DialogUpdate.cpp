@@ -11,6 +11,7 @@
 #include "ModulePath.h"
 #include "ReplaceScript.h"
 #include "TextConversion.h"
+#include "Translation.h"
 
 namespace ui {
 
@@ -22,9 +23,10 @@ constexpr wchar_t kRetryCaption[] = L"重试";
 
 std::string DownloadUrl() { return "http://" + config::DownloadHost() + "/Tools/emberwatch"; }
 
+// `format` (a text with one %d) translated, then filled in.
 std::wstring Formatted(const wchar_t* format, int value) {
   wchar_t text[96];
-  std::swprintf(text, sizeof text / sizeof text[0], format, value);
+  std::swprintf(text, sizeof text / sizeof text[0], os::Translate(format).c_str(), value);
   return text;
 }
 
@@ -93,7 +95,7 @@ void DialogUpdate::OnDownloaded() {
 }
 
 void DialogUpdate::OnCancel() {
-  if (cancel_ != nullptr && cancel_->GetWindowText() == kRetryCaption) {
+  if (cancel_ != nullptr && cancel_->GetWindowText() == os::Translate(kRetryCaption)) {
     RestartDownload();
     return;
   }
@@ -137,7 +139,7 @@ void DialogUpdate::ShowProgress(int percentage) {
 
 void DialogUpdate::ShowCancelAs(const wchar_t* caption) {
   if (cancel_ != nullptr) {
-    cancel_->SetWindowText(caption);
+    cancel_->SetWindowText(os::Translate(caption));
     cancel_->SetVisible(true);
   }
 }

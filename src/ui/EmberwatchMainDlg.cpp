@@ -14,6 +14,7 @@
 #include "PageReports.h"
 #include "SApplication.h"
 #include "TextConversion.h"
+#include "Translation.h"
 #include "UiMessages.h"
 #include "VersionCheck.h"
 #include "WindowApi.h"
@@ -486,7 +487,7 @@ void EmberwatchMainDlg::ShowPredictionTip(Entry& entry, bool isPredicted) {
     entry.tip = button->GetToolTipText();
   }
   entry.showsPrediction = isPredicted;
-  button->SetAttribute(L"tip", isPredicted ? entry.tip + kPredictedTip : entry.tip);
+  button->SetAttribute(L"tip", isPredicted ? entry.tip + os::Translate(kPredictedTip) : entry.tip);
 }
 
 void EmberwatchMainDlg::TickStatus() {

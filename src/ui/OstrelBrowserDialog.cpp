@@ -7,6 +7,7 @@
 #include "PageReports.h"
 #include "SAnimateImgWnd.h"
 #include "TextConversion.h"
+#include "Translation.h"
 #include "WindowApi.h"
 
 namespace ui {
@@ -57,7 +58,7 @@ void OstrelBrowserDialog::BindControls() {
     });
   }
   if (toolkit::SWindow* watermark = FindChildByName("watermark")) {
-    watermark->SetWindowText(L"数据来源：" + os::Utf8ToWide(config::DataSource()));
+    watermark->SetWindowText(os::Translate(L"数据来源：") + os::Utf8ToWide(config::DataSource()));
   }
   Attach(browser_, Handle());
 }

@@ -1,10 +1,12 @@
 #include "DownloadedImage.h"
 
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 
 #include "CodeSignature.h"
+#include "Translation.h"
 
 namespace update {
 
@@ -26,33 +28,50 @@ std::string Describe(const os::Publisher& publisher) {
   return "\"" + publisher.organisation + "\" / \"" + publisher.commonName + "\"";
 }
 
+// What the update dialog shows for a refused download.
+std::string VerifyFailure(const std::string& detail) { return os::Translate("更新校验失败：") + detail; }
+
+// `text` with each "%s" replaced by the next of `values`.
+std::string Filled(std::string text, std::initializer_list<std::string> values) {
+  std::size_t from = 0;
+  for (const std::string& value : values) {
+    const std::size_t at = text.find("%s", from);
+    if (at == std::string::npos) {
+      break;
+    }
+    text.replace(at, 2, value);
+    from = at + value.size();
+  }
+  return text;
+}
+
 }  // namespace
 
 bool VerifyDownloadedImage(const std::filesystem::path& file, const std::filesystem::path& runningExecutable,
                            const std::string& trustPem, std::string& error) {
   if (trustPem.empty()) {
-    error = "更新校验失败：未配置可信的发布者证书 (EMBERWATCH_UPDATE_TRUST)";
+    error = VerifyFailure(os::Translate("未配置可信的发布者证书") + " (EMBERWATCH_UPDATE_TRUST)");
     return false;
   }
   const std::optional<std::string> update = ReadBounded(file);
   const std::optional<std::string> running = ReadBounded(runningExecutable);
   if (!update || !running) {
-    error = "更新校验失败：无法读取文件";
+    error = VerifyFailure(os::Translate("无法读取文件"));
     return false;
   }
   std::string reason;
   const std::optional<os::Publisher> signer = os::VerifySignedImage(*update, trustPem, reason);
   if (!signer) {
-    error = "更新校验失败：" + reason;
+    error = VerifyFailure(reason);
     return false;
   }
   const std::optional<os::Publisher> own = os::ReadImagePublisher(*running, reason);
   if (!own && !reason.empty()) {
-    error = "更新校验失败：本程序自身的签名无法读取 (" + reason + ")";
+    error = VerifyFailure(os::Translate("本程序自身的签名无法读取") + " (" + reason + ")");
     return false;
   }
   if (own && *own != *signer) {
-    error = "更新校验失败：发布者 " + Describe(*signer) + " 与本程序的发布者 " + Describe(*own) + " 不同";
+    error = VerifyFailure(Filled(os::Translate("发布者 %s 与本程序的发布者 %s 不同"), {Describe(*signer), Describe(*own)}));
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 
 #include "HttpRequests.h"
 #include "TextConversion.h"
+#include "Translation.h"
 #include "WindowApi.h"
 
 namespace update {
@@ -56,12 +57,12 @@ void UpdateDownload::Download(const std::string& url) {
   }
   std::ofstream out(target_, std::ios::binary | std::ios::app);
   if (!out) {
-    Post(0, {DownloadNotice::kNotWritable, 0, 0, kNotWritable});
+    Post(0, {DownloadNotice::kNotWritable, 0, 0, os::Translate(kNotWritable)});
     return;
   }
   out.write(response.text.data(), static_cast<std::streamsize>(response.text.size()));
   out.close();
-  Post(0, out ? DownloadNotice{DownloadNotice::kWritten, 0, 0, {}} : DownloadNotice{DownloadNotice::kNotWritable, 0, 0, kNotWritable});
+  Post(0, out ? DownloadNotice{DownloadNotice::kWritten, 0, 0, {}} : DownloadNotice{DownloadNotice::kNotWritable, 0, 0, os::Translate(kNotWritable)});
 }
 
 bool UpdateDownload::OnProgress(std::int64_t total, std::int64_t received) {
