@@ -27,6 +27,7 @@
 
 #include <httplib.h>
 #include <poll.h>
+#include <time.h>
 #include <sys/eventfd.h>
 
 #include "EventStore.h"
@@ -306,21 +307,32 @@ BENCHMARK(BM_BareReceiverSteady)
     ->Unit(benchmark::kMillisecond);
 
 // A burst of `count` datagrams: how many per second arrived, from the first
-// send to the last arrival, and how many never did.
+// send to the last arrival, how many never did, and the CPU time the whole
+// process (sender included) spent per datagram, which the machine's other
+// load does not change the way it changes the rate.
 struct BurstRate {
   double perSecond = 0;
   std::int64_t lost = 0;
+  double cpuMicroseconds = 0;
 };
+
+double ProcessCpuSeconds() {
+  timespec time{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
 
 BurstRate SendBurst(const Sender& sender, const std::string& datagram, std::int64_t count,
                     const std::function<Arrivals(std::int64_t count)>& waitForArrivals) {
   const auto start = Clock::now();
+  const double cpuStart = ProcessCpuSeconds();
   for (std::int64_t i = 0; i < count; ++i) {
     sender.Send(datagram);
   }
   const Arrivals arrivals = waitForArrivals(count);
   const double seconds = std::chrono::duration<double>(arrivals.last - start).count();
-  return {static_cast<double>(count - arrivals.missing) / seconds, arrivals.missing};
+  return {static_cast<double>(count - arrivals.missing) / seconds, arrivals.missing,
+          (ProcessCpuSeconds() - cpuStart) * 1e6 / static_cast<double>(count)};
 }
 
 // The measure: bursts of `range(0)` to the bare receiver and to the
@@ -332,25 +344,28 @@ void BM_IngestAgainstBareReceiver(benchmark::State& state) {
   BareReceiver receiver;
   const Sender bareSender(receiver.Port());
   Bench tracking;
-  double bare = 0;
-  double stored = 0;
-  std::int64_t lost = 0;
+  BurstRate bare;
+  BurstRate stored;
   for (auto _ : state) {
     const std::int64_t received = receiver.Received();
-    bare += SendBurst(bareSender, datagram, burst,
-                      [&](std::int64_t count) { return WaitForReceived(receiver, received + count); })
-                .perSecond;
+    const BurstRate bareRate = SendBurst(
+        bareSender, datagram, burst, [&](std::int64_t count) { return WaitForReceived(receiver, received + count); });
     const std::int64_t rows = tracking.Rows();
-    const BurstRate rate = SendBurst(tracking.Client(), datagram, burst,
-                                     [&](std::int64_t count) { return tracking.WaitForRows(rows + count); });
-    stored += rate.perSecond;
-    lost += rate.lost;
+    const BurstRate storedRate = SendBurst(tracking.Client(), datagram, burst,
+                                           [&](std::int64_t count) { return tracking.WaitForRows(rows + count); });
+    for (auto [sum, rate] : {std::pair{&bare, &bareRate}, {&stored, &storedRate}}) {
+      sum->perSecond += rate->perSecond;
+      sum->lost += rate->lost;
+      sum->cpuMicroseconds += rate->cpuMicroseconds;
+    }
   }
   const auto iterations = static_cast<double>(state.iterations());
-  state.counters["bare/s"] = bare / iterations;
-  state.counters["stored/s"] = stored / iterations;
-  state.counters["ratio"] = stored / bare;
-  state.counters["lost"] = static_cast<double>(lost) / iterations;
+  state.counters["bare/s"] = bare.perSecond / iterations;
+  state.counters["stored/s"] = stored.perSecond / iterations;
+  state.counters["ratio"] = stored.perSecond / bare.perSecond;
+  state.counters["lost"] = static_cast<double>(stored.lost) / iterations;
+  state.counters["bare_cpu_us"] = bare.cpuMicroseconds / iterations;
+  state.counters["stored_cpu_us"] = stored.cpuMicroseconds / iterations;
 }
 BENCHMARK(BM_IngestAgainstBareReceiver)->Arg(10000)->Arg(50000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -398,5 +413,20 @@ void BM_StoreAdd(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StoreAdd);
+
+// Storing `range(0)` events a transaction, as the writer does with what it
+// finds queued.
+void BM_StoreBatch(benchmark::State& state) {
+  testing_support::TempDir dir;
+  std::string error;
+  const auto store = services::EventStore::Open(dir / services::EventStore::kFileName, error);
+  const std::vector<services::NewEvent> batch(static_cast<std::size_t>(state.range(0)),
+                                              {1765771200000, "udp", "gearloft_event_track", kBody});
+  for (auto _ : state) {
+    store->AddBatch(batch);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StoreBatch)->Arg(16)->Arg(128)->Arg(1024)->Arg(8192);
 
 }  // namespace

@@ -16,10 +16,13 @@ constexpr std::array kReasons = {DropReason::kBadZlib,    DropReason::kTooLarge,
 
 // WAL lets `emberwatch-services events` read while the server writes;
 // synchronous=NORMAL keeps a commit from waiting on the disk (a power cut may
-// lose the last events, a crash of the server does not).
+// lose the last events, a crash of the server does not). A cache of 16 MiB
+// keeps the pages where events are added and where the oldest are deleted
+// in memory (the default 2 MiB has SQLite read them back, batch after batch).
 constexpr const char* kSchema =
     "PRAGMA journal_mode=WAL;"
     "PRAGMA synchronous=NORMAL;"
+    "PRAGMA cache_size=-16384;"
     "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY, received_ms INTEGER NOT NULL,"
     " route TEXT NOT NULL, stream TEXT NOT NULL, body TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS dropped(reason TEXT PRIMARY KEY, count INTEGER NOT NULL);";

@@ -22,7 +22,7 @@ enum class DropReason {
   kNotJson,     // a body that is not a JSON object
   kNoStream,    // a datagram body without a stream name in "_x"
   kUnreadable,  // an HTTPS body cut short or in an encoding that does not decode
-  kQueueFull,   // a datagram that came while the queue to the store was full
+  kQueueFull,   // an event that came while the queue to the store was full
   kStoreFailed, // an event SQLite refused or could not take in time (database busy)
   kOverflow,    // a datagram the kernel dropped because the receive buffer was full
 };
