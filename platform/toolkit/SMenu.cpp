@@ -19,8 +19,16 @@ namespace {
 constexpr std::string_view kMenuTag = "menu";
 constexpr std::string_view kItemTag = "item";
 constexpr std::string_view kSeparatorTag = "sep";
-// WM_COMMAND carries the id in the low word of wParam.
+constexpr std::string_view kSubmenuTag = "submenu";
+constexpr std::string_view kRadioAttribute = "radio";
+constexpr std::string_view kTextAttribute = "text";
+// WM_COMMAND carries the id in the low word of wParam; the items that open
+// submenus have ids above, which no command can have.
 constexpr int kLargestItemId = 0xFFFF;
+constexpr int kFirstOpenerId = kLargestItemId + 1;
+constexpr char kArrow[] = "  ▸";
+constexpr char kChosenMark[] = "● ";
+constexpr char kNotChosenMark[] = "○ ";
 
 // The parts of the host layout a menu becomes:
 //   <soui ...host...><root ...frame...> <window ...item...>text</window> <window ...separator.../> </root></soui>
@@ -115,54 +123,107 @@ bool HasCommandId(const pugi::xml_node& item) {
   return ParseIntInRange(item.attribute("id").value(), 1, kLargestItemId, id);
 }
 
+// Whether an attribute is the menu's own rather than a window's.
+bool IsMenuAttribute(std::string_view name) { return name == kRadioAttribute || name == kTextAttribute; }
+
 // A window for an item or separator: the menu's attributes for its part,
-// then the element's own, then the element's text.
-void AddWindow(pugi::xml_node frame, const Attributes& partAttributes, const pugi::xml_node& element) {
+// then the element's own, then `text`.
+pugi::xml_node AddWindow(pugi::xml_node frame, const Attributes& partAttributes, const pugi::xml_node& element,
+                         const std::string& text) {
   pugi::xml_node window = frame.append_child("window");
   SetAll(window, partAttributes);
   for (const pugi::xml_attribute& attribute : element.attributes()) {
-    Set(window, attribute.name(), attribute.value());
+    if (!IsMenuAttribute(attribute.name())) {
+      Set(window, attribute.name(), attribute.value());
+    }
   }
-  window.text().set(element.text().get());
+  window.text().set(text.c_str());
+  return window;
 }
 
-// Fills `layout` with the host layout of `menu`; false when an item has no
-// usable id or there is no item.
-bool BuildLayout(const pugi::xml_node& menu, std::string_view reference, pugi::xml_document& layout) {
-  const std::array<Attributes, kPartCount> parts = PartAttributes(menu, reference);
-  pugi::xml_node host = layout.append_child("soui");
-  SetAll(host, parts[kHost]);
-  pugi::xml_node frame = host.append_child("root");
-  SetAll(frame, parts[kFrame]);
-  int items = 0;
-  for (const pugi::xml_node& element : menu.children()) {
-    if (element.type() != pugi::node_element) {
-      continue;
-    }
-    const std::string_view tag = element.name();
-    if (tag == kSeparatorTag) {
-      AddWindow(frame, parts[kSeparator], element);
-    } else if (tag != kItemTag) {
-      Log(reference, "unknown menu element " + std::string(tag));
-    } else if (HasCommandId(element)) {
-      AddWindow(frame, parts[kItem], element);
-      ++items;
-    } else {
-      Log(reference, "an item without an id from 1 to 65535");
-      return false;
-    }
-  }
-  if (items == 0) {
-    Log(reference, "no item");
-  }
-  return items > 0;
+std::string MarkedText(bool isChosen, const std::string& text) {
+  return (isChosen ? kChosenMark : kNotChosenMark) + text;
 }
 
 }  // namespace
 
+class SMenu::Builder {
+ public:
+  Builder(SMenu& menu, std::string_view reference, const pugi::xml_node& element)
+      : menu_(menu), reference_(reference), element_(element), parts_(PartAttributes(element, reference)) {}
+
+  // Fills the menu's layouts and radio items; false as LoadMenu says.
+  bool Build() { return BuildLayout(element_, menu_.layout_, kTopLevel); }
+
+ private:
+  static constexpr bool kTopLevel = true;
+
+  // Fills `layout` with the host layout of a menu's children; false when an
+  // item has no usable id or there is no item.
+  bool BuildLayout(const pugi::xml_node& element, pugi::xml_document& layout, bool isTopLevel) {
+    pugi::xml_node host = layout.append_child("soui");
+    SetAll(host, parts_[kHost]);
+    pugi::xml_node frame = host.append_child("root");
+    SetAll(frame, parts_[kFrame]);
+    int items = 0;
+    for (const pugi::xml_node& child : element.children()) {
+      if (child.type() != pugi::node_element) {
+        continue;
+      }
+      const std::string_view tag = child.name();
+      if (tag == kSeparatorTag) {
+        AddWindow(frame, parts_[kSeparator], child, child.text().get());
+      } else if (tag == kItemTag || (tag == kSubmenuTag && isTopLevel)) {
+        if (!(tag == kItemTag ? AddItem(frame, child) : AddSubmenu(frame, child))) {
+          return false;
+        }
+        ++items;
+      } else {
+        Log(reference_, "unknown menu element " + std::string(tag));
+      }
+    }
+    if (items == 0) {
+      Log(reference_, "no item");
+    }
+    return items > 0;
+  }
+
+  bool AddItem(pugi::xml_node frame, const pugi::xml_node& item) {
+    if (!HasCommandId(item)) {
+      Log(reference_, "an item without an id from 1 to 65535");
+      return false;
+    }
+    const std::string text = item.text().get();
+    pugi::xml_node window = AddWindow(frame, parts_[kItem], item, text);
+    if (item.attribute(kRadioAttribute.data()).as_bool()) {
+      menu_.radioItems_.push_back({item.attribute("id").as_int(), text, window});
+      window.text().set(MarkedText(false, text).c_str());
+    }
+    return true;
+  }
+
+  bool AddSubmenu(pugi::xml_node frame, const pugi::xml_node& submenu) {
+    const int openerId = kFirstOpenerId + static_cast<int>(menu_.submenus_.size());
+    pugi::xml_node opener =
+        AddWindow(frame, parts_[kItem], submenu, submenu.attribute(kTextAttribute.data()).value() + std::string(kArrow));
+    Set(opener, "id", std::to_string(openerId));
+    auto layout = std::make_unique<pugi::xml_document>();
+    if (!BuildLayout(submenu, *layout, !kTopLevel)) {
+      return false;
+    }
+    menu_.submenus_.push_back({openerId, std::move(layout)});
+    return true;
+  }
+
+  SMenu& menu_;
+  std::string_view reference_;
+  const pugi::xml_node element_;
+  const std::array<Attributes, kPartCount> parts_;
+};
+
 bool SMenu::LoadMenu(std::string_view reference) {
   reference_ = reference;
-  layout_.reset();
+  Forget();
   const SApplication* app = SApplication::Instance();
   const auto bytes = app != nullptr ? app->LoadResource(reference) : std::nullopt;
   pugi::xml_document menu;
@@ -174,9 +235,29 @@ bool SMenu::LoadMenu(std::string_view reference) {
     Log(reference, "no <menu>");
     return false;
   }
-  if (!BuildLayout(menu.document_element(), reference, layout_)) {
-    layout_.reset();
+  if (!Builder(*this, reference, menu.document_element()).Build()) {
+    Forget();
     return false;
+  }
+  return true;
+}
+
+void SMenu::Forget() {
+  layout_.reset();
+  submenus_.clear();
+  radioItems_.clear();
+}
+
+bool SMenu::CheckMenuRadioItem(int first, int last, int checkedId) {
+  const auto isInRange = [first, last](const RadioItem& item) { return item.id >= first && item.id <= last; };
+  if (std::none_of(radioItems_.begin(), radioItems_.end(),
+                   [&](const RadioItem& item) { return item.id == checkedId && isInRange(item); })) {
+    return false;
+  }
+  for (RadioItem& item : radioItems_) {
+    if (isInRange(item)) {
+      item.window.text().set(MarkedText(item.id == checkedId, item.text).c_str());
+    }
   }
   return true;
 }
@@ -194,12 +275,37 @@ int SMenu::Run(os::POINT point) const {
   if (app == nullptr || !layout_.document_element()) {
     return 0;
   }
-  SMenuWindow window(reference_, layout_.document_element());
+  std::vector<int> openerIds;
+  for (const Submenu& submenu : submenus_) {
+    openerIds.push_back(submenu.openerId);
+  }
+  SMenuWindow window(reference_, layout_.document_element(), std::move(openerIds));
   if (!window.Popup(point)) {
     return 0;
   }
-  app->Loop().RunUntil([&window] { return window.IsDone(); });
+  const auto isDoneOrWantsSubmenu = [&window] { return window.IsDone() || window.WantedSubmenu() != 0; };
+  while (app->Loop().RunUntil(isDoneOrWantsSubmenu) && !window.IsDone()) {
+    RunSubmenu(window, window.WantedSubmenu());
+  }
   return window.ChosenId();
+}
+
+void SMenu::RunSubmenu(SMenuWindow& menu, int openerId) const {
+  const auto found = std::find_if(submenus_.begin(), submenus_.end(),
+                                  [openerId](const Submenu& submenu) { return submenu.openerId == openerId; });
+  SMenuWindow submenu(reference_, found->layout->document_element());
+  if (!submenu.PopupBeside(menu.GetWindowRect(), menu.ItemRect(openerId))) {
+    menu.ResumeAfterSubmenu();
+    return;
+  }
+  if (!SApplication::Instance()->Loop().RunUntil([&submenu] { return submenu.IsDone(); })) {
+    return;  // a quit request: the menu's own loop ends next
+  }
+  if (submenu.HasReturned()) {
+    menu.ResumeAfterSubmenu();
+  } else {
+    menu.Finish(submenu.ChosenId());
+  }
 }
 
 }  // namespace toolkit

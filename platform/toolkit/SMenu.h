@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -9,6 +11,8 @@
 #include "WindowTypes.h"
 
 namespace toolkit {
+
+class SMenuWindow;
 
 // A popup menu made from a menu resource, shown where the program asks (the
 // tray icon's right click):
@@ -45,6 +49,15 @@ namespace toolkit {
 //                              other attribute is a window attribute overriding the
 //                              menu's for this item (enable="0" greys it out)
 //   <sep/>                     a separator; attributes as for items
+//   <submenu text="T">items</submenu>
+//                              an item showing T and an arrow that opens the
+//                              items beside the menu (pointer over it, or a
+//                              click); they look like the menu's own. The
+//                              submenu closes again when the pointer moves
+//                              onto another item of the menu, on a press on
+//                              the menu, or on Escape. One level deep.
+// An item with radio="1" is one of a group of choices: it shows a mark,
+// filled for the chosen one (CheckMenuRadioItem).
 // Values are checked by the windows that take them: a refused one is logged
 // and the default kept. Unknown attributes and elements are logged and left out.
 //
@@ -60,6 +73,12 @@ class SMenu {
   // item, or has an item without an id from 1 to 65535; the reason is logged.
   bool LoadMenu(std::string_view reference);
 
+  // Marks the radio item `checkedId` as the chosen one and every other radio
+  // item whose id lies from `first` to `last`, in the menu or its submenus,
+  // as not chosen. False, and nothing changed, when `checkedId` is no radio
+  // item in that range.
+  bool CheckMenuRadioItem(int first, int last, int checkedId);
+
   // Shows the menu with its top left at x, y (root coordinates), moved inside
   // the work area of its monitor where it would pass an edge, and runs a
   // nested loop until an item is clicked, a click lands outside the menu
@@ -73,12 +92,31 @@ class SMenu {
   int TrackPopupMenu(os::UINT flags, int x, int y, os::HWND owner, int scale = 100);
 
  private:
+  // A submenu: the id its item has in the menu's window, and its own layout.
+  struct Submenu {
+    int openerId;
+    std::unique_ptr<pugi::xml_document> layout;
+  };
+  // A radio item's window in one of the layouts, and its text without a mark.
+  struct RadioItem {
+    int id;
+    std::string text;
+    pugi::xml_node window;
+  };
+  // Turns a <menu> into the layouts above.
+  class Builder;
+
+  void Forget();
   // Shows the menu and waits for the choice; the chosen id or 0.
   int Run(os::POINT point) const;
+  // Shows a submenu beside `menu` until it closes; a chosen id ends `menu`.
+  void RunSubmenu(SMenuWindow& menu, int openerId) const;
 
   std::string reference_;
   // The menu as a host window layout; empty without a menu.
   pugi::xml_document layout_;
+  std::vector<Submenu> submenus_;
+  std::vector<RadioItem> radioItems_;
 };
 
 }  // namespace toolkit

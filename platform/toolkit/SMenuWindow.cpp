@@ -63,30 +63,74 @@ os::POINT PlaceInside(const os::RECT& area, os::POINT point, os::SIZE size) {
 
 }  // namespace
 
-SMenuWindow::SMenuWindow(std::string reference, const pugi::xml_node& layout)
-    : SHostWnd(reference), reference_(std::move(reference)) {
+SMenuWindow::SMenuWindow(std::string reference, const pugi::xml_node& layout, std::vector<int> openerIds)
+    : SHostWnd(reference), reference_(std::move(reference)), openerIds_(std::move(openerIds)) {
   InitFromXml(layout);
 }
 
 SMenuWindow::~SMenuWindow() { ReleaseInput(); }
 
 bool SMenuWindow::Popup(os::POINT point) {
+  if (!CreateAt(point)) {
+    return false;
+  }
+  ShowAt(PlaceInside(WorkAreaOf(Handle()), point, GetClientSize()));
+  return true;
+}
+
+bool SMenuWindow::PopupBeside(const os::RECT& menu, const os::RECT& opener) {
+  if (!CreateAt({menu.right, opener.top})) {
+    return false;
+  }
+  parentMenu_ = menu;
+  opener_ = opener;
+  const os::SIZE size = GetClientSize();
+  const os::RECT area = WorkAreaOf(Handle());
+  const bool fitsRight = area.IsEmpty() || menu.right + size.cx <= area.right;
+  ShowAt(PlaceInside(area, {fitsRight ? menu.right : menu.left - size.cx, opener.top}, size));
+  return true;
+}
+
+bool SMenuWindow::CreateAt(os::POINT point) {
   if (Create(0, os::WS_POPUP, kExStyle, point.x, point.y, 0, 0) == 0) {
     return false;
   }
   // A round trip, so the desktop's own connection finds the new window.
   GetWindowRect();
-  const os::POINT placed = PlaceInside(WorkAreaOf(Handle()), point, GetClientSize());
-  SetWindowPos(placed.x, placed.y);
-  ShowWindow(os::SW_SHOWNOACTIVATE);
   return true;
+}
+
+void SMenuWindow::ShowAt(os::POINT point) {
+  SetWindowPos(point.x, point.y);
+  ShowWindow(os::SW_SHOWNOACTIVATE);
+}
+
+os::RECT SMenuWindow::ItemRect(int id) const {
+  const SWindow* item = GetRoot() != nullptr ? GetRoot()->FindChildByID(id) : nullptr;
+  if (item == nullptr) {
+    return {};
+  }
+  const os::RECT window = GetWindowRect();
+  const os::RECT rect = item->GetWindowRect();
+  return {window.left + rect.left, window.top + rect.top, window.left + rect.right, window.top + rect.bottom};
+}
+
+void SMenuWindow::ResumeAfterSubmenu() {
+  wantedSubmenu_ = 0;
+  if (!isDone_) {
+    HoldInputNow();
+  }
 }
 
 void SMenuWindow::HandleEvent(EventArgs& event) {
   const int id = event.sender != nullptr ? event.sender->GetID() : 0;
   if (event.id == kEventCommand && id != 0) {
     event.handled = true;
-    Finish(id);
+    if (IsOpener(id)) {
+      wantedSubmenu_ = id;
+    } else {
+      Finish(id);
+    }
     return;
   }
   SHostWnd::HandleEvent(event);
@@ -98,6 +142,9 @@ bool SMenuWindow::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::
       if (wParam != 0) {
         OnShown();
       }
+      return false;
+    case os::WM_MOUSEMOVE:
+      OnMouseMove(lParam);
       return false;
     case os::WM_LBUTTONDOWN:
     case os::WM_MBUTTONDOWN:
@@ -111,7 +158,7 @@ bool SMenuWindow::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::
       if (wParam != os::VK_ESCAPE) {
         return false;
       }
-      Finish(0);
+      OnEscape();
       return true;
     case os::WM_DESTROY:
       Finish(0);
@@ -125,11 +172,31 @@ void SMenuWindow::OnShown() {
   if (isHoldingInput_ || isDone_) {
     return;
   }
+  HoldInputNow();
+}
+
+void SMenuWindow::HoldInputNow() {
   isHoldingInput_ = HoldInput(SApplication::Instance()->Display(), Handle());
   if (!isHoldingInput_) {
     ToolkitLog("toolkit", "SMenuWindow::OnShown", "another client holds the pointer; closing " + reference_);
     Finish(0);
   }
+}
+
+// Pointing at an item that opens a submenu asks for it once, until the
+// pointer has left that item.
+void SMenuWindow::OnMouseMove(os::LPARAM lParam) {
+  if (IsOnParentMenu(ToRoot(lParam))) {
+    ReturnToParentMenu();
+    return;
+  }
+  const SWindow* pointed =
+      GetRoot() != nullptr ? GetRoot()->HitTest({os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)}) : nullptr;
+  const int id = pointed != nullptr && IsOpener(pointed->GetID()) ? pointed->GetID() : 0;
+  if (id != 0 && id != pointedOpener_) {
+    wantedSubmenu_ = id;
+  }
+  pointedOpener_ = id;
 }
 
 bool SMenuWindow::OnButtonDown(os::LPARAM lParam) {
@@ -138,8 +205,38 @@ bool SMenuWindow::OnButtonDown(os::LPARAM lParam) {
   if (os::RECT{0, 0, size.cx, size.cy}.Contains(point)) {
     return false;
   }
+  if (parentMenu_.Contains(ToRoot(lParam))) {
+    ReturnToParentMenu();
+    return true;
+  }
   isClickOutside_ = true;
   return true;
+}
+
+void SMenuWindow::OnEscape() {
+  if (parentMenu_.IsEmpty()) {
+    Finish(0);
+  } else {
+    ReturnToParentMenu();
+  }
+}
+
+bool SMenuWindow::IsOpener(int id) const {
+  return std::find(openerIds_.begin(), openerIds_.end(), id) != openerIds_.end();
+}
+
+os::POINT SMenuWindow::ToRoot(os::LPARAM lParam) const {
+  const os::RECT window = GetWindowRect();
+  return {window.left + os::GET_X_LPARAM(lParam), window.top + os::GET_Y_LPARAM(lParam)};
+}
+
+bool SMenuWindow::IsOnParentMenu(os::POINT rootPoint) const {
+  return parentMenu_.Contains(rootPoint) && !opener_.Contains(rootPoint) && !GetWindowRect().Contains(rootPoint);
+}
+
+void SMenuWindow::ReturnToParentMenu() {
+  hasReturned_ = true;
+  Finish(0);
 }
 
 bool SMenuWindow::OnButtonUp() {

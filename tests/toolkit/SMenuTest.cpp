@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +54,16 @@ constexpr unsigned long kSeparatorBlue = 0x0000FF;
 constexpr unsigned long kHoverRed = 0xFF0000;
 constexpr unsigned long kDisabledGrey = 0x404040;
 
+// menu/menu_submenu.xml: 125 wide; item 1 (y 16-46), the submenu's item
+// (46-76), item 2 (76-106), radio item 3 (106-136). The submenu, as wide,
+// holds radio items 11 (16-46), 12 (46-76) and 13 (76-106).
+constexpr os::POINT kOpener{62, 61};
+constexpr os::POINT kItemBelowOpener{62, 91};
+constexpr os::POINT kSubmenuItem13{62, 91};
+constexpr int kOpenerTop = 46;
+
 std::string At(os::POINT point) { return std::to_string(point.x) + " " + std::to_string(point.y); }
+os::POINT Offset(os::POINT origin, os::POINT point) { return {origin.x + point.x, origin.y + point.y}; }
 
 // Input through the X server, as a person would give it.
 void Xdotool(const std::string& arguments) {
@@ -99,17 +109,33 @@ class Screen {
 
   // The menu window if one shows, else 0.
   Window FindMenu() {
+    const std::vector<Window> menus = FindMenus();
+    return menus.empty() ? 0 : menus.front();
+  }
+
+  // A menu window other than `menu` (a submenu) if one shows, else 0.
+  Window FindOtherMenu(Window menu) {
+    for (const Window shown : FindMenus()) {
+      if (shown != menu) {
+        return shown;
+      }
+    }
+    return 0;
+  }
+
+  std::vector<Window> FindMenus() {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
+    std::vector<Window> menus;
     if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
-      return 0;
+      return menus;
     }
-    const auto found = std::find_if(children, children + count, [this](Window child) { return IsShownMenu(child); });
-    const Window menu = found == children + count ? 0 : *found;
+    std::copy_if(children, children + count, std::back_inserter(menus),
+                 [this](Window child) { return IsShownMenu(child); });
     XFree(children);
-    return menu;
+    return menus;
   }
 
  private:
@@ -233,6 +259,7 @@ TEST_F(SMenuTest, RefusesBrokenMenusAndForgetsTheOneBefore) {
       {"SMENU:menu_tray", true},          {"SMENU:missing", false},         {"SMENU:not_xml", false},
       {"SMENU:wrong_root", false},        {"SMENU:no_items", false},        {"SMENU:item_without_id", false},
       {"SMENU:item_id_zero", false},      {"SMENU:item_id_too_large", false},
+      {"SMENU:menu_submenu", true},       {"SMENU:empty_submenu", false},
   };
   for (const Case& entry : cases) {
     ASSERT_TRUE(menu_.LoadMenu("SMENU:menu_tray"));
@@ -357,6 +384,88 @@ TEST_F(SMenuTest, StaysInsideTheWorkAreaAndClosesOnEscape) {
   }
   Settle();
   EXPECT_EQ(Count(os::WM_COMMAND), 0u);
+}
+
+TEST_F(SMenuTest, RadioItemsAreChosenWithinTheirRange) {
+  ASSERT_TRUE(menu_.LoadMenu("SMENU:menu_submenu"));
+  struct Case {
+    int first;
+    int last;
+    int checked;
+    bool isChecked;
+  };
+  const Case cases[] = {
+      {11, 13, 12, true},   // in the submenu
+      {3, 3, 3, true},      // in the menu itself
+      {11, 13, 3, false},   // outside the range
+      {1, 13, 2, false},    // no radio item
+      {11, 14, 14, false},  // no such item
+  };
+  for (const Case& entry : cases) {
+    EXPECT_EQ(menu_.CheckMenuRadioItem(entry.first, entry.last, entry.checked), entry.isChecked) << entry.checked;
+  }
+  ASSERT_FALSE(menu_.LoadMenu("SMENU:no_items"));
+  EXPECT_FALSE(menu_.CheckMenuRadioItem(11, 13, 12)) << "a failed load forgets the radio items";
+}
+
+TEST_F(SMenuTest, PointingAtASubmenuOpensItBesideAndItsItemIsSent) {
+  ASSERT_TRUE(menu_.LoadMenu("SMENU:menu_submenu"));
+  ASSERT_TRUE(menu_.CheckMenuRadioItem(11, 13, 11));
+  const os::POINT origin{200, 150};
+  const int chosen = TrackWhile(origin, [&](Screen& screen) {
+    const Window shown = screen.WaitForMenu();
+    ASSERT_NE(shown, 0u);
+    Xdotool("mousemove " + At(Offset(origin, kOpener)));
+    Window submenu = 0;
+    ASSERT_TRUE(testing_support::WaitFor([&] { return (submenu = screen.FindOtherMenu(shown)) != 0; }));
+    const os::RECT placed = screen.Geometry(submenu);
+    EXPECT_EQ((os::POINT{placed.left, placed.top}), (os::POINT{origin.x + kMenuSize.cx, origin.y + kOpenerTop}));
+    Xdotool("mousemove " + At(Offset({placed.left, placed.top}, kSubmenuItem13)) + " click 1");
+  });
+  EXPECT_EQ(chosen, 13);
+  Settle();
+  ASSERT_EQ(Count(os::WM_COMMAND), 1u);
+  EXPECT_EQ(std::find_if(received_.begin(), received_.end(),
+                         [](const Received& r) { return r.message == os::WM_COMMAND; })
+                ->wParam,
+            13u);
+}
+
+TEST_F(SMenuTest, ASubmenuGivesTheMenuBackOnEscapeAndWhenLeftForAnotherItem) {
+  ASSERT_TRUE(menu_.LoadMenu("SMENU:menu_submenu"));
+  const os::POINT origin{200, 150};
+  const int chosen = TrackWhile(origin, [&](Screen& screen) {
+    const Window shown = screen.WaitForMenu();
+    ASSERT_NE(shown, 0u);
+    Xdotool("mousemove " + At(Offset(origin, kOpener)));
+    ASSERT_TRUE(testing_support::WaitFor([&] { return screen.FindOtherMenu(shown) != 0; }));
+    Xdotool("key Escape");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return screen.FindOtherMenu(shown) == 0; }));
+    EXPECT_EQ(screen.FindMenu(), shown) << "Escape closes the submenu only";
+    // A click on its item opens it again; pointing at another item closes it.
+    Xdotool("click 1");
+    ASSERT_TRUE(testing_support::WaitFor([&] { return screen.FindOtherMenu(shown) != 0; }));
+    Xdotool("mousemove " + At(Offset(origin, kItemBelowOpener)));
+    ASSERT_TRUE(testing_support::WaitFor([&] { return screen.FindOtherMenu(shown) == 0; }));
+    Xdotool("click 1");
+  });
+  EXPECT_EQ(chosen, 2);
+}
+
+TEST_F(SMenuTest, ASubmenuWithoutRoomOnTheRightOpensOnTheLeft) {
+  ASSERT_TRUE(menu_.LoadMenu("SMENU:menu_submenu"));
+  const os::POINT origin{1280 - kMenuSize.cx, 150};
+  const int chosen = TrackWhile(origin, [&](Screen& screen) {
+    const Window shown = screen.WaitForMenu();
+    ASSERT_NE(shown, 0u);
+    Xdotool("mousemove " + At(Offset(origin, kOpener)));
+    Window submenu = 0;
+    ASSERT_TRUE(testing_support::WaitFor([&] { return (submenu = screen.FindOtherMenu(shown)) != 0; }));
+    EXPECT_EQ(screen.Geometry(submenu).right, origin.x);
+    // A click outside both closes both.
+    Xdotool("mousemove 20 700 click 1");
+  });
+  EXPECT_EQ(chosen, 0);
 }
 
 }  // namespace
