@@ -1,8 +1,13 @@
 #include "CMainDlg.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 #include "DesktopWindows.h"
+#include "DiabloIVDataManager.h"
 #include "EventTrayNotify.h"
 #include "NamedIds.h"
 #include "SMenu.h"
@@ -19,10 +24,31 @@ constexpr int kMenuScale = 100;
 // The tray menu's items.
 constexpr os::WPARAM kOpenMainWindow = 1;
 constexpr os::WPARAM kExit = 2;
+// Its reminder submenu: one radio item per lead time (0: no reminders).
+struct LeadChoice {
+  os::WPARAM item;
+  std::int32_t minutes;
+};
+constexpr std::array<LeadChoice, 4> kLeadChoices{{{11, 0}, {12, 1}, {13, 5}, {14, 10}}};
+constexpr std::uintptr_t kReminderTimer = 1;
+constexpr unsigned int kReminderIntervalMs = 1000;
+// How notifications name the program.
+constexpr char kNotifyingName[] = "Emberwatch";
+
+const LeadChoice* LeadChoiceOf(os::WPARAM item) {
+  const auto* found = std::find_if(kLeadChoices.begin(), kLeadChoices.end(),
+                                   [item](const LeadChoice& choice) { return choice.item == item; });
+  return found != kLeadChoices.end() ? found : nullptr;
+}
+
+data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
 
 }  // namespace
 
-CMainDlg::CMainDlg() : SHostWnd("LAYOUT:XML_MAINWND") {
+CMainDlg::CMainDlg()
+    : SHostWnd("LAYOUT:XML_MAINWND"),
+      notifier_(kNotifyingName, [this](std::string_view line) { log_.Write(line); }),
+      reminder_(clock_, [this](os::DesktopNotification reminder) { notifier_.Show(std::move(reminder)); }) {
   MapCommand("btn_min", [this] { ShowWindow(os::SW_HIDE); });
   MapCommand("btn_close", [this] { OnClose(); });
 }
@@ -38,6 +64,12 @@ bool CMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPA
     case os::WM_COMMAND:
       OnCommand(wParam);
       return true;
+    case os::WM_TIMER:
+      if (wParam != kReminderTimer) {
+        return false;
+      }
+      CheckReminders();
+      return true;
     default:
       return false;
   }
@@ -52,6 +84,7 @@ void CMainDlg::OnInitDialog() {
     tray->SubscribeEvent(emberwatch::kEventTrayNotify,
                          [this](toolkit::EventArgs& event) { return OnTrayNotify(event); });
   }
+  SetTimer(kReminderTimer, kReminderIntervalMs);
 }
 
 // The close path: the window (and with it the tray icon) and the bar go, and
@@ -82,6 +115,13 @@ void CMainDlg::ShowTrayMenu() {
   if (!menu.LoadMenu("SMENU:menu_tray")) {
     return;
   }
+  const std::int32_t minutes = Manager().GetRemindMinutes();
+  for (const LeadChoice& choice : kLeadChoices) {
+    if (choice.minutes == minutes) {
+      menu.CheckMenuRadioItem(static_cast<int>(kLeadChoices.front().item), static_cast<int>(kLeadChoices.back().item),
+                              static_cast<int>(choice.item));
+    }
+  }
   os::POINT cursor;
   const auto desktop = os::DesktopWindows::Open();
   if (!desktop || !desktop->GetCursorPos(cursor)) {
@@ -99,7 +139,18 @@ void CMainDlg::OnCommand(os::WPARAM wParam) {
     ShowWindow(os::SW_RESTORE);
   } else if (wParam == kExit) {
     os::PostMessage(Handle(), os::WM_CLOSE, 0, 0);
+  } else if (const LeadChoice* choice = LeadChoiceOf(wParam)) {
+    Manager().SetRemindMinutes(choice->minutes);
   }
+}
+
+void CMainDlg::CheckReminders() {
+  const data::DiabloIVDataManager& manager = Manager();
+  ui::WatchedSet watched{};
+  for (const data::WatchedEventInfo& info : data::kWatchedEvents) {
+    watched[data::IndexOf(info.event)] = manager.GetWatchOption(info.event) != 0;
+  }
+  reminder_.Check(manager.GetScheduleSnapshot(), watched, manager.GetRemindMinutes());
 }
 
 bool CMainDlg::IsHiddenOrMinimised() const {

@@ -2,14 +2,20 @@
 
 #include <memory>
 
+#include "Clock.h"
+#include "DesktopNotifier.h"
 #include "EmberwatchMainDlg.h"
+#include "EventReminder.h"
+#include "LocalLog.h"
 #include "SHostWnd.h"
 
 namespace app {
 
 // The main window: tells the player to keep the program running, owns the
-// tray icon and its menu, creates the overlay bar, and ends the program
-// when closed. Hiding it (minimise button) leaves the program in the tray.
+// tray icon and its menu, creates the overlay bar, reminds of watched
+// events' starts (once a second it hands the schedule to the reminder; the
+// lead time is chosen in the tray menu), and ends the program when closed.
+// Hiding it (minimise button) leaves the program in the tray.
 // UI thread only.
 class CMainDlg : public toolkit::SHostWnd {
  public:
@@ -25,9 +31,14 @@ class CMainDlg : public toolkit::SHostWnd {
   bool OnTrayNotify(toolkit::EventArgs& event);
   void ShowTrayMenu();
   void OnCommand(os::WPARAM wParam);
+  void CheckReminders();
   bool IsHiddenOrMinimised() const;
 
   std::unique_ptr<ui::EmberwatchMainDlg> overlay_;
+  os::SystemClock clock_;
+  const data::LocalLog log_{data::LocalLog::DefaultPath()};
+  os::DesktopNotifier notifier_;
+  ui::EventReminder reminder_;
 };
 
 }  // namespace app
