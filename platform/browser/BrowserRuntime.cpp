@@ -11,6 +11,7 @@
 #include "MessageLoop.h"
 #include "PageBrowser.h"
 #include "PageScript.h"
+#include "Translation.h"
 #include "WindowApi.h"
 
 namespace cef {
@@ -158,6 +159,12 @@ std::vector<std::string> BrowserRuntime::EngineCommandLine(const std::string& ex
     argv.push_back("--log-file=" + settings_.log_file);
   }
   argv.insert(argv.end(), std::begin(kQuietSwitches), std::end(kQuietSwitches));
+  // Pages speak the program's language: they read navigator.language, which
+  // the headless shell takes from --accept-lang only; --lang sets the
+  // engine's own locale.
+  const std::string language = os::ShownLanguage();
+  argv.push_back("--lang=" + language);
+  argv.push_back("--accept-lang=" + language);
   if (deviceScale > 0 && deviceScale != 1.0f) {
     // Without it the engine paints its screencast in logical pixels, which
     // would have to be stretched.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "ProgramLocale.h"
 #include "ReadFile.h"
 
 namespace web_test {
@@ -36,6 +37,14 @@ void ServeWebRoot(browser_test::PageServer& server) {
 }  // namespace
 
 void PageTest::SetUp() {
+  static std::string runtimeLanguage;  // that of the runtime's engines
+  const std::string language = browser_test::UseProgramLocale(Locale());
+  ASSERT_FALSE(language.empty()) << Locale() << " is not installed";
+  if (language != runtimeLanguage) {
+    StopRuntime();
+    ASSERT_TRUE(StartRuntime());
+    runtimeLanguage = language;
+  }
   BrowserFixture::SetUp();
   ServeWebRoot(Server());
   client_->router->AddHandler(&program_, true);
@@ -43,7 +52,9 @@ void PageTest::SetUp() {
 
 void PageTest::TearDown() {
   BrowserFixture::TearDown();
-  client_->router->RemoveHandler(&program_);
+  if (client_) {
+    client_->router->RemoveHandler(&program_);
+  }
 }
 
 bool PageTest::Open(const std::string& pathAndQuery, int width, int height) {

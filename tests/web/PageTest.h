@@ -9,13 +9,18 @@ namespace web_test {
 
 // The real pages of web/, served at the paths the page hosts use, in the
 // real engine at the dialog's content sizes, with a stand-in program
-// answering their commands.
+// answering their commands. The program runs under an English locale
+// unless a test names another (Locale).
 class PageTest : public browser_test::BrowserFixture {
  public:
   static constexpr const char* kEventMapPath = "/tools/dist/index.html";
   static constexpr const char* kAltarPagePath = "/2023/diabloDemo/dist/index.html";
 
  protected:
+  // The locale the program runs under for the test; the runtime starts
+  // again when the language it shows changes.
+  virtual std::string Locale() const { return "en_US.UTF-8"; }
+
   void SetUp() override;
   void TearDown() override;
 

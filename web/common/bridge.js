@@ -3,8 +3,6 @@
 // question is answered once: a promise resolves with the answer text or
 // rejects with {code, text}. Nothing here throws.
 
-export const OUTSIDE_PROGRAM_NOTICE = "Open this page from Emberwatch to see live data.";
-
 export function isInProgram() {
   return typeof window.cefQuery === "function";
 }

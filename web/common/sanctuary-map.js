@@ -1,7 +1,11 @@
 // Our own drawing of Sanctuary's five regions, shared by the event maps and
 // the altar page. Everything is drawn in map units: a square of MAP_UNITS on
 // a side, the space altar positions are scaled into. Region borders are
-// built from shared corner points, so neighbours meet without gaps.
+// built from shared corner points, so neighbours meet without gaps. Regions
+// are known by their English names (data-region); labels show them in the
+// page's language.
+
+import { regionName } from "/common/i18n.js";
 
 export const MAP_UNITS = 4096;
 
@@ -142,7 +146,7 @@ export class SanctuaryMap {
     for (const region of REGIONS) {
       const [x, y] = region.label;
       svgElement("text", { class: "region-label", x, y, "data-label-of": region.name }, this.labelLayer).textContent =
-        region.name;
+        regionName(region.name);
     }
     this.markerLayer = svgElement("g", { class: "map-markers" }, svg);
   }
@@ -166,7 +170,7 @@ export class SanctuaryMap {
       svgElement("path", { d }, coast);
       const shape = svgElement("path", { d, class: `region terrain-${region.terrain}`, "data-region": region.name }, land);
       const title = svgElement("title", {}, shape);
-      title.textContent = region.name;
+      title.textContent = regionName(region.name);
       this.regionShapes.set(region.name, shape);
       svgElement("path", { class: "terrain-glyphs", d: region.marks.map(TERRAIN_GLYPHS[region.terrain]).join("") }, land);
     }

@@ -3,7 +3,8 @@
 // the left times down once a second by itself, so the page asks for them
 // every second and shows what it gets, instead of counting on its own.
 
-import { OUTSIDE_PROGRAM_NOTICE, askProgram, isInProgram, parseJsonObject, reportUse } from "/common/bridge.js";
+import { askProgram, isInProgram, parseJsonObject, reportUse } from "/common/bridge.js";
+import { text, translateDocument } from "/common/i18n.js";
 import { SanctuaryMap, regionInText, svgElement } from "/common/sanctuary-map.js";
 
 const POLL_PERIOD_MS = 1000;
@@ -11,12 +12,12 @@ const UNKNOWN_LEFT_TIME = -1;
 const PIN_ABOVE_LABEL = 210; // map units, clear of the region's name
 
 // The events a map shows, by the address's "type", with their members in
-// the event document.
+// the event document and the name of their title text.
 const EVENTS = {
-  helltide: { title: "Helltide", status: "helltideStatus", leftTime: "helltideLeftTime", location: null },
-  legion: { title: "Legion", status: "legionStatus", leftTime: "legionLeftTime", location: "legionLocation" },
+  helltide: { title: "helltide", status: "helltideStatus", leftTime: "helltideLeftTime", location: null },
+  legion: { title: "legion", status: "legionStatus", leftTime: "legionLeftTime", location: "legionLocation" },
   worldboss: {
-    title: "World Boss",
+    title: "worldBoss",
     status: "worldBossStatus",
     leftTime: "worldBossLeftTime",
     location: "worldBossLocation",
@@ -24,11 +25,12 @@ const EVENTS = {
 };
 const DEFAULT_TYPE = "helltide";
 
+// Names of the texts each phase shows.
 const PHASES = {
-  active: { state: "Under way", timerLabel: "Ends in" },
-  announced: { state: "Announced", timerLabel: "Starts in" },
-  closed: { state: "Closed", timerLabel: "Starts in" },
-  unknown: { state: "Waiting for data", timerLabel: "" },
+  active: { state: "underWay", timerLabel: "endsIn" },
+  announced: { state: "announced", timerLabel: "startsIn" },
+  closed: { state: "closed", timerLabel: "startsIn" },
+  unknown: { state: "waitingForData", timerLabel: null },
 };
 
 function twoDigits(value) {
@@ -86,15 +88,17 @@ class EventMapView {
     this.notice = document.getElementById("notice");
     this.map = new SanctuaryMap(document.getElementById("map"));
     this.region = null;
-    document.getElementById("event-name").textContent = event.title;
-    document.title = `${event.title} - Emberwatch`;
+    const title = text(event.title);
+    document.getElementById("event-name").textContent = title;
+    document.title = `${title} - Emberwatch`;
   }
 
   showEvent({ phase, leftMs, location }) {
     const countdown = formatCountdown(leftMs);
     this.page.dataset.phase = phase;
-    this.state.textContent = PHASES[phase].state;
-    this.timerLabel.textContent = countdown ? PHASES[phase].timerLabel : "";
+    const { state, timerLabel } = PHASES[phase];
+    this.state.textContent = text(state);
+    this.timerLabel.textContent = countdown && timerLabel ? text(timerLabel) : "";
     this.countdown.textContent = countdown;
     this.place.hidden = !location;
     this.location.textContent = location;
@@ -119,7 +123,7 @@ class EventMapView {
   }
 
   showStale(code) {
-    this.stale.textContent = code > 0 ? `Data may be stale (HTTP ${code})` : "Data may be stale";
+    this.stale.textContent = code > 0 ? text("staleWithCode", { code }) : text("stale");
     this.stale.hidden = false;
   }
 
@@ -128,8 +132,8 @@ class EventMapView {
   }
 
   showOutsideProgram() {
-    this.state.textContent = "Not live";
-    this.notice.textContent = OUTSIDE_PROGRAM_NOTICE;
+    this.state.textContent = text("notLive");
+    this.notice.textContent = text("outsideProgram");
     this.notice.hidden = false;
   }
 }
@@ -170,6 +174,7 @@ function start() {
   const asked = new URLSearchParams(location.search).get("type");
   const type = Object.hasOwn(EVENTS, asked) ? asked : DEFAULT_TYPE;
   const event = EVENTS[type];
+  translateDocument();
   const view = new EventMapView(event);
   if (!isInProgram()) {
     view.showOutsideProgram();

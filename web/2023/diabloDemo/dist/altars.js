@@ -2,10 +2,10 @@
 // to mark it found; the marks go to Emberwatch at once, as
 // {"coordinate":[<ids of the altars found>]}, and come back on the next visit.
 
-import { OUTSIDE_PROGRAM_NOTICE, askProgram, isInProgram, parseJsonObject, reportUse } from "/common/bridge.js";
+import { askProgram, isInProgram, parseJsonObject, reportUse } from "/common/bridge.js";
+import { regionName, text, translateDocument } from "/common/i18n.js";
 import { MAP_UNITS, REGION_NAMES, SanctuaryMap, svgElement } from "/common/sanctuary-map.js";
 
-const NO_ALTARS_NOTICE = "Emberwatch has no altar positions yet. It fetches them each time the overlay starts.";
 const MAX_ALTARS = 2000;
 
 function isFiniteNumber(value) {
@@ -29,8 +29,8 @@ function readAltar(entry, width, height) {
   return {
     id: entry.id,
     key: String(entry.id),
-    name: textOr(entry.name, `Altar ${entry.id}`),
-    region: textOr(entry.region, "Elsewhere"),
+    name: textOr(entry.name, text("altarNamed", { id: entry.id })),
+    region: textOr(entry.region, text("elsewhere")),
     reward: textOr(entry.reward, ""),
     x: (entry.x / width) * MAP_UNITS,
     y: (entry.y / height) * MAP_UNITS,
@@ -148,7 +148,7 @@ class AltarPage {
     svgElement("path", { class: "altar-open", d: `M${x} ${y - 24}L${x + 20} ${y}L${x} ${y + 24}L${x - 20} ${y}Z` }, marker);
     svgElement("path", { class: "altar-done", d: `M${x - 22} ${y + 2}L${x - 6} ${y + 18}L${x + 24} ${y - 16}` }, marker);
     svgElement("title", {}, marker).textContent = altar.reward ? `${altar.name} - ${altar.reward}` : altar.name;
-    marker.setAttribute("aria-label", `${altar.name}, ${altar.region}`);
+    marker.setAttribute("aria-label", `${altar.name}, ${regionName(altar.region)}`);
     marker.addEventListener("click", () => this.toggle(altar));
     marker.addEventListener("keydown", (event) => {
       if (event.key === "Enter" || event.key === " ") {
@@ -168,7 +168,7 @@ class AltarPage {
     row.dataset.region = region;
     const name = document.createElement("span");
     name.className = "region-name";
-    name.textContent = region;
+    name.textContent = regionName(region);
     const count = document.createElement("span");
     count.className = "region-count";
     count.dataset.regionCount = region;
@@ -190,7 +190,7 @@ class AltarPage {
 
   refreshCounts() {
     const found = this.marks.countIn(this.altars);
-    this.total.textContent = `${found} of ${this.altars.length} found`;
+    this.total.textContent = text("foundTotal", { found, total: this.altars.length });
     this.meter.style.width = `${(100 * found) / this.altars.length}%`;
     for (const { count, fill, members } of this.regionCounts.values()) {
       const inRegion = this.marks.countIn(members);
@@ -202,9 +202,9 @@ class AltarPage {
   showDetail(altar) {
     const found = this.marks.has(altar);
     this.detailName.textContent = altar.name;
-    this.detailRegion.textContent = altar.region;
+    this.detailRegion.textContent = regionName(altar.region);
     this.detailReward.textContent = altar.reward;
-    this.detailState.textContent = found ? "Found" : "Not found yet";
+    this.detailState.textContent = text(found ? "found" : "notFoundYet");
     this.detail.classList.toggle("is-found", found);
     this.detail.hidden = false;
   }
@@ -233,9 +233,11 @@ function askText(request) {
 }
 
 async function start() {
+  translateDocument();
+  document.title = `${text("altarsTitle")} - Emberwatch`;
   const page = new AltarPage();
   if (!isInProgram()) {
-    page.showNotice(OUTSIDE_PROGRAM_NOTICE);
+    page.showNotice(text("outsideProgram"));
     return;
   }
   reportUse("web_diablo4_altar_view");
@@ -243,7 +245,7 @@ async function start() {
     askText("getDiabloIVLilisiCoordinate")]);
   const altars = readAltars(parseJsonObject(altarText));
   if (altars.length === 0) {
-    page.showNotice(NO_ALTARS_NOTICE);
+    page.showNotice(text("noAltars"));
     return;
   }
   page.showAltars(altars, new AltarMarks(altars, marksText));
