@@ -10,9 +10,9 @@
 namespace services {
 
 // A UDP socket that hands the datagrams it receives to a handler on a
-// thread of its own, a batch per system call, until the object
-// goes away (the destructor wakes the thread and joins it). Datagrams the
-// kernel had to drop because the socket's buffer was full are reported too.
+// thread of its own, a batch per system call, until the object goes away
+// (the destructor wakes the thread and joins it). Datagrams the kernel had
+// to drop because the socket's buffer was full are reported too.
 //
 //   DatagramListener listener;
 //   if (!listener.Start("127.0.0.1", 39600, {[](std::span<const std::string_view> datagrams) { ... },
