@@ -69,7 +69,7 @@ void EventReminder::Check(const data::ScheduleSnapshot& snapshot, const WatchedS
 void EventReminder::CheckEvent(data::WatchedEvent event, const data::ScheduleSnapshot& snapshot, int leadMinutes,
                                std::int64_t nowMs) {
   const std::int64_t leftMs = snapshot.LeftTimeOf(event);
-  if (leftMs == data::kNoLeftTime) {
+  if (leftMs == data::kNoLeftTime || snapshot.IsPredicted(event)) {
     return;
   }
   Starts& starts = starts_[data::IndexOf(event)];

@@ -18,7 +18,8 @@ using WatchedSet = std::array<bool, data::kWatchedEventCount>;
 // Reminds the player of a watched event's start: once when the start is
 // the chosen number of minutes (or fewer) away, and once when it has come.
 // The events with a schedule take part (Lilith's altars have none); an
-// unknown left time reminds of nothing. A start is known by its instant
+// unknown left time, or one predicted from the game's cadence rather than
+// told by the feed, reminds of nothing. A start is known by its instant
 // (now plus the left time, to the minute), so a left time that a fresh poll
 // moves by a few seconds never brings the same reminder again.
 //

@@ -35,6 +35,11 @@ data::ScheduleSnapshot HelltideUnderWay(std::int64_t leftMs) {
   return {.helltideActive = true, .helltideLeftTime = leftMs};
 }
 
+data::ScheduleSnapshot Predicted(data::ScheduleSnapshot snapshot) {
+  snapshot.predicted.fill(true);
+  return snapshot;
+}
+
 // A Helltide 5 minutes and 30 seconds away, counted down, moved by 5 s by a
 // poll, begun once its time is up and then reported under way.
 const std::vector<Moment> kHelltideStarting{
@@ -109,6 +114,9 @@ TEST(EventReminderTest, FollowsTheSettingsAndTheFeed) {
        {"地狱狂潮 6分钟后开始", "地狱狂潮 已开始"}},
       {"left times unknown",
        {{0, HelltideAhead(data::kNoLeftTime)}, {kMinute, HelltideAhead(data::kNoLeftTime)}},
+       kAllWatched, 5, {}},
+      {"predicted, not told by the feed",
+       {{0, Predicted(HelltideAhead(5 * kMinute))}, {5 * kMinute, Predicted(HelltideUnderWay(60 * kMinute))}},
        kAllWatched, 5, {}},
       {"under way when first seen, then over",
        {{0, HelltideUnderWay(2 * kMinute)}, {2 * kMinute, HelltideUnderWay(0)},
