@@ -9,6 +9,7 @@
 #include "SApplication.h"
 #include "SMenuWindow.h"
 #include "ToolkitLog.h"
+#include "Translation.h"
 #include "ValueParsers.h"
 #include "WindowApi.h"
 
@@ -193,9 +194,11 @@ class SMenu::Builder {
       Log(reference_, "an item without an id from 1 to 65535");
       return false;
     }
-    const std::string text = item.text().get();
-    pugi::xml_node window = AddWindow(frame, parts_[kItem], item, text);
+    pugi::xml_node window = AddWindow(frame, parts_[kItem], item, item.text().get());
     if (item.attribute(kRadioAttribute.data()).as_bool()) {
+      // Windows translate their texts as they load; a marked text is
+      // translated here, before its mark, as the mark has no translation.
+      const std::string text = os::Translate(item.text().get());
       menu_.radioItems_.push_back({item.attribute("id").as_int(), text, window});
       window.text().set(MarkedText(false, text).c_str());
     }
@@ -204,8 +207,9 @@ class SMenu::Builder {
 
   bool AddSubmenu(pugi::xml_node frame, const pugi::xml_node& submenu) {
     const int openerId = kFirstOpenerId + static_cast<int>(menu_.submenus_.size());
-    pugi::xml_node opener =
-        AddWindow(frame, parts_[kItem], submenu, submenu.attribute(kTextAttribute.data()).value() + std::string(kArrow));
+    // Translated before its arrow, as a radio item's text is.
+    pugi::xml_node opener = AddWindow(frame, parts_[kItem], submenu,
+                                      os::Translate(submenu.attribute(kTextAttribute.data()).value()) + kArrow);
     Set(opener, "id", std::to_string(openerId));
     auto layout = std::make_unique<pugi::xml_document>();
     if (!BuildLayout(submenu, *layout, !kTopLevel)) {
