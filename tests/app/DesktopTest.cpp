@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "ProgramHarness.h"
 #include "WaitFor.h"
@@ -50,7 +51,10 @@ class DesktopTest {
     // The main window opens in the middle of the screen, over the game.
     if (!WaitFor([this] { return IsShown(harness_.MainWindow()); }, kStartupBudget) ||
         !harness_.MinimiseMainWindow()) {
-      ADD_FAILURE() << "no main window to hide: " << harness_.ProgramOutput();
+      const os::RECT main = Area(harness_.MainWindow());
+      ADD_FAILURE() << "main window " << main.Width() << "x" << main.Height() << " at " << main.left << ","
+                    << main.top << (IsShown(harness_.MainWindow()) ? " still shown" : " not shown")
+                    << ": " << harness_.ProgramOutput();
       return 0;
     }
     const os::HWND game = harness_.StartGame(kGameGeometry);
@@ -117,15 +121,16 @@ TEST_P(WindowManagerTest, BarSitsOnTheGameAndTheSettingsDialogOpensAtItsOwnSizeB
                                       std::filesystem::path(SCREENSHOT_DIR) / ("desktop-" + Name(GetParam()) + ".png")));
 }
 
-// i3 is left out for now: there the main window's minimise button now and
-// then ignores the test's clicks, for a reason not yet found.
-INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, ::testing::Values(WindowManager::kOpenbox),
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, ::testing::Values(WindowManager::kOpenbox, WindowManager::kI3),
                          [](const ::testing::TestParamInfo<WindowManager>& info) { return Name(info.param); });
 
-// Under openbox, the game's client area lies beside the bar's entries.
-class CompositingTest : public DesktopTest, public ::testing::TestWithParam<bool> {
+// The game's client area lies beside the bar's entries under both managers:
+// openbox keeps the game's own size, i3 tiles it over the screen.
+class CompositingTest : public DesktopTest, public ::testing::TestWithParam<std::tuple<WindowManager, bool>> {
  protected:
-  CompositingTest() : DesktopTest({.windowManager = WindowManager::kOpenbox, .isComposited = GetParam()}) {}
+  CompositingTest()
+      : DesktopTest({.windowManager = std::get<0>(GetParam()), .isComposited = IsComposited()}) {}
+  static bool IsComposited() { return std::get<1>(GetParam()); }
   void SetUp() override { ASSERT_TRUE(harness_.IsReady()); }
 
   // What the screen shows at a point, 0xRRGGBB.
@@ -162,19 +167,23 @@ TEST_P(CompositingTest, BesideTheEntriesTheGameShowsAndWithoutACompositorTakesTh
 
   std::error_code ignored;
   std::filesystem::create_directories(SCREENSHOT_DIR, ignored);
-  const std::string name = GetParam() ? "bar-composited.png" : "bar-without-compositor.png";
+  const std::string name = "bar-" + Name(std::get<0>(GetParam())) +
+                           (IsComposited() ? "-composited.png" : "-without-compositor.png");
   EXPECT_TRUE(ProgramHarness::SavePng(harness_.CaptureScreen(), std::filesystem::path(SCREENSHOT_DIR) / name));
 
-  if (!GetParam()) {
+  if (!IsComposited()) {
     ASSERT_TRUE(harness_.WatchClicks(game));
     ASSERT_TRUE(harness_.Click(Add(TopLeft(bar), {(kBesideEntries.left + kBesideEntries.right) / 2, 60})));
     EXPECT_TRUE(harness_.WaitForClickOn(game)) << "the click beside the entries did not reach the game";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositor, CompositingTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "WithXcompmgr" : "WithoutCompositor");
+INSTANTIATE_TEST_SUITE_P(Compositor, CompositingTest,
+                         ::testing::Combine(::testing::Values(WindowManager::kOpenbox, WindowManager::kI3),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<CompositingTest::ParamType>& info) {
+                           return Name(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "WithXcompmgr" : "WithoutCompositor");
                          });
 
 }  // namespace

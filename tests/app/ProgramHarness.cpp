@@ -404,17 +404,26 @@ bool ProgramHarness::TakesClicksAt(os::HWND hwnd, os::POINT point) {
   return isInside && !trap.HasFailed();
 }
 
+bool ProgramHarness::IsCentredInWorkArea(os::HWND hwnd) {
+  const os::RECT area = ClientArea(hwnd);
+  os::RECT work;
+  return !area.IsEmpty() && Windows().GetWorkArea(hwnd, work) &&
+         area.left == work.left + (work.Width() - area.Width()) / 2 &&
+         area.top == work.top + (work.Height() - area.Height()) / 2;
+}
+
 bool ProgramHarness::MinimiseMainWindow() {
   const os::HWND main = MainWindow();
-  const os::RECT area = ClientArea(main);
-  const os::POINT button{area.left + kMinimiseButtonCentre.x, area.top + kMinimiseButtonCentre.y};
-  // A click that comes before the window has painted its button (and, with
-  // no compositor, been cut to it) is lost: click again until it hides.
+  // The button is looked for where the window is once it is placed: a
+  // window manager may first show it elsewhere (i3 floats it as if it had a
+  // title bar) until the program has moved it back to the middle. A click
+  // that comes before the window has painted its button (and, with no
+  // compositor, been cut to it) is lost: click again until it hides.
   return WaitFor([&] {
-    if (TakesClicksAt(main, button) && !Click(button)) {
-      return false;
-    }
-    return WaitFor([&] { return !Windows().IsWindowVisible(main); }, kClickAnswer);
+    const os::RECT area = ClientArea(main);
+    const os::POINT button{area.left + kMinimiseButtonCentre.x, area.top + kMinimiseButtonCentre.y};
+    return IsCentredInWorkArea(main) && TakesClicksAt(main, button) && Click(button) &&
+           WaitFor([&] { return !Windows().IsWindowVisible(main); }, kClickAnswer);
   });
 }
 

@@ -148,7 +148,8 @@ class ProgramHarness {
   // takes none before its first paint.
   bool TakesClicksAt(os::HWND hwnd, os::POINT point);
   // Hides the main window with its own minimise button (to the tray) once
-  // the button takes clicks; whether it went.
+  // the window sits in the middle of the work area and the button takes
+  // clicks; whether it went.
   bool MinimiseMainWindow();
   // Runs xdotool with `arguments`; whether it succeeded.
   bool Xdotool(const std::vector<std::string>& arguments);
@@ -184,6 +185,9 @@ class ProgramHarness {
   std::vector<os::HWND> TopLevelWindows();
   std::vector<os::HWND> ChildrenOf(os::HWND hwnd);
   bool HasProperty(os::HWND hwnd, const char* name);
+  // Whether `hwnd` sits in the middle of its work area, where the program
+  // puts its main window.
+  bool IsCentredInWorkArea(os::HWND hwnd);
   bool IsCompositing();
   bool IsDesktopReady();
   Picture CaptureDrawable(os::HWND drawable, const os::RECT& area);
