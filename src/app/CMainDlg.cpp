@@ -26,7 +26,7 @@ constexpr os::WPARAM kOpenMainWindow = 1;
 constexpr os::WPARAM kExit = 2;
 // Its reminder submenu: one radio item per lead time (0: no reminders).
 struct LeadChoice {
-  os::WPARAM item;
+  int item;
   std::int32_t minutes;
 };
 constexpr std::array<LeadChoice, 4> kLeadChoices{{{11, 0}, {12, 1}, {13, 5}, {14, 10}}};
@@ -36,9 +36,19 @@ constexpr unsigned int kReminderIntervalMs = 1000;
 constexpr char kNotifyingName[] = "Emberwatch";
 
 const LeadChoice* LeadChoiceOf(os::WPARAM item) {
-  const auto* found = std::find_if(kLeadChoices.begin(), kLeadChoices.end(),
-                                   [item](const LeadChoice& choice) { return choice.item == item; });
+  const auto* found = std::find_if(kLeadChoices.begin(), kLeadChoices.end(), [item](const LeadChoice& choice) {
+    return static_cast<os::WPARAM>(choice.item) == item;
+  });
   return found != kLeadChoices.end() ? found : nullptr;
+}
+
+// Marks the lead time in use among the submenu's radio items.
+void MarkLeadTime(toolkit::SMenu& menu, std::int32_t minutes) {
+  const auto* found = std::find_if(kLeadChoices.begin(), kLeadChoices.end(),
+                                   [minutes](const LeadChoice& choice) { return choice.minutes == minutes; });
+  if (found != kLeadChoices.end()) {
+    menu.CheckMenuRadioItem(kLeadChoices.front().item, kLeadChoices.back().item, found->item);
+  }
 }
 
 data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
@@ -115,13 +125,7 @@ void CMainDlg::ShowTrayMenu() {
   if (!menu.LoadMenu("SMENU:menu_tray")) {
     return;
   }
-  const std::int32_t minutes = Manager().GetRemindMinutes();
-  for (const LeadChoice& choice : kLeadChoices) {
-    if (choice.minutes == minutes) {
-      menu.CheckMenuRadioItem(static_cast<int>(kLeadChoices.front().item), static_cast<int>(kLeadChoices.back().item),
-                              static_cast<int>(choice.item));
-    }
-  }
+  MarkLeadTime(menu, Manager().GetRemindMinutes());
   os::POINT cursor;
   const auto desktop = os::DesktopWindows::Open();
   if (!desktop || !desktop->GetCursorPos(cursor)) {
