@@ -297,6 +297,10 @@ int SMenu::Run(os::POINT point) const {
 void SMenu::RunSubmenu(SMenuWindow& menu, int openerId) const {
   const auto found = std::find_if(submenus_.begin(), submenus_.end(),
                                   [openerId](const Submenu& submenu) { return submenu.openerId == openerId; });
+  if (found == submenus_.end()) {
+    menu.ResumeAfterSubmenu();
+    return;
+  }
   SMenuWindow submenu(reference_, found->layout->document_element());
   if (!submenu.PopupBeside(menu.GetWindowRect(), menu.ItemRect(openerId))) {
     menu.ResumeAfterSubmenu();

@@ -178,7 +178,7 @@ void SMenuWindow::OnShown() {
 void SMenuWindow::HoldInputNow() {
   isHoldingInput_ = HoldInput(SApplication::Instance()->Display(), Handle());
   if (!isHoldingInput_) {
-    ToolkitLog("toolkit", "SMenuWindow::OnShown", "another client holds the pointer; closing " + reference_);
+    ToolkitLog("toolkit", "SMenuWindow::HoldInputNow", "another client holds the pointer; closing " + reference_);
     Finish(0);
   }
 }
