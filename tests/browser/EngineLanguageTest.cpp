@@ -2,6 +2,7 @@
 // navigator.language, whatever locale the engine itself would pick.
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct LocaleCase {
   const char* locale;
   const char* language;
 };
+
+void PrintTo(const LocaleCase& each, std::ostream* out) { *out << each.locale; }
 
 class EngineLanguageTest : public BrowserFixture, public ::testing::WithParamInterface<LocaleCase> {
  protected:

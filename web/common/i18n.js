@@ -22,7 +22,7 @@ const TEXTS = {
     location: "地点",
     notLive: "非实时",
     stale: "数据可能已过时",
-    staleWithCode: "数据可能已过时（HTTP {code}）",
+    staleWithCode: "数据可能已过时（HTTP\u00A0{code}）", // the code never starts a line of its own
     outsideProgram: "请在 Emberwatch 中打开此页面以查看实时数据。",
     sanctuaryMap: "庇护之地地图",
     altarsTitle: "莉莉丝祭坛",
