@@ -2,10 +2,13 @@
 // within the lead time reaches a real notification service (dunst on a
 // private session bus); without a bus the program runs on; the tray menu's
 // submenu sets the lead time in config.ini. The event feed is a server of
-// the test's own, so the start is where the test puts it.
+// the test's own, so the start is where the test puts it. Screenshots of the
+// open submenu are saved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,9 @@ constexpr const char* kLogLine = "DesktopNotifier";
 constexpr int kMenuWidth = 125;
 constexpr int kMenuMargin = 16;
 constexpr int kMenuItemHeight = 30;
+constexpr int kPointerSteps = 10;
+constexpr int kTrayClicks = 3;
+constexpr int kSubmenuHeight = 2 * kMenuMargin + 4 * kMenuItemHeight;
 
 int RowMiddle(int top, int row) { return top + kMenuMargin + (row - 1) * kMenuItemHeight + kMenuItemHeight / 2; }
 
@@ -61,9 +67,11 @@ class ReminderTest : public ::testing::Test {
   // its bar (it polls only while the bar shows).
   bool StartProgramWithGame(const std::string& bus) {
     program_ = &harness_.StartProgram({"EMBERWATCH_API_HOST=" + feed_.Host(), "DBUS_SESSION_BUS_ADDRESS=" + bus});
-    return WaitFor([this] { return harness_.MainWindow() != 0 && harness_.TrayIcon() != 0; }, kStartupBudget) &&
+    return WaitFor([this] { return IsShown(harness_.MainWindow()) && harness_.TrayIcon() != 0; }, kStartupBudget) &&
            harness_.StartGame(kGameGeometry) != 0;
   }
+
+  bool IsShown(os::HWND hwnd) { return hwnd != 0 && harness_.Windows().IsWindowVisible(hwnd); }
 
   std::string Log() const { return testing_support::ReadFile(harness_.ProgramFolder() / "log" / "emberwatch.log"); }
   std::string Config() const { return testing_support::ReadFile(harness_.ProgramFolder() / "config.ini"); }
@@ -71,9 +79,13 @@ class ReminderTest : public ::testing::Test {
   // Opens the tray menu, points at the reminder submenu and clicks its `row`.
   void ChooseLeadTime(int row) {
     const os::RECT icon = harness_.ClientArea(harness_.TrayIcon());
-    ASSERT_TRUE(harness_.Click({(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2}, 3));
+    // A click that came before the icon could take one is given again.
     os::HWND menu = 0;
-    ASSERT_TRUE(WaitFor([&] { return (menu = harness_.VisibleMenu()) != 0; }));
+    for (int click = 0; click < kTrayClicks && menu == 0; ++click) {
+      ASSERT_TRUE(harness_.Click({(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2}, 3));
+      WaitFor([&] { return (menu = harness_.VisibleMenu()) != 0; }, 3s);
+    }
+    ASSERT_NE(menu, 0u) << "a right click opens the menu";
     const os::RECT items = harness_.ClientArea(menu);
     // Beside the menu: right of it where the screen has room, else left.
     const bool isRight = items.right + kMenuWidth <= harness_.ScreenSize().cx;
@@ -82,9 +94,23 @@ class ReminderTest : public ::testing::Test {
     const os::RECT choice{submenuLeft, RowMiddle(submenuTop, row) - 2, submenuLeft + kMenuWidth,
                           RowMiddle(submenuTop, row) + 2};
     const auto below = harness_.Capture(choice);
-    ASSERT_TRUE(harness_.MovePointer({items.left + kMenuWidth / 2, RowMiddle(items.top, 2)}));
-    ASSERT_TRUE(WaitFor([&] { return harness_.Capture(choice) != below; })) << "the submenu shows";
+    // As a hand would, the pointer moves on over the item until the submenu shows.
+    bool isShown = false;
+    for (int step = 0; step < kPointerSteps && !isShown; ++step) {
+      ASSERT_TRUE(harness_.MovePointer({items.left + kMenuWidth / 2 + step % 2, RowMiddle(items.top, 2)}));
+      isShown = WaitFor([&] { return harness_.Capture(choice) != below; }, 1s);
+    }
+    ASSERT_TRUE(isShown) << "the submenu shows";
+    SaveScreenshot(os::RECT{std::min(items.left, submenuLeft), items.top, std::max(items.right, submenuLeft + kMenuWidth),
+                            submenuTop + kSubmenuHeight},
+                   "tray-reminder-submenu-" + std::to_string(row) + ".png");
     ASSERT_TRUE(harness_.Click({submenuLeft + kMenuWidth / 2, RowMiddle(submenuTop, row)}));
+  }
+
+  void SaveScreenshot(const os::RECT& area, const std::string& name) {
+    std::error_code ignored;
+    std::filesystem::create_directories(SCREENSHOT_DIR, ignored);
+    EXPECT_TRUE(ProgramHarness::SavePng(harness_.Capture(area), std::filesystem::path(SCREENSHOT_DIR) / name));
   }
 
   ProgramHarness harness_;
