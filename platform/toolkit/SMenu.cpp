@@ -28,8 +28,8 @@ constexpr std::string_view kTextAttribute = "text";
 constexpr int kLargestItemId = 0xFFFF;
 constexpr int kFirstOpenerId = kLargestItemId + 1;
 constexpr char kArrow[] = "  ▸";
-constexpr char kChosenMark[] = "● ";
-constexpr char kNotChosenMark[] = "○ ";
+constexpr char kChosenMark[] = "• ";
+constexpr char kNotChosenMark[] = "◦ ";
 
 // The parts of the host layout a menu becomes:
 //   <soui ...host...><root ...frame...> <window ...item...>text</window> <window ...separator.../> </root></soui>

@@ -1,8 +1,11 @@
 #include "EventReminder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
+
+#include "Translation.h"
 
 namespace ui {
 
@@ -25,9 +28,18 @@ constexpr int kExpiryMs = 30'000;
 
 // The bar's titles of the events; Lilith's altars have no reminders.
 constexpr std::array<const char*, data::kWatchedEventCount> kTitles{"地狱狂潮", "军团事件", "世界BOSS", ""};
-constexpr char kAheadText[] = "分钟后开始";
-constexpr char kBegunText[] = " 已开始";
+// The texts, translated: the event's title and the whole minutes left.
+constexpr char kAheadText[] = "%s %lld分钟后开始";
+constexpr char kBegunText[] = "%s 已开始";
 constexpr char kLocationSeparator[] = " · ";
+constexpr std::size_t kLongestText = 512;
+
+// `format` in the user's language, filled in with the title (and minutes).
+std::string Filled(const char* format, const std::string& title, long long minutes = 0) {
+  char text[kLongestText];
+  std::snprintf(text, sizeof text, os::Translate(format).c_str(), title.c_str(), minutes);
+  return text;
+}
 
 std::int64_t MinuteOf(std::int64_t ms) { return (ms + kMinuteMs / 2) / kMinuteMs; }
 
@@ -73,7 +85,7 @@ void EventReminder::CheckEvent(data::WatchedEvent event, const data::ScheduleSna
     return;
   }
   Starts& starts = starts_[data::IndexOf(event)];
-  const std::string title = kTitles[data::IndexOf(event)];
+  const std::string title = os::Translate(kTitles[data::IndexOf(event)]);
   const std::string& location = snapshot.LocationOf(event);
   const bool isUnderWay = snapshot.StatusOf(event) == data::kEventUnderWay;
   if (!isUnderWay && leftMs > 0) {
@@ -82,12 +94,12 @@ void EventReminder::CheckEvent(data::WatchedEvent event, const data::ScheduleSna
     if (leftMs <= leadMinutes * kMinuteMs && !IsSameStart(starts.remindedAhead, start)) {
       starts.remindedAhead = start;
       const std::int64_t minutesLeft = (leftMs + kMinuteMs - 1) / kMinuteMs;
-      show_(Reminder(WithLocation(title + " " + std::to_string(minutesLeft) + kAheadText, location)));
+      show_(Reminder(WithLocation(Filled(kAheadText, title, minutesLeft), location)));
     }
   } else if (starts.upcoming && !IsSameStart(starts.remindedBegun, *starts.upcoming) &&
              IsAround(nowMs, *starts.upcoming)) {
     starts.remindedBegun = starts.upcoming;
-    show_(Reminder(WithLocation(title + kBegunText, location)));
+    show_(Reminder(WithLocation(Filled(kBegunText, title), location)));
   }
 }
 

@@ -24,7 +24,7 @@ class EngineLanguageTest : public BrowserFixture, public ::testing::WithParamInt
  protected:
   // A new runtime under the locale: the next engine starts with its language.
   void SetUp() override {
-    ASSERT_EQ(UseProgramLocale(GetParam().locale), GetParam().language) << GetParam().locale;
+    ASSERT_EQ(testing_support::UseProgramLocale(GetParam().locale), GetParam().language) << GetParam().locale;
     StopRuntime();
     ASSERT_TRUE(StartRuntime());
     BrowserFixture::SetUp();

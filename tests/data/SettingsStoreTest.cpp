@@ -69,7 +69,7 @@ TEST_F(SettingsStoreTest, RemindMinutesOfferedOnlyAsTheMenuOffersThem) {
     std::int32_t minutes;
   } cases[] = {{nullptr, 5}, {"0", 0}, {"1", 1}, {"5", 5}, {"10", 10}, {"3", 5}, {"-1", 5}, {"2147483647", 5}};
   for (const auto& c : cases) {
-    std::ofstream(file_) << "[emberwatch]\n" << (c.stored != nullptr ? std::string("remind_minutes=") + c.stored : "");
+    std::ofstream(file_) << "[emberwatch]\n" << (c.stored != nullptr ? std::string("remind_minutes=") + c.stored + "\n" : "");
     store_.Load(file_);
     EXPECT_EQ(store_.GetRemindMinutes(), c.minutes) << (c.stored != nullptr ? c.stored : "(none)");
   }

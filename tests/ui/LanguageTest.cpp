@@ -17,10 +17,12 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "DialogUpdate.h"
 #include "EmberwatchMainDlg.h"
 #include "ProgramControls.h"
+#include "ProgramLocale.h"
 #include "ProgramResources.h"
 #include "SApplication.h"
 #include "TextConversion.h"
@@ -44,12 +46,7 @@ bool HasChinese(const std::wstring& text) {
 }
 
 void UseLocale(const char* locale) {
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
-    unsetenv(name);
-  }
-  setenv("LANG", locale, 1);
-  ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr) << locale << " is not installed";
-  os::BindTranslations(EMBERWATCH_LOCALE_DIR);
+  ASSERT_FALSE(testing_support::UseProgramLocale(locale).empty()) << locale << " is not installed";
 }
 
 class LanguageTest : public ::testing::TestWithParam<Language> {
@@ -138,7 +135,7 @@ TEST_P(LanguageTest, EveryWindowSpeaksTheLocalesLanguageAndFits) {
     EXPECT_EQ(texts_.count(os::Utf8ToWide(seen)), GetParam().isEnglish ? 0u : 1u) << seen;
   }
   if (GetParam().isEnglish) {
-    for (const char* seen : {"Helltide", "Watch World Boss", "Event alerts"}) {
+    for (const char* seen : {"Helltide", "Watch World Boss", "Alerts"}) {
       EXPECT_EQ(texts_.count(os::Utf8ToWide(seen)), 1u) << seen;
     }
   }
@@ -158,9 +155,13 @@ TEST_P(LanguageTest, TrayMenuItemsSpeakTheLocalesLanguageAndFit) {
                    root.attribute("textOffset").as_int();
   int items = 0;
   for (const pugi::xpath_node& item : root.select_nodes("//item | //submenu")) {
+    // As the menu shows them: a radio item behind its mark, a submenu before its arrow.
     const pugi::xml_node node = item.node();
-    const char* own = node.attribute("text") ? node.attribute("text").value() : node.text().get();
-    const std::wstring text = os::Utf8ToWide(os::Translate(own));
+    const bool isSubmenu = std::string_view(node.name()) == "submenu";
+    const std::string own = os::Translate(isSubmenu ? node.attribute("text").value() : node.text().get());
+    const std::wstring text = os::Utf8ToWide(isSubmenu                       ? own + "  ▸"
+                                             : node.attribute("radio").as_bool() ? "• " + own
+                                                                                 : own);
     EXPECT_EQ(HasChinese(text), !GetParam().isEnglish) << os::WideToUtf8(text);
     EXPECT_LE(toolkit::TextRenderer::Measure(text, font).cx, room) << os::WideToUtf8(text);
     ++items;

@@ -38,7 +38,7 @@ void ServeWebRoot(browser_test::PageServer& server) {
 
 void PageTest::SetUp() {
   static std::string runtimeLanguage;  // that of the runtime's engines
-  const std::string language = browser_test::UseProgramLocale(Locale());
+  const std::string language = testing_support::UseProgramLocale(Locale());
   ASSERT_FALSE(language.empty()) << Locale() << " is not installed";
   if (language != runtimeLanguage) {
     StopRuntime();

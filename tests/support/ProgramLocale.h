@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace browser_test {
+namespace testing_support {
 
 // Puts this process under `locale` the way the program starts: LANG set,
 // LANGUAGE, LC_ALL and LC_MESSAGES cleared, setlocale(LC_ALL, "") and the
@@ -11,4 +11,4 @@ namespace browser_test {
 // installed. Engines started from then on get that language.
 std::string UseProgramLocale(const std::string& locale);
 
-}  // namespace browser_test
+}  // namespace testing_support

@@ -5,7 +5,7 @@
 
 #include "Translation.h"
 
-namespace browser_test {
+namespace testing_support {
 
 std::string UseProgramLocale(const std::string& locale) {
   for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
@@ -19,4 +19,4 @@ std::string UseProgramLocale(const std::string& locale) {
   return os::ShownLanguage();
 }
 
-}  // namespace browser_test
+}  // namespace testing_support
