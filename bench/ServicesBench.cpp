@@ -12,7 +12,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +29,7 @@
 #include <time.h>
 #include <sys/eventfd.h>
 
+#include "Deflated.h"
 #include "EventStore.h"
 #include "HttpHost.h"
 #include "SlowClients.h"
@@ -40,6 +40,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing_support::Deflated;
 
 // Arrivals that stall this long mean the rest were lost.
 constexpr auto kStall = 500ms;
@@ -69,15 +70,6 @@ Arrivals WaitForArrivals(const std::function<std::int64_t()>& count, std::int64_
     }
   }
   return {lastArrival, target - seen};
-}
-
-std::string Compress(const std::string& text) {
-  uLongf size = compressBound(text.size());
-  std::string compressed(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
-            text.size(), Z_DEFAULT_COMPRESSION);
-  compressed.resize(size);
-  return compressed;
 }
 
 // A UDP socket connected to 127.0.0.1:port.
@@ -155,7 +147,7 @@ void SendSteadily(const Sender& sender, const std::string& datagram, std::int64_
 
 // `range(0)` datagrams sent back to back.
 void BM_DatagramBurst(benchmark::State& state) {
-  const std::string datagram = Compress(kBody);
+  const std::string datagram = Deflated(kBody);
   const std::int64_t burst = state.range(0);
   Bench bench;
   std::int64_t sent = 0;
@@ -181,7 +173,7 @@ BENCHMARK(BM_DatagramBurst)
 // Two seconds of datagrams at `range(0)` per second: long enough for a rate
 // above what the server takes to fill the socket's buffer.
 void BM_DatagramSteady(benchmark::State& state) {
-  const std::string datagram = Compress(kBody);
+  const std::string datagram = Deflated(kBody);
   const std::int64_t rate = state.range(0);
   const std::int64_t count = rate * 2;
   Bench bench;
@@ -266,7 +258,7 @@ Arrivals WaitForReceived(const BareReceiver& receiver, std::int64_t target) {
 // The machine's own limit: BM_DatagramBurst and BM_DatagramSteady against
 // a receiver that only reads.
 void BM_BareReceiverBurst(benchmark::State& state) {
-  const std::string datagram = Compress(kBody);
+  const std::string datagram = Deflated(kBody);
   BareReceiver receiver;
   const Sender sender(receiver.Port());
   std::int64_t sent = 0;
@@ -284,7 +276,7 @@ void BM_BareReceiverBurst(benchmark::State& state) {
 BENCHMARK(BM_BareReceiverBurst)->Arg(10000)->Arg(50000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_BareReceiverSteady(benchmark::State& state) {
-  const std::string datagram = Compress(kBody);
+  const std::string datagram = Deflated(kBody);
   BareReceiver receiver;
   const Sender sender(receiver.Port());
   std::int64_t sent = 0;
@@ -339,7 +331,7 @@ BurstRate SendBurst(const Sender& sender, const std::string& datagram, std::int6
 // tracking server in turn, each iteration; the datagrams per second each
 // took (the tracking server's counted once stored as rows), and the ratio.
 void BM_IngestAgainstBareReceiver(benchmark::State& state) {
-  const std::string datagram = Compress(kBody);
+  const std::string datagram = Deflated(kBody);
   const std::int64_t burst = state.range(0);
   BareReceiver receiver;
   const Sender bareSender(receiver.Port());

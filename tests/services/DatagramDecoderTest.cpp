@@ -1,13 +1,13 @@
 #include "DatagramDecoder.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Deflated.h"
 #include "JsonText.h"
 #include "TrackingServer.h"
 
@@ -16,16 +16,7 @@ namespace {
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
-
-std::string Compress(const std::string& text) {
-  uLongf size = compressBound(text.size());
-  std::string compressed(size, '\0');
-  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(compressed.data()), &size,
-                      reinterpret_cast<const Bytef*>(text.data()), text.size(), Z_DEFAULT_COMPRESSION),
-            Z_OK);
-  compressed.resize(size);
-  return compressed;
-}
+using testing_support::Deflated;
 
 // What became of one datagram: a drop reason, or a stream and a body.
 struct Decoded {
@@ -42,7 +33,7 @@ std::ostream& operator<<(std::ostream& out, const Decoded& decoded) {
 
 Decoded Decode(DatagramDecoder& decoder, const std::string& text) {
   NewEvent event{0, "udp", {}, {}};
-  const std::optional<DropReason> failure = decoder.Decode(Compress(text), event);
+  const std::optional<DropReason> failure = decoder.Decode(Deflated(text), event);
   return failure ? Decoded{failure, {}, {}} : Decoded{std::nullopt, event.stream, event.body};
 }
 

@@ -15,6 +15,7 @@
 #include "DatagramSocket.h"
 #include "DefaultProperties.h"
 #include "DefaultSender.h"
+#include "Deflated.h"
 #include "EventStore.h"
 #include "HttpClient.h"
 #include "HeldDatabase.h"
@@ -27,6 +28,7 @@
 namespace services {
 namespace {
 
+using testing_support::Deflated;
 using testing_support::TestCertificate;
 using testing_support::WaitFor;
 
@@ -40,16 +42,6 @@ constexpr std::size_t kCap = TrackingServer::kMaxBodyBytes;
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string Compress(const std::string& text) {
-  uLongf size = compressBound(text.size());
-  std::string compressed(size, '\0');
-  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(compressed.data()), &size,
-                      reinterpret_cast<const Bytef*>(text.data()), text.size(), Z_DEFAULT_COMPRESSION),
-            Z_OK);
-  compressed.resize(size);
-  return compressed;
 }
 
 // The zlib stream of `mebibytes` MiB of zeros, deflated a MiB at a time so
@@ -198,7 +190,7 @@ class TrackingServerTest : public ::testing::Test {
 
 TEST_F(TrackingServerTest, StoresADatagramUnderItsStreamAsCompactJsonWithTheStreamName) {
   const std::int64_t before = NowMs();
-  ASSERT_TRUE(socket_->Send(Compress("{\"_x\": \"gearloft_track\", \"b\": [1, 2], \"a\": \"\xC3\xA9\"}\n")));
+  ASSERT_TRUE(socket_->Send(Deflated("{\"_x\": \"gearloft_track\", \"b\": [1, 2], \"a\": \"\xC3\xA9\"}\n")));
 
   const std::vector<StoredEvent> events = WaitForEvents(1);
   ASSERT_EQ(events.size(), 1u);
@@ -248,7 +240,7 @@ TEST_F(TrackingServerTest, TakesWhatTheProgramsSenderSendsOnBothRoutes) {
 }
 
 TEST_F(TrackingServerTest, TakesBodiesUpToTheCapOnBothRoutes) {
-  ASSERT_TRUE(socket_->Send(Compress(ObjectOfSize(kCap))));
+  ASSERT_TRUE(socket_->Send(Deflated(ObjectOfSize(kCap))));
   EXPECT_EQ(Post("/v1/s", ObjectOfSize(kCap)), R"({"code":0})");
 
   const std::vector<StoredEvent> events = WaitForEvents(2);
@@ -263,7 +255,7 @@ TEST_F(TrackingServerTest, DropsAndCountsBadDatagramsAndKeepsServing) {
     std::string bytes;
     DropReason reason;
   };
-  const std::string good = Compress(R"({"_x":"s"})");
+  const std::string good = Deflated(R"({"_x":"s"})");
   const std::string bomb = ZerosStream(kDatagramBombMebibytes);
   ASSERT_LE(bomb.size(), kMaxDatagramBytes);
   const std::vector<Case> cases = {
@@ -272,14 +264,14 @@ TEST_F(TrackingServerTest, DropsAndCountsBadDatagramsAndKeepsServing) {
       {"empty", "", DropReason::kBadZlib},
       {"bytes after the stream", good + "x", DropReason::kBadZlib},
       {"zeros inflating to 64 MiB", bomb, DropReason::kTooLarge},
-      {"one byte over the cap", Compress(ObjectOfSize(kCap + 1)), DropReason::kTooLarge},
-      {"not JSON", Compress("hello"), DropReason::kNotJson},
-      {"a JSON array", Compress(R"([{"_x":"s"}])"), DropReason::kNotJson},
-      {"two objects", Compress(R"({"_x":"s"} {})"), DropReason::kNotJson},
-      {"no _x", Compress(R"({"a":1})"), DropReason::kNoStream},
-      {"_x a number", Compress(R"({"_x":1})"), DropReason::kNoStream},
-      {"_x empty", Compress(R"({"_x":""})"), DropReason::kNoStream},
-      {"_x not a stream name", Compress(R"({"_x":"a/../b"})"), DropReason::kNoStream},
+      {"one byte over the cap", Deflated(ObjectOfSize(kCap + 1)), DropReason::kTooLarge},
+      {"not JSON", Deflated("hello"), DropReason::kNotJson},
+      {"a JSON array", Deflated(R"([{"_x":"s"}])"), DropReason::kNotJson},
+      {"two objects", Deflated(R"({"_x":"s"} {})"), DropReason::kNotJson},
+      {"no _x", Deflated(R"({"a":1})"), DropReason::kNoStream},
+      {"_x a number", Deflated(R"({"_x":1})"), DropReason::kNoStream},
+      {"_x empty", Deflated(R"({"_x":""})"), DropReason::kNoStream},
+      {"_x not a stream name", Deflated(R"({"_x":"a/../b"})"), DropReason::kNoStream},
   };
   for (const Case& c : cases) {
     const DropCountMap expected = PlusOne(DropCounts(*store_), c.reason);
@@ -364,7 +356,7 @@ TEST_F(TrackingServerTest, GivesThePortBackWhenDestroyed) {
   TrackingServer next(*store_);
   std::string error;
   ASSERT_TRUE(next.StartDatagrams("127.0.0.1", port, error)) << error;
-  ASSERT_TRUE(socket_->Send(Compress(R"({"_x":"s"})")));
+  ASSERT_TRUE(socket_->Send(Deflated(R"({"_x":"s"})")));
   EXPECT_EQ(WaitForEvents(1).size(), 1u);
 }
 
@@ -378,7 +370,7 @@ TEST_F(TrackingServerTest, CountsWhatItCannotStoreWhileAnotherConnectionHoldsThe
   HeldDatabase held(dir_ / EventStore::kFileName);
   ASSERT_TRUE(held.IsHeld());
 
-  const std::string datagram = Compress(R"({"_x":"s"})");
+  const std::string datagram = Deflated(R"({"_x":"s"})");
   for (std::int64_t i = 0; i < kSent; ++i) {
     ASSERT_TRUE(socket.Send(datagram));
   }
@@ -408,7 +400,7 @@ TEST_F(TrackingServerTest, AccountsForEveryDatagramOfABurstIntoASmallBuffer) {
   std::string error;
   ASSERT_TRUE(tracking.StartDatagrams("127.0.0.1", 0, error)) << error;
   telemetry::DatagramSocket socket("127.0.0.1", tracking.DatagramPort());
-  const std::string datagram = Compress(R"({"_x":"s","payload":"a burst"})");
+  const std::string datagram = Deflated(R"({"_x":"s","payload":"a burst"})");
   std::int64_t sent = 0;
   for (; sent < 20000; ++sent) {
     ASSERT_TRUE(socket.Send(datagram));
@@ -436,14 +428,14 @@ TEST_F(TrackingServerTest, AccountsForEveryDatagramOfABurstIntoASmallBuffer) {
 TEST_F(TrackingServerTest, BoundsTheStreamNameAndTheBodyItStores) {
   const std::string longest(TrackingServer::kMaxStreamChars, 's');
   const std::string tooLong(TrackingServer::kMaxStreamChars + 1, 's');
-  ASSERT_TRUE(socket_->Send(Compress(R"({"_x":")" + longest + R"("})")));
+  ASSERT_TRUE(socket_->Send(Deflated(R"({"_x":")" + longest + R"("})")));
   EXPECT_EQ(Post("/v1/" + longest, "{}"), R"({"code":0})");
   EXPECT_EQ(WaitForEvents(2).size(), 2u);
 
   // A path past 8 KiB is refused (414) by httplib before any route.
   for (const auto& [stream, postStatus] : {std::pair{tooLong, 400}, {std::string(8192, 's'), 414}}) {
     const DropCountMap expected = PlusOne(DropCounts(*store_), DropReason::kNoStream);
-    ASSERT_TRUE(socket_->Send(Compress(R"({"_x":")" + stream + R"("})")));
+    ASSERT_TRUE(socket_->Send(Deflated(R"({"_x":")" + stream + R"("})")));
     EXPECT_TRUE(WaitFor([&] { return DropCounts(*store_) == expected; })) << stream.size();
     const httplib::Result reply = PostRaw("/v1/" + stream, {}, "{}", "application/json");
     ASSERT_TRUE(reply);
@@ -452,7 +444,7 @@ TEST_F(TrackingServerTest, BoundsTheStreamNameAndTheBodyItStores) {
   EXPECT_EQ(store_->DroppedCount(DropReason::kNoStream), 3);
 
   // Small datagrams that inflate to a quarter of a MiB each.
-  const std::string inflating = Compress(ObjectOfSize(256 * 1024));
+  const std::string inflating = Deflated(ObjectOfSize(256 * 1024));
   ASSERT_LT(inflating.size(), 1024u);
   for (int i = 0; i < 400; ++i) {
     ASSERT_TRUE(socket_->Send(inflating));
