@@ -62,9 +62,9 @@ std::wstring CountdownText(std::int64_t leftTimeMs, bool isPredicted) {
 // The complete address of an entry's page: the event maps on the event-page
 // host, the altar page on the altar-page host.
 std::wstring PageAddress(const data::WatchedEventInfo& info) {
-  const std::string address = info.isScheduled ? "http://" + config::EventPageHost() +
-                                                     "/tools/dist/index.html?type=" + info.kind
-                                               : "https://" + config::AltarPageHost() + "/2023/diabloDemo/dist/index.html";
+  const std::string address = info.isScheduled
+                                  ? "http://" + config::EventPageHost() + "/tools/dist/index.html?type=" + info.kind
+                                  : "https://" + config::AltarPageHost() + "/2023/diabloDemo/dist/index.html";
   return os::Utf8ToWide(address);
 }
 
@@ -104,19 +104,24 @@ EmberwatchMainDlg::~EmberwatchMainDlg() {
   DestroyWindow();
 }
 
-EmberwatchMainDlg::GameMatch EmberwatchMainDlg::MatchGameWindow(const os::DesktopWindows::WindowClass& windowClass) {
+EmberwatchMainDlg::GameMatch EmberwatchMainDlg::MatchGameWindow(const os::DesktopWindows::WindowClass& windowClass,
+                                                                const std::vector<std::string>& knownNames) {
   if (windowClass.className == kGameWindowClass) {
     return GameMatch::kGameClass;
   }
-  std::vector<std::string> names = config::GameClasses();
-  names.insert(names.end(), std::begin(kKnownGameNames), std::end(kKnownGameNames));
   const std::string instance = os::AsciiLower(os::WideToUtf8(windowClass.instance));
   const std::string className = os::AsciiLower(os::WideToUtf8(windowClass.className));
-  const bool isKnown = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-    const std::string wanted = os::AsciiLower(name);
-    return wanted == instance || wanted == className;
-  });
+  const bool isKnown = std::any_of(knownNames.begin(), knownNames.end(),
+                                   [&](const std::string& name) { return name == instance || name == className; });
   return isKnown ? GameMatch::kKnownName : GameMatch::kNone;
+}
+
+std::vector<std::string> EmberwatchMainDlg::KnownGameNames() {
+  std::vector<std::string> names = config::GameClasses();
+  names.insert(names.end(), std::begin(kKnownGameNames), std::end(kKnownGameNames));
+  std::transform(names.begin(), names.end(), names.begin(),
+                 [](const std::string& name) { return os::AsciiLower(name); });
+  return names;
 }
 
 bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::LPARAM, os::LRESULT& result) {
@@ -145,10 +150,9 @@ void EmberwatchMainDlg::OnInitDialog() {
   Manager().Init();
   CheckVersion();
   if (const std::wstring accelerator = telemetry::ScanAccelerators(); !accelerator.empty()) {
-    Manager().ReportDaily("web_other_jsq_use", "web_other_jsq_use", [name = os::WideToAnsi(accelerator)](
-                                                                         telemetry::PropertiesBase* bag) {
-      bag->SetString("x_page", name);
-    });
+    Manager().ReportDaily(
+        "web_other_jsq_use", "web_other_jsq_use",
+        [name = os::WideToAnsi(accelerator)](telemetry::PropertiesBase* bag) { bag->SetString("x_page", name); });
   }
   StartSettingDialog();
   StartBrowserDialog();
@@ -247,10 +251,12 @@ void EmberwatchMainDlg::RestartStatusTicker() {
 void EmberwatchMainDlg::TrackGameWindow() {
   // Xlib connections are not shared between threads: this one is the thread's own.
   const std::unique_ptr<os::DesktopWindows> desktop = os::DesktopWindows::Open();
+  // Read once: the scan runs twice a second for as long as the bar lives.
+  const std::vector<std::string> knownNames = KnownGameNames();
   while (!stopTracking_.IsSet()) {
     bool isDragging = false;
     if (desktop) {
-      GameWindowScan scan = FindGameWindow(*desktop);
+      GameWindowScan scan = FindGameWindow(*desktop, knownNames);
       isDragging = IsDraggingGameWindow(*desktop, scan);
       os::PostTask(Handle(), [this, scan = std::move(scan)] { OnWindowList(scan); });
     }
@@ -276,7 +282,8 @@ bool EmberwatchMainDlg::IsDraggingGameWindow(os::DesktopWindows& desktop, const 
 
 // One request for the list, one per window never seen before for its
 // class, and the state of the game's candidates only.
-EmberwatchMainDlg::GameWindowScan EmberwatchMainDlg::FindGameWindow(os::DesktopWindows& desktop) {
+EmberwatchMainDlg::GameWindowScan EmberwatchMainDlg::FindGameWindow(os::DesktopWindows& desktop,
+                                                                    const std::vector<std::string>& knownNames) {
   GameWindowScan scan;
   const std::vector<os::HWND> windows = desktop.EnumTopLevelWindows();
   const std::vector<os::DesktopWindows::WindowClass> classes = desktop.GetWindowClasses(windows, scan.destroyed);
@@ -284,7 +291,7 @@ EmberwatchMainDlg::GameWindowScan EmberwatchMainDlg::FindGameWindow(os::DesktopW
   // a splash screen and the game under Proton) the game is the largest.
   std::vector<os::HWND> named;
   for (std::size_t i = 0; i < windows.size(); ++i) {
-    switch (MatchGameWindow(classes[i])) {
+    switch (MatchGameWindow(classes[i], knownNames)) {
       case GameMatch::kGameClass:
         if (const auto state = desktop.GetWindowState(windows[i])) {
           scan.window = windows[i];
@@ -364,9 +371,9 @@ void EmberwatchMainDlg::WatchGameWindow(bool isShown) {
     // Between two scans the bar follows the game's own move notices. No
     // window manager keeps the bar above the game: it goes back on top
     // whenever the game is raised.
-    gameWatch_ = std::make_unique<os::ForeignWindowWatch>(toolkit::SApplication::Instance()->Display(), game,
-                                                          [this] { FollowGameWindow(); },
-                                                          [this] { BringWindowToTop(); });
+    gameWatch_ = std::make_unique<os::ForeignWindowWatch>(
+        toolkit::SApplication::Instance()->Display(), game, [this] { FollowGameWindow(); },
+        [this] { BringWindowToTop(); });
   }
 }
 

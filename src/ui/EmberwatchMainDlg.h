@@ -49,8 +49,12 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // How a window's WM_CLASS names the game: by the game's own class (exact),
   // or by a known name compared without case with either string: Proton's
   // "steam_app_2344520", Wine's "diablo iv.exe", or one the player named.
+  // `knownNames` as KnownGameNames gives them.
   enum class GameMatch { kNone, kGameClass, kKnownName };
-  static GameMatch MatchGameWindow(const os::DesktopWindows::WindowClass& windowClass);
+  static GameMatch MatchGameWindow(const os::DesktopWindows::WindowClass& windowClass,
+                                   const std::vector<std::string>& knownNames);
+  // The known names, lower case: the defaults and EMBERWATCH_GAME_CLASSES.
+  static std::vector<std::string> KnownGameNames();
   // Whether `pointer` is on a window's frame (title bar or border, where a
   // drag of the window starts): inside `frame`, outside `client` (both in
   // root coordinates).
@@ -88,7 +92,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // its own connection and hands each scan to the UI thread.
   void TrackGameWindow();
   static bool IsDraggingGameWindow(os::DesktopWindows& desktop, const GameWindowScan& scan);
-  static GameWindowScan FindGameWindow(os::DesktopWindows& desktop);
+  static GameWindowScan FindGameWindow(os::DesktopWindows& desktop, const std::vector<std::string>& knownNames);
   // The largest shown window among `candidates` into `scan`, if any.
   static void LargestShownWindow(os::DesktopWindows& desktop, const std::vector<os::HWND>& candidates,
                                  GameWindowScan& scan);

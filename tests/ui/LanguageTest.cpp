@@ -62,7 +62,8 @@ class LanguageTest : public ::testing::TestWithParam<Language> {
   // chosen as it loads.
   void SetUp() override {
     UseLocale(GetParam().locale);
-    environment_ = std::make_unique<ToolkitEnvironment>(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+    environment_ =
+        std::make_unique<ToolkitEnvironment>(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
     ASSERT_TRUE(environment_->IsReady());
   }
 
@@ -151,15 +152,15 @@ TEST_P(LanguageTest, TrayMenuItemsSpeakTheLocalesLanguageAndFit) {
   const pugi::xml_node root = menu.document_element();
   toolkit::Font font = toolkit::SApplication::Instance()->Definition().DefaultFont();
   font.face = root.attribute("face").value();
-  const int room = root.attribute("width").as_int() - 2 * root.attribute("margin").as_int() -
-                   root.attribute("textOffset").as_int();
+  const int room =
+      root.attribute("width").as_int() - 2 * root.attribute("margin").as_int() - root.attribute("textOffset").as_int();
   int items = 0;
   for (const pugi::xpath_node& item : root.select_nodes("//item | //submenu")) {
     // As the menu shows them: a radio item behind its mark, a submenu before its arrow.
     const pugi::xml_node node = item.node();
     const bool isSubmenu = std::string_view(node.name()) == "submenu";
     const std::string own = os::Translate(isSubmenu ? node.attribute("text").value() : node.text().get());
-    const std::wstring text = os::Utf8ToWide(isSubmenu                       ? own + "  ▸"
+    const std::wstring text = os::Utf8ToWide(isSubmenu                           ? own + "  ▸"
                                              : node.attribute("radio").as_bool() ? "• " + own
                                                                                  : own);
     EXPECT_EQ(HasChinese(text), !GetParam().isEnglish) << os::WideToUtf8(text);
@@ -167,6 +168,11 @@ TEST_P(LanguageTest, TrayMenuItemsSpeakTheLocalesLanguageAndFit) {
     ++items;
   }
   EXPECT_GE(items, 7);
+}
+
+bool IsComment(const std::string& line) {
+  const std::size_t start = line.find_first_not_of(' ');
+  return start != std::string::npos && line.compare(start, 2, "//") == 0;
 }
 
 // Texts the code itself shows: every Chinese string literal of the program
@@ -182,7 +188,7 @@ TEST(CatalogueTest, EveryTextOfTheCodeHasAnEnglishTranslation) {
     }
     std::ifstream in(entry.path());
     for (std::string line; std::getline(in, line);) {
-      if (line.find_first_not_of(' ') != std::string::npos && line.substr(line.find_first_not_of(' ')).starts_with("//")) {
+      if (IsComment(line)) {
         continue;
       }
       for (auto match = std::sregex_iterator(line.begin(), line.end(), literal); match != std::sregex_iterator();

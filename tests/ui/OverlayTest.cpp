@@ -409,7 +409,7 @@ TEST(GameWindowMatchTest, TheGameIsKnownByItsClassOrByItsNamesUnderProtonAndWine
       {L"", L"", Match::kNone},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(EmberwatchMainDlg::MatchGameWindow({c.instance, c.className}), c.match)
+    EXPECT_EQ(EmberwatchMainDlg::MatchGameWindow({c.instance, c.className}, EmberwatchMainDlg::KnownGameNames()), c.match)
         << os::WideToUtf8(c.instance) << " / " << os::WideToUtf8(c.className);
   }
   unsetenv("EMBERWATCH_GAME_CLASSES");
