@@ -19,7 +19,7 @@ constexpr mode_t kLockFileMode = 0644;
 }  // namespace
 
 ProfileFileLock::ProfileFileLock(const std::filesystem::path& file)
-    : fd_(open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kLockFileMode)) {
+    : fd_(file.empty() ? -1 : open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, kLockFileMode)) {
   if (fd_ < 0) {
     return;
   }

@@ -8,7 +8,8 @@ namespace os {
 // file: flock on "<file>.lock" beside it (the file itself is replaced by
 // rename, so it cannot carry the lock). Waits a bounded time for another
 // holder, so a stuck process cannot hang the caller. Released when the
-// object goes away or the process ends.
+// object goes away or the process ends. A file without a name is never
+// held, and no lock file is made for it.
 //
 //   ProfileFileLock lock(file);
 //   if (!lock.IsHeld()) return false;

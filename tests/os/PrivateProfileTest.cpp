@@ -319,6 +319,15 @@ TEST_F(PrivateProfileTest, RefusesOversizedFile) {
   EXPECT_EQ(fs::file_size(file_), kLimit + 1);
 }
 
+TEST_F(PrivateProfileTest, AFileWithoutANameIsNeitherWrittenNorLocked) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_.Path());
+  EXPECT_FALSE(WritePrivateProfileString(L"emberwatch", L"alpha", L"10", fs::path()));
+  EXPECT_FALSE(fs::exists(dir_ / ".lock"));
+  EXPECT_TRUE(fs::is_empty(dir_.Path()));
+  fs::current_path(before);
+}
+
 TEST_F(PrivateProfileTest, ConcurrentWritersKeepEveryKey) {
   constexpr int kThreads = 4;
   constexpr int kWrites = 25;
