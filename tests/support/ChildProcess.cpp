@@ -1,16 +1,29 @@
 #include "ChildProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
+#include "WaitFor.h"
+
 extern char** environ;
 
 namespace testing_support {
 
-ChildProcess::ChildProcess(std::vector<std::string> arguments, const std::filesystem::path& log) {
+namespace {
+
+constexpr std::chrono::milliseconds kStopGrace{10000};
+
+}  // namespace
+
+ChildProcess::ChildProcess(std::vector<std::string> arguments, const std::filesystem::path& log)
+    : name_(arguments.empty() ? std::string() : arguments.front()) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) {
     argv.push_back(argument.data());
@@ -35,7 +48,14 @@ int ChildProcess::Stop() {
   }
   kill(pid_, SIGTERM);
   int status = 0;
-  waitpid(pid_, &status, 0);
+  // A child that outlives SIGTERM is a fault of its own: said, then killed,
+  // so the test ends instead of hanging.
+  if (!WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, kStopGrace)) {
+    ADD_FAILURE() << name_ << " (pid " << pid_ << ") did not end within " << kStopGrace.count()
+                  << " ms of SIGTERM";
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+  }
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -21,10 +21,12 @@ class ChildProcess {
   bool IsStarted() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
   // Sends SIGTERM and waits: the exit status, -1 when it did not exit normally
-  // (or was never started).
+  // (or was never started). A child still there after 10 s fails the test
+  // and is killed.
   int Stop();
 
  private:
+  std::string name_;
   pid_t pid_ = -1;
 };
 

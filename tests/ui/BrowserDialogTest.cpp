@@ -163,8 +163,18 @@ class BrowserDialogTest : public ::testing::Test {
 
   bool Pump(const std::function<bool()>& condition) { return environment_->PumpUntil(condition, kDeadline); }
 
-  os::SIZE DialogSize() {
+  // Whether the dialog has, or soon takes, `size`: the server answers a
+  // resize in its own time, so a busy machine may take a while.
+  ::testing::AssertionResult HasSize(os::SIZE size) {
     environment_->PumpUntil([] { return false; }, 20ms);
+    if (Pump([&] { return DialogSize() == size; })) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the dialog is " << DialogSize().cx << " x " << DialogSize().cy
+                                         << ", not " << size.cx << " x " << size.cy;
+  }
+
+  os::SIZE DialogSize() const {
     const os::RECT rect = dialog_->GetWindowRect();
     return {rect.Width(), rect.Height()};
   }
@@ -242,23 +252,23 @@ TEST_F(BrowserDialogTest, EachPageKindOpensAtItsNormalSizeAndEnlargesToItsOwn) {
     SCOPED_TRACE(c.kind);
     dialog_->ShowPage(c.kind, c.sizeKind);
     EXPECT_TRUE(Pump([&] { return dialog_->IsWindowVisible(); }));
-    EXPECT_EQ(DialogSize(), c.normal);
+    EXPECT_TRUE(HasSize(c.normal));
     EXPECT_EQ(Named("watermark").IsVisible(), c.hasWatermark);
     EXPECT_EQ(Named("layout_content").GetWindowRect().Height(), c.normal.cy - 42);
     Named("btn_max").FireCommand();
-    EXPECT_EQ(DialogSize(), c.enlarged);
+    EXPECT_TRUE(HasSize(c.enlarged));
     EXPECT_FALSE(Named("btn_max").IsVisible());
     EXPECT_TRUE(Named("btn_min").IsVisible());
     // Closed enlarged, shown again: back at the normal size.
     Named("btn_close").FireCommand();
     EXPECT_TRUE(Pump([&] { return !dialog_->IsWindowVisible(); }));
     dialog_->ShowPage(c.kind, c.sizeKind);
-    EXPECT_EQ(DialogSize(), c.normal);
+    EXPECT_TRUE(HasSize(c.normal));
     EXPECT_TRUE(Named("btn_max").IsVisible());
     EXPECT_FALSE(Named("btn_min").IsVisible());
     Named("btn_max").FireCommand();
     Named("btn_min").FireCommand();
-    EXPECT_EQ(DialogSize(), c.normal);
+    EXPECT_TRUE(HasSize(c.normal));
     dialog_->ClosePage();
   }
   EXPECT_EQ(closeCalls_, 6);
@@ -444,7 +454,7 @@ TEST_F(BrowserDialogTest, CommandSixResizesAndCentresOnTheOwnerAndOtherCommandsA
   };
   for (const Case& c : cases) {
     Notify(emberwatch::BrowserNotifyCode::kCommand, c.argument, c.command);
-    EXPECT_EQ(DialogSize(), c.size) << c.argument;
+    EXPECT_TRUE(HasSize(c.size)) << c.argument;
   }
   Notify(emberwatch::BrowserNotifyCode::kCommand, R"({"box_size":[500,300]})", 6);
   ASSERT_TRUE(Pump([&] { return dialog_->GetWindowRect().Width() == 534; }));
