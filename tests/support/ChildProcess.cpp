@@ -50,7 +50,12 @@ int ChildProcess::Stop() {
   int status = 0;
   // A child that outlives SIGTERM is a fault of its own: said, then killed,
   // so the test ends instead of hanging.
-  if (!WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, kStopGrace)) {
+  // -1: the test has reaped it already.
+  const auto isGone = [&] {
+    const pid_t reaped = waitpid(pid_, &status, WNOHANG);
+    return reaped == pid_ || reaped == -1;
+  };
+  if (!WaitFor(isGone, kStopGrace)) {
     ADD_FAILURE() << name_ << " (pid " << pid_ << ") did not end within " << kStopGrace.count()
                   << " ms of SIGTERM";
     kill(pid_, SIGKILL);

@@ -473,7 +473,8 @@ TEST_F(BrowserDialogTest, PopUpsOfWebAddressesOpenInTheDesktopsBrowserAndNothing
   EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "/etc/passwd", 0), 0);
   EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "file:///etc/passwd", 0), 0);
   EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "https://maps.example/helltide?x=1", 0), 0);
-  ASSERT_TRUE(testing_support::WaitFor([] { return std::filesystem::exists(OpenerRecord()); }));
+  // The opener writes its line after making the file.
+  ASSERT_TRUE(testing_support::WaitFor([] { return testing_support::ReadFile(OpenerRecord()).ends_with("\n"); }));
   EXPECT_EQ(testing_support::ReadFile(OpenerRecord()), "https://maps.example/helltide?x=1\n");
   EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeBrowse, "http://a.example/", 0), 1);
   EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeResourceLoad, "http://a.example/x.js", 0), 0);
