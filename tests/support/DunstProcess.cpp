@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "CommandOutput.h"
@@ -35,12 +36,13 @@ std::string QuotedText(const std::string& line) {
 
 // One Notify call from the lines after its header, in the order of the
 // call's arguments: app name, replaced id, icon, summary, body, actions,
-// hints, expiry.
-SentNotification ParseNotifyCall(std::istringstream& lines) {
+// hints, expiry. Empty while the monitor has not written it all.
+std::optional<SentNotification> ParseNotifyCall(std::istringstream& lines) {
   SentNotification sent;
   std::vector<std::string> texts;  // the top-level texts: app name, icon, summary, body
   std::string pendingHint;
   int depth = 0;
+  bool isWhole = false;
   std::string line;
   while (std::getline(lines, line)) {
     const std::string item = Trimmed(line);
@@ -56,8 +58,12 @@ SentNotification ParseNotifyCall(std::istringstream& lines) {
       sent.textHints[pendingHint] = QuotedText(item);
     } else if (depth == 0 && item.rfind("int32 ", 0) == 0) {
       sent.expiryMs = std::atoi(item.c_str() + 6);
+      isWhole = true;
       break;
     }
+  }
+  if (!isWhole) {
+    return std::nullopt;
   }
   if (texts.size() == 4) {
     sent.appName = texts[0];
@@ -96,8 +102,11 @@ std::vector<SentNotification> DunstProcess::Sent() const {
   std::vector<SentNotification> sent;
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.find(kNotifyCall) != std::string::npos) {
-      sent.push_back(ParseNotifyCall(lines));
+    if (line.find(kNotifyCall) == std::string::npos) {
+      continue;
+    }
+    if (std::optional<SentNotification> call = ParseNotifyCall(lines)) {
+      sent.push_back(std::move(*call));
     }
   }
   return sent;

@@ -43,7 +43,7 @@ class DunstProcess {
 
   bool IsRunning() const { return isRunning_; }
 
-  // Every Notify call so far, oldest first (read from the monitor's record).
+  // Every Notify call the monitor has written whole so far, oldest first.
   std::vector<SentNotification> Sent() const;
   // Closes the notifications on show and returns dunst's history, oldest
   // first (`dunstctl history`).

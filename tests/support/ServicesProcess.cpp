@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -15,6 +16,8 @@
 namespace testing_support {
 
 namespace {
+
+constexpr std::chrono::seconds kFirstStartBudget{30};
 
 }  // namespace
 
@@ -52,7 +55,10 @@ ServicesProcess::ServicesProcess(const std::string& binary, const std::filesyste
 ServicesProcess::~ServicesProcess() = default;
 
 bool ServicesProcess::IsServing() const {
-  return process_->IsStarted() && WaitFor([&] { return ReadFile(Log()).find("serving on") != std::string::npos; });
+  // A first start in a fresh folder makes its keys, which a busy machine
+  // can take many seconds over.
+  return process_->IsStarted() &&
+         WaitFor([&] { return ReadFile(Log()).find("serving on") != std::string::npos; }, kFirstStartBudget);
 }
 
 int ServicesProcess::Stop() { return process_->Stop(); }
