@@ -135,7 +135,8 @@ TEST_F(DiabloIVDataManagerReportsTest, StalledServerTimeFallsBackToTheLocalClock
   ASSERT_TRUE(Json::Reader().parse(*text, event));
   EXPECT_EQ(event["x_event_id"], "web_diablo4_share_click");
   EXPECT_EQ(event["local_time"], "2025-12-15T20:00:00+08:00");
-  EXPECT_EQ(StoredReportTime(L"web_diablo4_share_click"), kServerNow);
+  // The day is kept on file just after the report leaves.
+  EXPECT_TRUE(WaitFor([&] { return StoredReportTime(L"web_diablo4_share_click") == kServerNow; }));
 }
 
 TEST_F(DiabloIVDataManagerReportsTest, DailyReportGoesOutOncePerLocalDay) {
