@@ -55,6 +55,9 @@ class ForeignWindowWatchTest : public ::testing::Test {
   void Watch(Window window) {
     watch_ = std::make_unique<ForeignWindowWatch>(*display_, window, [this] { ++changes_; },
                                                   [this] { ++restacks_; });
+    // The watch's event selection reaches the server before anything the
+    // other client does next.
+    XSync(display_->Connection(), False);
   }
 
   bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
