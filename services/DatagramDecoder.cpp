@@ -1,29 +1,14 @@
 #include "DatagramDecoder.h"
 
-#include <exception>
 #include <string_view>
 
+#include "JsonText.h"
 #include "TrackingServer.h"
 
 namespace services {
 namespace {
 
 constexpr const char* kStreamMember = "_x";
-
-// The settings of jsontext's reader and compact writer.
-std::unique_ptr<Json::CharReader> NewReader() {
-  Json::CharReaderBuilder builder;
-  builder["failIfExtra"] = true;
-  builder["collectComments"] = false;
-  return std::unique_ptr<Json::CharReader>(builder.newCharReader());
-}
-
-std::unique_ptr<Json::StreamWriter> NewCompactWriter() {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
-}
 
 // Deeper texts are left to the JSON reader.
 constexpr int kMaxCompactDepth = 32;
@@ -178,8 +163,8 @@ class CompactForm {
 DatagramDecoder::DatagramDecoder()
     : isZlibReady_(inflateInit(&zlib_) == Z_OK),
       inflated_(TrackingServer::kMaxBodyBytes + 1, '\0'),
-      reader_(NewReader()),
-      writer_(NewCompactWriter()) {}
+      reader_(jsontext::NewReader()),
+      writer_(jsontext::NewCompactWriter()) {}
 
 DatagramDecoder::~DatagramDecoder() {
   if (isZlibReady_) {
@@ -233,12 +218,7 @@ DatagramDecoder::Inflated DatagramDecoder::InflateBounded(std::string_view bytes
 
 std::optional<Json::Value> DatagramDecoder::ReadObject(std::string_view text) {
   Json::Value value;
-  try {
-    // The reader throws past its nesting limit.
-    if (!reader_->parse(text.data(), text.data() + text.size(), &value, nullptr) || !value.isObject()) {
-      return std::nullopt;
-    }
-  } catch (const std::exception&) {
+  if (!jsontext::ParseWith(*reader_, text, value) || !value.isObject()) {
     return std::nullopt;
   }
   return value;

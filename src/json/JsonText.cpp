@@ -8,17 +8,41 @@
 
 namespace jsontext {
 
-bool ParseJsonInto(const std::string& text, Json::Value& root) {
+namespace {
+
+Json::CharReaderBuilder ReaderBuilder() {
   Json::CharReaderBuilder builder;
   builder["failIfExtra"] = true;
   builder["collectComments"] = false;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  return builder;
+}
+
+Json::StreamWriterBuilder CompactWriterBuilder() {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return builder;
+}
+
+}  // namespace
+
+std::unique_ptr<Json::CharReader> NewReader() {
+  return std::unique_ptr<Json::CharReader>(ReaderBuilder().newCharReader());
+}
+
+std::unique_ptr<Json::StreamWriter> NewCompactWriter() {
+  return std::unique_ptr<Json::StreamWriter>(CompactWriterBuilder().newStreamWriter());
+}
+
+bool ParseWith(Json::CharReader& reader, std::string_view text, Json::Value& root) {
   try {
-    return reader->parse(text.data(), text.data() + text.size(), &root, nullptr);
+    return reader.parse(text.data(), text.data() + text.size(), &root, nullptr);
   } catch (const std::exception&) {
     return false;
   }
 }
+
+bool ParseJsonInto(const std::string& text, Json::Value& root) { return ParseWith(*NewReader(), text, root); }
 
 std::optional<Json::Value> ParseJsonText(const std::string& text) {
   Json::Value value;
@@ -30,11 +54,6 @@ std::optional<Json::Value> ParseJsonObject(const std::string& text) {
   return value && value->isObject() ? value : std::nullopt;
 }
 
-std::string CompactJsonText(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, value);
-}
+std::string CompactJsonText(const Json::Value& value) { return Json::writeString(CompactWriterBuilder(), value); }
 
 }  // namespace jsontext

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include <json/reader.h>
 #include <json/value.h>
+#include <json/writer.h>
 
 namespace jsontext {
 
@@ -15,6 +19,13 @@ namespace jsontext {
 // value (trailing content included). On failure `root` holds whatever the
 // reader built before it stopped.
 bool ParseJsonInto(const std::string& text, Json::Value& root);
+
+// The reader and compact writer behind the functions here, for a caller that
+// reads or writes many texts and keeps one of each.
+std::unique_ptr<Json::CharReader> NewReader();
+std::unique_ptr<Json::StreamWriter> NewCompactWriter();
+// As ParseJsonInto, with a reader from NewReader.
+bool ParseWith(Json::CharReader& reader, std::string_view text, Json::Value& root);
 
 // The value `text` holds; empty when it is not one JSON value.
 std::optional<Json::Value> ParseJsonText(const std::string& text);
