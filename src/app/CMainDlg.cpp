@@ -57,7 +57,7 @@ data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInst
 
 CMainDlg::CMainDlg()
     : SHostWnd("LAYOUT:XML_MAINWND"),
-      notifier_(kNotifyingName, [this](std::string_view line) { log_.Write(line); }),
+      notifier_(kNotifyingName, [](std::string_view line) { Manager().GetLog().Write(line); }),
       reminder_(clock_, [this](os::DesktopNotification reminder) { notifier_.Show(std::move(reminder)); }) {
   MapCommand("btn_min", [this] { ShowWindow(os::SW_HIDE); });
   MapCommand("btn_close", [this] { OnClose(); });

@@ -6,7 +6,6 @@
 #include "DesktopNotifier.h"
 #include "EmberwatchMainDlg.h"
 #include "EventReminder.h"
-#include "LocalLog.h"
 #include "SHostWnd.h"
 
 namespace app {
@@ -36,7 +35,6 @@ class CMainDlg : public toolkit::SHostWnd {
 
   std::unique_ptr<ui::EmberwatchMainDlg> overlay_;
   os::SystemClock clock_;
-  const data::LocalLog log_{data::LocalLog::DefaultPath()};
   os::DesktopNotifier notifier_;
   ui::EventReminder reminder_;
 };

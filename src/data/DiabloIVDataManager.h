@@ -130,6 +130,9 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   std::wstring GetUserPositionData() const { return settings_.GetUserPositionData(); }
   void SetUserPositionData(const std::wstring& text) { settings_.SetUserPositionData(text); }
 
+  // Where failures leave their line; any thread.
+  const LocalLog& GetLog() const { return log_; }
+
   // The numeric address of the API host, "" until resolved or when it failed.
   std::string GetApiHostAddress() const;
 

@@ -16,6 +16,7 @@ struct WatchedEventInfo {
   WatchedEvent event;
   // The event's kind: its settings key, page type, "x_page" and caption skins.
   const char* kind;
+  const char* title;         // as the bar names it
   const char* optionName;    // the bar's entry
   const char* checkBoxName;  // its switch in the settings dialog
   const char* closedSkin;
@@ -31,17 +32,18 @@ struct WatchedEventInfo {
 };
 
 inline constexpr std::array<WatchedEventInfo, kWatchedEventCount> kWatchedEvents{{
-    {WatchedEvent::kHelltide, "helltide", "helltide_option", "cb_helltide", "btn_helltide_close",
+    {WatchedEvent::kHelltide, "helltide", "地狱狂潮", "helltide_option", "cb_helltide", "btn_helltide_close",
      "btn_helltide_open", "web_diablo4_icon_click", "web_diablo4_icon_click_helltide", "web_diablo4_icon_exposure",
      "web_diablo4_icon_exposure_helltide", true, false},
-    {WatchedEvent::kLegion, "legion", "legion_option", "cb_legion", "btn_legion_close", "btn_legion_open",
-     "web_diablo4_icon_click", "web_diablo4_icon_click_legion", "web_diablo4_icon_exposure",
+    {WatchedEvent::kLegion, "legion", "军团事件", "legion_option", "cb_legion", "btn_legion_close",
+     "btn_legion_open", "web_diablo4_icon_click", "web_diablo4_icon_click_legion", "web_diablo4_icon_exposure",
      "web_diablo4_icon_exposure_legion", true, true},
-    {WatchedEvent::kWorldBoss, "worldboss", "worldboss_option", "cb_worldboss", "btn_worldboss_close",
+    {WatchedEvent::kWorldBoss, "worldboss", "世界BOSS", "worldboss_option", "cb_worldboss", "btn_worldboss_close",
      "btn_worldboss_open", "web_diablo4_icon_click", "web_diablo4_icon_click_worldboss", "web_diablo4_icon_exposure",
      "web_diablo4_icon_exposure_worldboss", true, true},
-    {WatchedEvent::kLilith, "lilith", "lilith_option", "cb_lilith", "btn_lilith", nullptr, "diablo4_icon_click",
-     "diablo4_icon_click_lilith", "diablo4_icon_exposure", "diablo4_icon_exposure_lilith", false, false},
+    {WatchedEvent::kLilith, "lilith", "莉莉丝祭坛", "lilith_option", "cb_lilith", "btn_lilith", nullptr,
+     "diablo4_icon_click", "diablo4_icon_click_lilith", "diablo4_icon_exposure", "diablo4_icon_exposure_lilith",
+     false, false},
 }};
 
 constexpr std::size_t IndexOf(WatchedEvent event) { return static_cast<std::size_t>(event); }

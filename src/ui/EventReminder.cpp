@@ -26,8 +26,6 @@ constexpr char kIconName[] = "emberwatch";
 constexpr char kSoundName[] = "message-new-instant";
 constexpr int kExpiryMs = 30'000;
 
-// The bar's titles of the events; Lilith's altars have no reminders.
-constexpr std::array<const char*, data::kWatchedEventCount> kTitles{"地狱狂潮", "军团事件", "世界BOSS", ""};
 // The texts, translated: the event's title and the whole minutes left.
 constexpr char kAheadText[] = "%s %lld分钟后开始";
 constexpr char kBegunText[] = "%s 已开始";
@@ -85,7 +83,7 @@ void EventReminder::CheckEvent(data::WatchedEvent event, const data::ScheduleSna
     return;
   }
   Starts& starts = starts_[data::IndexOf(event)];
-  const std::string title = os::Translate(kTitles[data::IndexOf(event)]);
+  const std::string title = os::Translate(data::InfoOf(event).title);
   const std::string& location = snapshot.LocationOf(event);
   const bool isUnderWay = snapshot.StatusOf(event) == data::kEventUnderWay;
   if (!isUnderWay && leftMs > 0) {
