@@ -1,16 +1,26 @@
-# emberwatch_embed_resources(<target> FOLDER <dir> NAME <CppFunctionName>)
+# emberwatch_embed_resources(<target> FOLDER <dir> NAME <CppFunctionName>
+#                            [ICON_SIZES <pixels>...])
 #
 # Builds every file under <dir> (relative to the current source folder) into
 # <target>. A source generated at build time defines
 #   toolkit::EmbeddedFiles <CppFunctionName>();
 # (platform/toolkit/EmbeddedFiles.h) holding each file's path relative to
-# <dir> and its exact bytes. Editing a file regenerates the source; adding or
-# removing one re-runs the configure step first. Call it in the folder that
-# creates <target>; the target must see EmbeddedFiles.h (link
+# <dir> and its bytes: exactly the file's, except for SVG art, which is
+# rendered at build time (rsvg-convert) so that the program needs no SVG
+# renderer. An SVG file is built in, under its own path, as a PNG of its own
+# size; one that <dir>/index.xml names as an <icon> is built in as an icon
+# file (.ico layout) holding one PNG per ICON_SIZES size, square, when sizes
+# are given. Editing a file regenerates the source; adding or removing one, or
+# editing index.xml, re-runs the configure step first. Call it in the folder
+# that creates <target>; the target must see EmbeddedFiles.h (link
 # emberwatch_toolkit). Files whose real path lies outside <dir> (symbolic
 # links leading out) are left out.
 #
 # The build runs this same file with `cmake -P` to write the source.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
 
 # Sets <out_var> to whether <file>, links resolved, lies inside <folder>.
 function(_emberwatch_embed_is_inside folder file out_var)
@@ -44,10 +54,76 @@ function(_emberwatch_embed_literal bytes_hex out_var)
   set(${out_var} "\"${body}${tail}\"" PARENT_SCOPE)
 endfunction()
 
+# Sets <out_var> to <value> as <count> bytes in hex, least significant first.
+function(_emberwatch_embed_little_endian value count out_var)
+  set(hex "")
+  foreach(byte RANGE 1 ${count})
+    math(EXPR low "${value} % 256 + 256" OUTPUT_FORMAT HEXADECIMAL)
+    string(SUBSTRING "${low}" 3 2 low)
+    string(TOLOWER "${low}" low)
+    string(APPEND hex "${low}")
+    math(EXPR value "${value} / 256")
+  endforeach()
+  set(${out_var} "${hex}" PARENT_SCOPE)
+endfunction()
+
+# Where the PNG rendering of the SVG file <path> at <size> lies (0: its own
+# size), in <rendered_dir>.
+function(_emberwatch_embed_rendering rendered_dir path size out_var)
+  if(size EQUAL 0)
+    set(${out_var} "${rendered_dir}/${path}.png" PARENT_SCOPE)
+  else()
+    set(${out_var} "${rendered_dir}/${path}.${size}.png" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Sets <out_var> to the bytes (in hex) of an icon file holding the PNG
+# renderings of <path> at each of <sizes>: a six-byte header (reserved, type 1
+# for icons, count), one sixteen-byte entry per picture (width and height, 0
+# for 256, no palette, one plane, 32 bits, byte count, offset), the pictures.
+function(_emberwatch_embed_icon_hex rendered_dir path sizes out_var)
+  list(LENGTH sizes count)
+  _emberwatch_embed_little_endian(${count} 2 count_hex)
+  set(directory "00000100${count_hex}")
+  set(pictures "")
+  math(EXPR offset "6 + 16 * ${count}")
+  foreach(size IN LISTS sizes)
+    _emberwatch_embed_rendering("${rendered_dir}" "${path}" ${size} png)
+    file(READ "${png}" png_hex HEX)
+    string(LENGTH "${png_hex}" png_hex_length)
+    math(EXPR png_length "${png_hex_length} / 2")
+    math(EXPR side "${size} % 256")
+    _emberwatch_embed_little_endian(${side} 1 side_hex)
+    _emberwatch_embed_little_endian(${png_length} 4 length_hex)
+    _emberwatch_embed_little_endian(${offset} 4 offset_hex)
+    string(APPEND directory "${side_hex}${side_hex}000001002000${length_hex}${offset_hex}")
+    string(APPEND pictures "${png_hex}")
+    math(EXPR offset "${offset} + ${png_length}")
+  endforeach()
+  set(${out_var} "${directory}${pictures}" PARENT_SCOPE)
+endfunction()
+
+# Sets <out_var> to the bytes (in hex) built in for <path> under FOLDER.
+function(_emberwatch_embed_bytes_hex path out_var)
+  if(NOT path MATCHES "\\.svg$")
+    file(READ "${FOLDER}/${path}" bytes_hex HEX)
+  elseif(path IN_LIST icons)
+    _emberwatch_embed_icon_hex("${RENDERED}" "${path}" "${ICON_SIZES}" bytes_hex)
+  else()
+    _emberwatch_embed_rendering("${RENDERED}" "${path}" 0 png)
+    file(READ "${png}" bytes_hex HEX)
+  endif()
+  set(${out_var} "${bytes_hex}" PARENT_SCOPE)
+endfunction()
+
 # Script mode: FOLDER, LIST (a file holding the paths relative to FOLDER as a
-# CMake list), NAME, OUTPUT.
+# CMake list), ICONS (a file holding the paths of the SVG files built in as
+# icons), ICON_SIZES (their sizes, comma-separated), RENDERED (the folder of
+# the SVG files' renderings), NAME, OUTPUT.
 function(_emberwatch_embed_write_source)
   file(READ "${LIST}" paths)
+  file(READ "${ICONS}" icons)
+  string(REPLACE "," ";" ICON_SIZES "${ICON_SIZES}")
   list(LENGTH paths count)
   file(WRITE "${OUTPUT}"
     "// Generated by cmake/EmbedResources.cmake as toolkit::${NAME}(); edits are lost.\n"
@@ -59,7 +135,7 @@ function(_emberwatch_embed_write_source)
     if(NOT inside)
       message(FATAL_ERROR "${FOLDER}/${path} is not a file inside ${FOLDER}")
     endif()
-    file(READ "${FOLDER}/${path}" bytes_hex HEX)
+    _emberwatch_embed_bytes_hex("${path}" bytes_hex)
     _emberwatch_embed_literal("${bytes_hex}" bytes_literal)
     string(HEX "${path}" path_hex)
     _emberwatch_embed_literal("${path_hex}" path_literal)
@@ -78,15 +154,61 @@ function(_emberwatch_embed_write_source)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  cmake_minimum_required(VERSION 3.25)
   _emberwatch_embed_write_source()
   return()
 endif()
 
 include_guard(GLOBAL)
 
+# Writes <content> to <file> unless it holds it already, so that a file the
+# build depends on changes only when its content does.
+function(_emberwatch_embed_write_if_changed file content)
+  if(EXISTS "${file}")
+    file(READ "${file}" old_content)
+    if(old_content STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE "${file}" "${content}")
+endfunction()
+
+# Sets <out_var> to the files that <folder>/index.xml names in <icon> entries.
+function(_emberwatch_embed_icon_paths folder out_var)
+  set(paths "")
+  set(index "${folder}/index.xml")
+  if(EXISTS "${index}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${index}")
+    file(READ "${index}" text)
+    string(REGEX MATCHALL "<[Ii][Cc][Oo][Nn][ \t\r\n][^>]*>" entries "${text}")
+    foreach(entry IN LISTS entries)
+      if(entry MATCHES "[ \t\r\n]file[ \t\r\n]*=[ \t\r\n]*(\"([^\"]*)\"|'([^']*)')")
+        list(APPEND paths "${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
+      endif()
+    endforeach()
+  endif()
+  set(${out_var} "${paths}" PARENT_SCOPE)
+endfunction()
+
+# Adds the build step that renders the SVG <file> to <png>, at <size> square
+# (0: its own size).
+function(_emberwatch_embed_render file png size)
+  find_program(EMBERWATCH_RSVG_CONVERT rsvg-convert REQUIRED)
+  set(size_options "")
+  if(NOT size EQUAL 0)
+    set(size_options --width ${size} --height ${size})
+  endif()
+  get_filename_component(png_dir "${png}" DIRECTORY)
+  add_custom_command(
+    OUTPUT "${png}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${png_dir}"
+    COMMAND "${EMBERWATCH_RSVG_CONVERT}" ${size_options} --output "${png}" "${file}"
+    DEPENDS "${file}"
+    COMMENT "Rendering ${file} for embedding"
+    VERBATIM)
+endfunction()
+
 function(emberwatch_embed_resources target)
-  cmake_parse_arguments(ARG "" "FOLDER;NAME" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER;NAME" "ICON_SIZES" ${ARGN})
   if(NOT ARG_NAME MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
     message(FATAL_ERROR "emberwatch_embed_resources: NAME '${ARG_NAME}' is not a C++ name")
   endif()
@@ -98,38 +220,61 @@ function(emberwatch_embed_resources target)
   if(NOT target_dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
     message(FATAL_ERROR "emberwatch_embed_resources: call it where ${target} is created")
   endif()
+  foreach(size IN LISTS ARG_ICON_SIZES)
+    if(NOT size MATCHES "^[1-9][0-9]*$" OR size GREATER 256)
+      message(FATAL_ERROR "emberwatch_embed_resources: icon size '${size}' is not 1 to 256 pixels")
+    endif()
+  endforeach()
+  set(icons "")
+  if(ARG_ICON_SIZES)
+    _emberwatch_embed_icon_paths("${folder}" icons)
+  endif()
 
+  set(generated_dir "${CMAKE_CURRENT_BINARY_DIR}/embedded")
+  set(rendered_dir "${generated_dir}/${target}_${ARG_NAME}")
   file(GLOB_RECURSE files LIST_DIRECTORIES false CONFIGURE_DEPENDS "${folder}/*")
   set(inputs "")
   set(paths "")
+  set(svg_icons "")
   foreach(file IN LISTS files)
     _emberwatch_embed_is_inside("${folder}" "${file}" inside)
-    if(inside)
-      file(RELATIVE_PATH path "${folder}" "${file}")
-      list(APPEND inputs "${file}")
-      list(APPEND paths "${path}")
-    else()
+    if(NOT inside)
       message(WARNING "emberwatch_embed_resources: ${file} leads outside ${folder}; not embedded")
+      continue()
     endif()
+    file(RELATIVE_PATH path "${folder}" "${file}")
+    list(APPEND paths "${path}")
+    if(NOT path MATCHES "\\.svg$")
+      list(APPEND inputs "${file}")
+      continue()
+    endif()
+    set(sizes 0)
+    if(path IN_LIST icons)
+      set(sizes ${ARG_ICON_SIZES})
+      list(APPEND svg_icons "${path}")
+    endif()
+    foreach(size IN LISTS sizes)
+      _emberwatch_embed_rendering("${rendered_dir}" "${path}" ${size} png)
+      _emberwatch_embed_render("${file}" "${png}" ${size})
+      list(APPEND inputs "${png}")
+    endforeach()
   endforeach()
 
-  # The list is a dependency, rewritten only when it changes, so removing a
-  # file regenerates the source too.
-  set(generated_dir "${CMAKE_CURRENT_BINARY_DIR}/embedded")
+  # The lists are dependencies, rewritten only when they change, so removing
+  # a file regenerates the source too.
   set(list_file "${generated_dir}/${target}_${ARG_NAME}.files")
+  set(icons_file "${generated_dir}/${target}_${ARG_NAME}.icons")
   set(source "${generated_dir}/${target}_${ARG_NAME}.cpp")
-  if(EXISTS "${list_file}")
-    file(READ "${list_file}" old_paths)
-  endif()
-  if(NOT EXISTS "${list_file}" OR NOT old_paths STREQUAL paths)
-    file(WRITE "${list_file}" "${paths}")
-  endif()
+  _emberwatch_embed_write_if_changed("${list_file}" "${paths}")
+  _emberwatch_embed_write_if_changed("${icons_file}" "${svg_icons}")
+  string(JOIN "," icon_sizes ${ARG_ICON_SIZES})
 
   add_custom_command(
     OUTPUT "${source}"
-    COMMAND "${CMAKE_COMMAND}" "-DFOLDER=${folder}" "-DLIST=${list_file}" "-DNAME=${ARG_NAME}"
+    COMMAND "${CMAKE_COMMAND}" "-DFOLDER=${folder}" "-DLIST=${list_file}" "-DICONS=${icons_file}"
+            "-DICON_SIZES=${icon_sizes}" "-DRENDERED=${rendered_dir}" "-DNAME=${ARG_NAME}"
             "-DOUTPUT=${source}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
-    DEPENDS ${inputs} "${list_file}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+    DEPENDS ${inputs} "${list_file}" "${icons_file}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
     COMMENT "Embedding ${ARG_FOLDER} as toolkit::${ARG_NAME}()"
     VERBATIM)
   # Literals over 64 KiB are fine for both compilers; clang warns under -Wpedantic.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "Image.h"
 #include "ReadFile.h"
 
 namespace toolkit {
@@ -29,12 +30,22 @@ std::map<std::string, std::string> FilesOnDisk(const std::filesystem::path& fold
   return files;
 }
 
-TEST(ResourceProviderTest, EmbeddingKeepsEveryFileOfTheFolderByteForByte) {
+// SVG art arrives rendered, as a PNG of its own size; every other file byte for byte.
+TEST(ResourceProviderTest, EmbeddingKeepsEveryFileOfTheFolderAndRendersSvgArt) {
   std::map<std::string, std::string> embedded;
   for (const EmbeddedFile& file : TestResources()) {
     embedded[std::string(file.path)] = std::string(file.bytes);
   }
-  ASSERT_EQ(embedded, FilesOnDisk(kResourceFolder));
+  std::map<std::string, std::string> onDisk = FilesOnDisk(kResourceFolder);
+  const std::string svgPath = "image/btn_logo.svg";
+  ASSERT_EQ(embedded.count(svgPath), 1u);
+  const auto logo = Image::Decode(embedded.at(svgPath));
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ((os::SIZE{logo->Width(), logo->Height()}), (os::SIZE{16, 16}));
+  EXPECT_EQ(logo->ToArgb()[8 * 16 + 8], 0xFFC0392Bu) << "the circle's colour at its centre";
+  embedded.erase(svgPath);
+  onDisk.erase(svgPath);
+  ASSERT_EQ(embedded, onDisk);
 
   const std::string& png = embedded.at("image/logo.png");
   EXPECT_EQ(png.substr(0, 8), std::string_view("\x89PNG\r\n\x1a\n"));
