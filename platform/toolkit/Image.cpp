@@ -1,7 +1,5 @@
 #include "Image.h"
 
-#include <librsvg/rsvg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,8 +16,14 @@ constexpr std::size_t kPngHeaderTypeOffset = 12;
 constexpr std::size_t kPngWidthOffset = 16;
 constexpr std::size_t kPngHeightOffset = 20;
 constexpr std::size_t kPngHeaderEnd = 24;
-constexpr std::string_view kUtf8Bom{"\xEF\xBB\xBF"};
-constexpr double kSvgDpi = 96.0;
+// An icon file: reserved zero, type 1, the picture count (little-endian),
+// then a 16-byte entry per picture holding its byte count and offset.
+constexpr std::string_view kIconSignature{"\0\0\1\0", 4};
+constexpr std::size_t kIconCountOffset = 4;
+constexpr std::size_t kIconHeaderEnd = 6;
+constexpr std::size_t kIconEntrySize = 16;
+constexpr std::size_t kIconEntryLengthOffset = 8;
+constexpr std::size_t kIconEntryOffsetOffset = 12;
 
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -30,11 +34,6 @@ struct ContextDeleter {
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
-
-struct SvgDeleter {
-  void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
-};
-using SvgPtr = std::unique_ptr<RsvgHandle, SvgDeleter>;
 
 bool IsAcceptedSize(os::SIZE size) {
   return size.cx > 0 && size.cy > 0 && size.cx <= Image::kMaxSide && size.cy <= Image::kMaxSide;
@@ -71,6 +70,8 @@ SurfacePtr Render(os::SIZE size, Paint paint) {
   cairo_surface_flush(canvas.get());
   return canvas;
 }
+
+bool IsPng(std::string_view bytes) { return bytes.substr(0, kPngSignature.size()) == kPngSignature; }
 
 std::uint32_t ReadBigEndian32(std::string_view bytes) {
   std::uint32_t value = 0;
@@ -128,57 +129,58 @@ SurfacePtr DecodePng(std::string_view bytes, os::SIZE requested) {
   });
 }
 
-// XML text, perhaps after a byte-order mark and blanks. Compressed SVG is not
-// taken: its unpacked size could not be bounded.
-bool IsXmlText(std::string_view bytes) {
-  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
-    bytes.remove_prefix(kUtf8Bom.size());
+std::uint32_t ReadLittleEndian(std::string_view bytes, std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t i = std::min(count, bytes.size()); i > 0; --i) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[i - 1]);
   }
-  const std::size_t start = bytes.find_first_not_of(" \t\r\n");
-  return start != std::string_view::npos && bytes[start] == '<';
+  return value;
 }
 
-int PixelSide(double length) {
-  return length > 0 && length <= Image::kMaxSide ? static_cast<int>(std::ceil(length)) : 0;
-}
-
-// The width and height the document declares, else its viewBox's size.
-std::optional<os::SIZE> SvgIntrinsicSize(RsvgHandle* svg) {
-  double width = 0;
-  double height = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(svg, &width, &height)) {
-    gboolean hasViewBox = FALSE;
-    RsvgRectangle viewBox{};
-    rsvg_handle_get_intrinsic_dimensions(svg, nullptr, nullptr, nullptr, nullptr, &hasViewBox, &viewBox);
-    if (!hasViewBox) {
-      return std::nullopt;
+// The PNG pictures of an icon file whose entries lie within it; pictures of
+// other kinds are left out.
+std::vector<std::string_view> IconPictures(std::string_view icon) {
+  const std::size_t count = ReadLittleEndian(icon.substr(kIconCountOffset), 2);
+  if (icon.size() < kIconHeaderEnd + count * kIconEntrySize) {
+    return {};
+  }
+  std::vector<std::string_view> pictures;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view entry = icon.substr(kIconHeaderEnd + i * kIconEntrySize, kIconEntrySize);
+    const std::size_t length = ReadLittleEndian(entry.substr(kIconEntryLengthOffset), 4);
+    const std::size_t offset = ReadLittleEndian(entry.substr(kIconEntryOffsetOffset), 4);
+    if (offset <= icon.size() && length <= icon.size() - offset && IsPng(icon.substr(offset, length))) {
+      pictures.push_back(icon.substr(offset, length));
     }
-    width = viewBox.width;
-    height = viewBox.height;
   }
-  return os::SIZE{PixelSide(width), PixelSide(height)};
+  return pictures;
 }
 
-SurfacePtr DecodeSvg(std::string_view bytes, os::SIZE requested) {
-  GError* error = nullptr;
-  const SvgPtr svg(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error));
-  g_clear_error(&error);
-  if (!svg) {
-    return nullptr;
+// The icon's picture to draw at `requested`: the smallest one that covers
+// it, so that scaling only ever shrinks, else the largest; the largest when
+// no size is requested. Empty when the icon holds no readable picture.
+std::string_view PickIconPicture(std::string_view icon, os::SIZE requested) {
+  std::string_view largest;
+  std::string_view covering;
+  long largestArea = 0;
+  long coveringArea = 0;
+  for (const std::string_view picture : IconPictures(icon)) {
+    const std::optional<os::SIZE> size = PngHeaderSize(picture);
+    if (!size) {
+      continue;
+    }
+    const long area = static_cast<long>(size->cx) * size->cy;
+    if (largest.empty() || area > largestArea) {
+      largest = picture;
+      largestArea = area;
+    }
+    const bool covers = requested != os::SIZE{} && size->cx >= requested.cx && size->cy >= requested.cy;
+    if (covers && (covering.empty() || area < coveringArea)) {
+      covering = picture;
+      coveringArea = area;
+    }
   }
-  rsvg_handle_set_dpi(svg.get(), kSvgDpi);
-  const std::optional<os::SIZE> natural = SvgIntrinsicSize(svg.get());
-  const std::optional<os::SIZE> size = natural ? ResolveSize(*natural, requested) : std::nullopt;
-  if (!size) {
-    return nullptr;
-  }
-  return Render(*size, [&](cairo_t* cr) {
-    const RsvgRectangle viewport{0, 0, static_cast<double>(size->cx), static_cast<double>(size->cy)};
-    GError* renderError = nullptr;
-    const bool rendered = rsvg_handle_render_document(svg.get(), cr, &viewport, &renderError);
-    g_clear_error(&renderError);
-    return rendered;
-  });
+  return covering.empty() ? largest : covering;
 }
 
 cairo_filter_t ToCairoFilter(Image::Filter filter) {
@@ -199,12 +201,10 @@ std::shared_ptr<const Image> Image::Decode(std::string_view bytes, os::SIZE size
   if (bytes.size() > kMaxInputBytes) {
     return nullptr;
   }
-  SurfacePtr surface;
-  if (bytes.substr(0, kPngSignature.size()) == kPngSignature) {
-    surface = DecodePng(bytes, size);
-  } else if (IsXmlText(bytes)) {
-    surface = DecodeSvg(bytes, size);
+  if (bytes.substr(0, kIconSignature.size()) == kIconSignature) {
+    bytes = PickIconPicture(bytes, size);
   }
+  SurfacePtr surface = IsPng(bytes) ? DecodePng(bytes, size) : nullptr;
   if (!surface) {
     return nullptr;
   }

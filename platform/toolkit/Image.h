@@ -26,10 +26,13 @@ class Image {
 
   enum class Filter { kNearest, kGood, kBest };
 
-  // Decodes PNG (recognised by its signature) or SVG (text that opens with
-  // an XML tag). A non-zero `size` renders or scales to that size; when one
-  // side is zero it follows the other at the picture's aspect ratio; zero
-  // in both keeps the picture's own size (an SVG's intrinsic size at 96 dpi).
+  // Decodes PNG, or an icon file (.ico layout) of PNG pictures, each
+  // recognised by its signature. A non-zero `size` scales to that size; when
+  // one side is zero it follows the other at the picture's aspect ratio;
+  // zero in both keeps the picture's own size. Of an icon's pictures the
+  // smallest that covers `size` is taken (exact when the icon holds that
+  // size), else the largest; with no size, the largest. SVG art is rendered
+  // to PNG when the program is built (cmake/EmbedResources.cmake).
   // nullptr for unreadable data, input over kMaxInputBytes, a picture or
   // requested size over kMaxSide on a side, or a negative size. Images
   // never load other files.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -25,6 +24,7 @@
 #include "SProgress.h"
 #include "SSliderBar.h"
 #include "SStatic.h"
+#include "TestSurface.h"
 #include "TextRenderer.h"
 #include "WaitFor.h"
 #include "WindowApi.h"
@@ -55,22 +55,16 @@ const CellSkin* const kSkins[] = {&kButtonSkin, &kCheckSkin, &kThumbSkin, &kRail
 
 constexpr std::uint32_t kBlack = 0x000000;
 
-std::string HexColor(std::uint32_t color) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%06X", color);
-  return text;
-}
-
-std::string CellsSvg(const CellSkin& skin) {
+// A PNG of the skin's cells side by side, each filled with its colour.
+std::string CellsPng(const CellSkin& skin) {
   const int width = skin.cellWidth * static_cast<int>(skin.colors.size());
-  std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(width) + "' height='" +
-                    std::to_string(skin.height) + "'>";
-  for (std::size_t i = 0; i < skin.colors.size(); ++i) {
-    svg += "<rect x='" + std::to_string(static_cast<int>(i) * skin.cellWidth) + "' y='0' width='" +
-           std::to_string(skin.cellWidth) + "' height='" + std::to_string(skin.height) + "' fill='" +
-           HexColor(skin.colors[i]) + "'/>";
+  testing_support::TestSurface cells(width, skin.height);
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < skin.height; ++y) {
+      cells.SetPixel(x, y, 0xFF000000 | skin.colors[static_cast<std::size_t>(x / skin.cellWidth)]);
+    }
   }
-  return svg + "</svg>";
+  return cells.ToPng();
 }
 
 // Resources held in memory for the life of the fixture, as the embedded
@@ -119,7 +113,7 @@ class ControlsTest : public ::testing::Test {
     ASSERT_NE(app_, nullptr);
     std::string skins;
     for (const CellSkin* skin : kSkins) {
-      resources_.Add("image", skin->name, CellsSvg(*skin));
+      resources_.Add("image", skin->name, CellsPng(*skin));
       skins += "<imglist name='" + skin->name + "' src='" + skin->name + "' states='" +
                std::to_string(skin->colors.size()) + "'/>";
     }

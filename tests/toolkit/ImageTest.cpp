@@ -39,10 +39,36 @@ std::string PngOf(int width, int height, const std::vector<std::uint32_t>& pixel
 // Red | green over blue | white.
 std::string QuadrantsPng() { return PngOf(2, 2, {kRed, kGreen, kBlue, kWhite}); }
 
-// A red square left of a blue one, 20 x 10 pixels as declared.
-constexpr std::string_view kTwoSquaresSvg =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">)"
-    R"(<rect width="10" height="10" fill="#ff0000"/><rect x="10" width="10" height="10" fill="#0000ff"/></svg>)";
+// A square PNG of one colour.
+std::string SquarePng(int side, std::uint32_t pixel) {
+  return PngOf(side, side, std::vector<std::uint32_t>(static_cast<std::size_t>(side * side), pixel));
+}
+
+void AppendLittleEndian(std::string& bytes, std::size_t value, int count) {
+  for (int i = 0; i < count; ++i, value >>= 8) {
+    bytes.push_back(static_cast<char>(value & 0xff));
+  }
+}
+
+// An icon file holding `pictures` in that order, as the build makes them.
+std::string IconOf(const std::vector<std::string>& pictures) {
+  std::string icon("\0\0\1\0", 4);
+  AppendLittleEndian(icon, pictures.size(), 2);
+  std::size_t offset = 6 + 16 * pictures.size();
+  for (const std::string& picture : pictures) {
+    icon += std::string("\0\0\0\0\1\0\x20\0", 8);  // size unused, one plane, 32 bits
+    AppendLittleEndian(icon, picture.size(), 4);
+    AppendLittleEndian(icon, offset, 4);
+    offset += picture.size();
+  }
+  for (const std::string& picture : pictures) {
+    icon += picture;
+  }
+  return icon;
+}
+
+// Red at 8 pixels, green at 16, blue at 32, stored out of order.
+std::string ThreeSizeIcon() { return IconOf({SquarePng(16, kGreen), SquarePng(32, kBlue), SquarePng(8, kRed)}); }
 
 void ExpectNearArgb(std::uint32_t actual, std::uint32_t expected, int tolerance) {
   for (const int shift : {24, 16, 8, 0}) {
@@ -96,40 +122,42 @@ TEST(ImageTest, PngScalesToTheRequestedSize) {
   }
 }
 
-TEST(ImageTest, SvgRendersAtItsOwnOrTheRequestedSize) {
-  const auto natural = Image::Decode(kTwoSquaresSvg);
-  ASSERT_NE(natural, nullptr);
-  EXPECT_EQ(natural->Width(), 20);
-  EXPECT_EQ(natural->Height(), 10);
-  Canvas drawn(20, 10);
-  natural->Draw(drawn.Context(), {0, 0, 20, 10}, {0, 0, 20, 10});
-  EXPECT_EQ(drawn.Pixel(5, 5), kRed);
-  EXPECT_EQ(drawn.Pixel(15, 5), kBlue);
-
-  const auto doubled = Image::Decode(kTwoSquaresSvg, {40, 20});
-  ASSERT_NE(doubled, nullptr);
-  EXPECT_EQ(doubled->Width(), 40);
-  EXPECT_EQ(doubled->Height(), 20);
-  const std::vector<std::uint32_t> pixels = doubled->ToArgb();
-  EXPECT_EQ(pixels[10 * 40 + 19], kRed);
-  EXPECT_EQ(pixels[10 * 40 + 21], kBlue);
+TEST(ImageTest, IconTakesTheSmallestPictureThatCoversTheRequestedSize) {
+  struct Case {
+    os::SIZE requested;
+    os::SIZE expected;
+    std::uint32_t colour;
+  };
+  const Case cases[] = {
+      {{0, 0}, {32, 32}, kBlue},    {{16, 16}, {16, 16}, kGreen}, {{8, 8}, {8, 8}, kRed},
+      {{12, 12}, {12, 12}, kGreen}, {{4, 4}, {4, 4}, kRed},       {{20, 0}, {20, 20}, kBlue},
+      {{48, 48}, {48, 48}, kBlue},  {{8, 17}, {8, 17}, kBlue},
+  };
+  const std::string icon = ThreeSizeIcon();
+  for (const Case& test : cases) {
+    const auto image = Image::Decode(icon, test.requested);
+    ASSERT_NE(image, nullptr) << test.requested.cx << "x" << test.requested.cy;
+    EXPECT_EQ((os::SIZE{image->Width(), image->Height()}), test.expected);
+    EXPECT_EQ(image->ToArgb()[0], test.colour) << test.requested.cx << "x" << test.requested.cy;
+  }
 }
 
-TEST(ImageTest, SvgWithOnlyAViewBoxTakesItsSize) {
-  const std::string svg = "\xEF\xBB\xBF\n  <svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 8\">"
-                          "<rect width=\"16\" height=\"8\" fill=\"#00ff00\"/></svg>";
-  const auto image = Image::Decode(svg);
+TEST(ImageTest, IconSkipsPicturesItCannotRead) {
+  const std::string icon = IconOf({"not a picture", SquarePng(16, kGreen), std::string(QuadrantsPng()).substr(0, 8)});
+  const auto image = Image::Decode(icon, {8, 8});
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ((os::SIZE{image->Width(), image->Height()}), (os::SIZE{16, 8}));
-  EXPECT_EQ(image->ToArgb()[4 * 16 + 8], kGreen);
+  EXPECT_EQ(image->ToArgb()[0], kGreen);
 }
 
 TEST(ImageTest, RefusesWhatItCannotOrMustNotDecode) {
   const std::string png = QuadrantsPng();
   std::string badHeader = png;
   badHeader[13] = 'X';  // the IHDR chunk type
-  const std::string svgWithoutSize = R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)";
-  const std::string hugeSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="5000" height="10"/>)";
+  const std::string icon = IconOf({png});
+  std::string iconRunningPastItsEnd = icon;
+  iconRunningPastItsEnd[17] = '\x7f';  // the top byte of the picture's byte count
+  std::string iconWithMoreEntriesThanBytes = icon;
+  iconWithMoreEntriesThanBytes[4] = '\x10';
   struct Case {
     std::string name;
     std::string bytes;
@@ -145,11 +173,12 @@ TEST(ImageTest, RefusesWhatItCannotOrMustNotDecode) {
       {"png scaled beyond the limit", png, {Image::kMaxSide + 1, 10}},
       {"negative size", png, {-1, 10}},
       {"input over the byte limit", png + std::string(Image::kMaxInputBytes + 1 - png.size(), '\0'), {}},
-      {"broken svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\"", {}},
-      {"svg without size or view box", svgWithoutSize, {}},
-      {"svg larger than allowed", hugeSvg, {}},
-      {"svg rendered beyond the limit", std::string(kTwoSquaresSvg), {10, Image::kMaxSide + 1}},
-      {"compressed svg", "\x1f\x8b\x08\x00\x00\x00\x00\x00", {}},
+      {"svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"/>)", {}},
+      {"icon without pictures", IconOf({}), {}},
+      {"icon of no png", IconOf({"BM not a png"}), {}},
+      {"icon whose picture runs past its end", iconRunningPastItsEnd, {}},
+      {"icon with more entries than bytes", iconWithMoreEntriesThanBytes, {}},
+      {"icon scaled beyond the limit", icon, {Image::kMaxSide + 1, 10}},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(Image::Decode(test.bytes, test.size), nullptr) << test.name;

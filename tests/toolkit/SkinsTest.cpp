@@ -18,6 +18,7 @@
 #include "SSkinGroup.h"
 #include "SSkinImgFrame.h"
 #include "SSkinImgList.h"
+#include "TestSurface.h"
 #include "ToolkitEnvironment.h"
 
 namespace toolkit {
@@ -61,9 +62,12 @@ std::string BlocksPng(int columns, int rows, os::SIZE block, int first = 0) {
 }
 
 // Two pixels, red then blue, to tell the filters apart when stretched.
-const std::string kHalvesSvg =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="2" height="1">)"
-    R"(<rect width="1" height="1" fill="#ff0000"/><rect x="1" width="1" height="1" fill="#0000ff"/></svg>)";
+std::string HalvesPng() {
+  testing_support::TestSurface halves(2, 1);
+  halves.SetPixel(0, 0, 0xFFFF0000);
+  halves.SetPixel(1, 0, 0xFF0000FF);
+  return halves.ToPng();
+}
 
 const std::string kIndex = R"(<resources>
   <uidef name="xml_init" file="uidef/init.xml"/>
@@ -71,7 +75,7 @@ const std::string kIndex = R"(<resources>
   <image name="states_v" file="image/states_v.png"/>
   <image name="frame" file="image/frame.png"/>
   <image name="frames" file="image/frames.png"/>
-  <image name="halves" file="image/halves.svg"/>
+  <image name="halves" file="image/halves.png"/>
 </resources>)";
 
 // The group names skins declared after it, as a skin table may.
@@ -101,14 +105,14 @@ class SkinResources {
                   BlocksPng(1, 4, {3, 2}),
                   BlocksPng(3, 3, {2, 2}),
                   BlocksPng(6, 3, {2, 2}, 9),
-                  kHalvesSvg},
+                  HalvesPng()},
         files_{{{"index.xml", contents_[0]},
                 {"uidef/init.xml", contents_[1]},
                 {"image/states.png", contents_[2]},
                 {"image/states_v.png", contents_[3]},
                 {"image/frame.png", contents_[4]},
                 {"image/frames.png", contents_[5]},
-                {"image/halves.svg", contents_[6]}}} {}
+                {"image/halves.png", contents_[6]}}} {}
 
   EmbeddedFiles Files() const { return files_; }
 
