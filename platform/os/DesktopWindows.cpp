@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 #include "TextConversion.h"
 #include "X11ErrorTrap.h"
@@ -22,6 +23,8 @@ constexpr long kMaxPropertyLongs = 65536;
 constexpr unsigned long kMaxFrameExtent = 4096;
 constexpr long kActiveWindowSourcePager = 2;
 constexpr unsigned long kIconicState = 3;  // ICCCM WM_STATE
+// Frames nest a few windows deep at most; a longer chain is not followed.
+constexpr std::size_t kMaxAncestors = 8;
 constexpr unsigned kDoubleClickTimeMs = 500;
 constexpr int kDoubleClickSizePx = 4;
 
@@ -141,12 +144,17 @@ std::optional<std::string> DesktopWindows::ReadBytes(::Window window, Atom prope
 }
 
 std::vector<HWND> DesktopWindows::EnumTopLevelWindows() {
+  std::optional<std::vector<HWND>> clients = ManagerClientList();
+  return clients ? std::move(*clients) : RootChildren();
+}
+
+std::optional<std::vector<HWND>> DesktopWindows::ManagerClientList() {
   auto clients = ReadLongs(root_, atoms_->clientListStacking, XA_WINDOW);
   if (!clients) {
     clients = ReadLongs(root_, atoms_->clientList, XA_WINDOW);
   }
   if (!clients) {
-    return RootChildren();
+    return std::nullopt;
   }
   // Both lists run bottom to top.
   return std::vector<HWND>(clients->rbegin(), clients->rend());
@@ -190,7 +198,8 @@ DesktopWindows::WindowClass DesktopWindows::ParseWindowClass(const std::optional
 
 std::vector<DesktopWindows::WindowClass> DesktopWindows::GetWindowClasses(const std::vector<HWND>& windows,
                                                                           std::vector<HWND>& destroyed) {
-  destroyed = TakeDestroyedWindows();
+  TakeNotices();
+  destroyed = std::exchange(destroyed_, {});
   for (const HWND hwnd : destroyed) {
     classes_.erase(hwnd);
   }
@@ -216,16 +225,107 @@ std::vector<DesktopWindows::WindowClass> DesktopWindows::GetWindowClasses(const 
   return classes;
 }
 
-std::vector<HWND> DesktopWindows::TakeDestroyedWindows() {
-  std::vector<HWND> destroyed;
+std::vector<HWND> DesktopWindows::WatchTopLevelWindows() {
+  if (!isRootWatched_) {
+    XSelectInput(display_, root_, PropertyChangeMask);
+    isRootWatched_ = true;
+  }
+  TakeNotices();
+  if (topLevel_) {
+    return *topLevel_;
+  }
+  std::optional<std::vector<HWND>> clients = ManagerClientList();
+  // Without a window manager's list no notice tells of a change: read every time.
+  std::vector<HWND> windows = clients ? *clients : RootChildren();
+  std::erase_if(states_, [&](const auto& kept) {
+    return std::find(windows.begin(), windows.end(), kept.first) == windows.end();
+  });
+  topLevel_ = std::move(clients);
+  return windows;
+}
+
+std::optional<DesktopWindows::WindowState> DesktopWindows::WatchWindowState(HWND hwnd) {
+  TakeNotices();
+  if (const auto kept = states_.find(hwnd); kept != states_.end()) {
+    return kept->second.state;
+  }
+  const auto window = ToX11Id(hwnd);
+  if (!window) {
+    return std::nullopt;
+  }
+  // Watched before it is read, so any change after the reading is told.
+  KeptState kept;
+  {
+    X11ErrorTrap trap(display_);
+    XSelectInput(display_, *window, StructureNotifyMask | PropertyChangeMask);
+    kept.ancestors = Ancestors(*window);
+    for (const XId ancestor : kept.ancestors) {
+      XSelectInput(display_, ancestor, StructureNotifyMask);
+    }
+  }
+  std::optional<WindowState> state = GetWindowState(hwnd);
+  if (state) {
+    kept.state = *state;
+    states_.emplace(hwnd, std::move(kept));
+  }
+  return state;
+}
+
+std::vector<DesktopWindows::XId> DesktopWindows::Ancestors(XId window) {
+  std::vector<XId> ancestors;
+  X11ErrorTrap trap(display_);
+  for (XId child = window; ancestors.size() < kMaxAncestors;) {
+    ::Window rootReturn = None;
+    ::Window parent = None;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, child, &rootReturn, &parent, &children, &count) == 0) {
+      break;
+    }
+    XFree(children);
+    if (parent == None || parent == root_) {
+      break;
+    }
+    ancestors.push_back(parent);
+    child = parent;
+  }
+  return ancestors;
+}
+
+void DesktopWindows::TakeNotices() {
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
-    if (event.type == DestroyNotify) {
-      destroyed.push_back(event.xdestroywindow.window);
+    if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window) {
+      destroyed_.push_back(event.xdestroywindow.window);
+    }
+    if (event.type == PropertyNotify && event.xproperty.window == root_ &&
+        (event.xproperty.atom == atoms_->clientList || event.xproperty.atom == atoms_->clientListStacking)) {
+      topLevel_.reset();
+    }
+    if (ChangesState(event)) {
+      std::erase_if(states_, [window = event.xany.window](const auto& kept) {
+        return kept.first == window || std::find(kept.second.ancestors.begin(), kept.second.ancestors.end(),
+                                                 window) != kept.second.ancestors.end();
+      });
     }
   }
-  return destroyed;
+}
+
+bool DesktopWindows::ChangesState(const XEvent& event) const {
+  switch (event.type) {
+    case ConfigureNotify:
+    case DestroyNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case ReparentNotify:
+      return true;
+    case PropertyNotify:
+      return event.xproperty.atom == atoms_->wmState || event.xproperty.atom == atoms_->netWmState ||
+             event.xproperty.atom == atoms_->frameExtents;
+    default:
+      return false;
+  }
 }
 
 std::wstring DesktopWindows::GetWindowText(HWND hwnd) {

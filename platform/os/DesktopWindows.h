@@ -10,6 +10,7 @@
 #include "WindowTypes.h"
 
 struct _XDisplay;  // Xlib's Display; its header's macros stay out of ours
+union _XEvent;
 
 namespace os {
 
@@ -75,8 +76,20 @@ class DesktopWindows {
     bool isShown = false;
     RECT windowRect;
     RECT clientArea;
+    bool operator==(const WindowState&) const = default;
   };
   std::optional<WindowState> GetWindowState(HWND hwnd);
+  // EnumTopLevelWindows and GetWindowState for a caller that asks again and
+  // again (the overlay's scan, twice a second): the answers are kept and
+  // asked of the server again only after it reported a change, so a scan
+  // of an unchanged desktop makes no request. The list is kept while the
+  // window manager publishes one; a state while the window is in the last
+  // list, and it is read again after the window, its frame or any window
+  // between them moved, was mapped, unmapped or reparented, or changed its
+  // WM_STATE, _NET_WM_STATE or _NET_FRAME_EXTENTS. Call both regularly: the
+  // notices wait on the connection until then.
+  std::vector<HWND> WatchTopLevelWindows();
+  std::optional<WindowState> WatchWindowState(HWND hwnd);
   // Turns `point` from client-area into root coordinates.
   bool ClientToScreen(HWND hwnd, POINT& point);
   // _NET_ACTIVE_WINDOW; 0 when none or no EWMH window manager.
@@ -125,20 +138,35 @@ class DesktopWindows {
   std::optional<ClientArea> ReadClientArea(HWND hwnd);
   // The pointer in root coordinates and the state of buttons and modifiers.
   bool QueryPointer(POINT& point, unsigned int& buttons);
+  // The window manager's list of client windows, top first; nullopt when
+  // it publishes none.
+  std::optional<std::vector<HWND>> ManagerClientList();
   // The root's children, top first.
   std::vector<HWND> RootChildren();
   std::vector<RECT> Monitors();
   // A window's frame from its client area: the border and the window
   // manager's _NET_FRAME_EXTENTS added.
   RECT FrameOf(XId window, const ClientArea& client);
-  // Ids of watched windows destroyed since the last call, from the events
-  // queued on the connection (which are all taken).
-  std::vector<HWND> TakeDestroyedWindows();
+  // Takes every notice queued on the connection: ends kept answers they
+  // change, and collects the ids of watched windows destroyed.
+  void TakeNotices();
+  // Whether `event` changes what a kept state says of its window.
+  bool ChangesState(const _XEvent& event) const;
+  // The windows between `window` and the root, nearest first.
+  std::vector<XId> Ancestors(XId window);
 
   _XDisplay* display_;
   XId root_;
   std::unique_ptr<Atoms> atoms_;
   std::unordered_map<HWND, WindowClass> classes_;  // GetWindowClasses' windows, each watched for its end
+  std::vector<HWND> destroyed_;                     // since the last GetWindowClasses
+  std::optional<std::vector<HWND>> topLevel_;       // WatchTopLevelWindows' list while it holds
+  bool isRootWatched_ = false;
+  struct KeptState {
+    WindowState state;
+    std::vector<XId> ancestors;  // watched for the moves of the frame
+  };
+  std::unordered_map<HWND, KeptState> states_;  // WatchWindowState's answers while they hold
 };
 
 // The longest time between the clicks of a double click, in milliseconds.

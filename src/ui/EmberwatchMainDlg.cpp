@@ -253,12 +253,17 @@ void EmberwatchMainDlg::TrackGameWindow() {
   const std::unique_ptr<os::DesktopWindows> desktop = os::DesktopWindows::Open();
   // Read once: the scan runs twice a second for as long as the bar lives.
   const std::vector<std::string> knownNames = KnownGameNames();
+  std::optional<GameWindowScan> shown;
   while (!stopTracking_.IsSet()) {
     bool isDragging = false;
     if (desktop) {
       GameWindowScan scan = FindGameWindow(*desktop, knownNames);
       isDragging = IsDraggingGameWindow(*desktop, scan);
-      os::PostTask(Handle(), [this, scan = std::move(scan)] { OnWindowList(scan); });
+      // The bar only hears of changes: an unchanged desktop wakes nothing.
+      if (scan != shown) {
+        shown = scan;
+        os::PostTask(Handle(), [this, scan = std::move(scan)] { OnWindowList(scan); });
+      }
     }
     stopTracking_.WaitFor(isDragging ? kDraggingInterval : kTrackingInterval);
   }
@@ -280,12 +285,12 @@ bool EmberwatchMainDlg::IsDraggingGameWindow(os::DesktopWindows& desktop, const 
          IsOnFrame(scan.state.windowRect, scan.state.clientArea, *pointer);
 }
 
-// One request for the list, one per window never seen before for its
-// class, and the state of the game's candidates only.
+// The list and the candidates' states as the server last told them, the
+// class of each window read once: no request while nothing changes.
 EmberwatchMainDlg::GameWindowScan EmberwatchMainDlg::FindGameWindow(os::DesktopWindows& desktop,
                                                                     const std::vector<std::string>& knownNames) {
   GameWindowScan scan;
-  const std::vector<os::HWND> windows = desktop.EnumTopLevelWindows();
+  const std::vector<os::HWND> windows = desktop.WatchTopLevelWindows();
   const std::vector<os::DesktopWindows::WindowClass> classes = desktop.GetWindowClasses(windows, scan.destroyed);
   // The game's own class wins; among windows of a known name (a launcher,
   // a splash screen and the game under Proton) the game is the largest.
@@ -293,7 +298,7 @@ EmberwatchMainDlg::GameWindowScan EmberwatchMainDlg::FindGameWindow(os::DesktopW
   for (std::size_t i = 0; i < windows.size(); ++i) {
     switch (MatchGameWindow(classes[i], knownNames)) {
       case GameMatch::kGameClass:
-        if (const auto state = desktop.GetWindowState(windows[i])) {
+        if (const auto state = desktop.WatchWindowState(windows[i])) {
           scan.window = windows[i];
           scan.state = *state;
           return scan;
@@ -314,7 +319,7 @@ void EmberwatchMainDlg::LargestShownWindow(os::DesktopWindows& desktop, const st
                                            GameWindowScan& scan) {
   long largestArea = -1;
   for (const os::HWND window : candidates) {
-    const auto state = desktop.GetWindowState(window);
+    const auto state = desktop.WatchWindowState(window);
     if (state && state->isShown) {
       const long area = static_cast<long>(state->windowRect.Width()) * state->windowRect.Height();
       if (area > largestArea) {

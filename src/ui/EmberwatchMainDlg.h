@@ -41,6 +41,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
     os::HWND window = 0;
     os::DesktopWindows::WindowState state;
     std::vector<os::HWND> destroyed;
+    bool operator==(const GameWindowScan&) const = default;
   };
 
   EmberwatchMainDlg();

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "WaitFor.h"
@@ -87,8 +89,32 @@ class ForeignWindow {
     XSetClassHint(display_, window_, &hint);
     XSync(display_, False);
   }
+  // Asks to move, as a program moves its own window.
+  void MoveTo(int x, int y) {
+    XMoveWindow(display_, window_, x, y);
+    XSync(display_, False);
+  }
+  // Moves the manager's frame behind the manager's back: the window itself
+  // hears nothing of it.
+  void MoveFrameBy(int dx, int dy) {
+    const RECT frame = OuterFrame();
+    XMoveWindow(display_, Frame(), frame.left + dx, frame.top + dy);
+    XSync(display_, False);
+  }
   // The outermost window holding ours (the manager's frame), border included.
   RECT OuterFrame() const {
+    ::Window root = None;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    XGetGeometry(display_, Frame(), &root, &x, &y, &width, &height, &border, &depth);
+    return {x, y, x + static_cast<int>(width + 2 * border), y + static_cast<int>(height + 2 * border)};
+  }
+  // The outermost window holding ours: the manager's frame, else ours.
+  ::Window Frame() const {
     ::Window current = window_;
     ::Window root = None;
     ::Window parent = None;
@@ -99,14 +125,7 @@ class ForeignWindow {
       current = parent;
     }
     XFree(children);
-    int x = 0;
-    int y = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    XGetGeometry(display_, current, &root, &x, &y, &width, &height, &border, &depth);
-    return {x, y, x + static_cast<int>(width + 2 * border), y + static_cast<int>(height + 2 * border)};
+    return current;
   }
   // Reserves `height` pixels at the top of the screen, as a panel does.
   void ReserveTop(long height) {
@@ -365,6 +384,48 @@ TEST_F(DesktopWindowsTest, ReadsAWindowsStateInOneGo) {
   }
 }
 
+// The scan kept from the server's notices says what asking afresh says,
+// after every kind of change: to the list, to the window, to its frame.
+TEST_F(DesktopWindowsTest, TheWatchedScanFollowsEveryChangeTheServerTells) {
+  ForeignWindow game({100, 120, 500, 420}, kGameClass, kGameTitleUtf8);
+  ASSERT_TRUE(WaitManaged(game));
+  EXPECT_TRUE(WaitFor([&] { return Contains(desktop_->WatchTopLevelWindows(), game.Handle()); }));
+  {
+    ForeignWindow splash({600, 120, 700, 220}, "Splash", "Splash");
+    EXPECT_TRUE(WaitFor([&] { return Contains(desktop_->WatchTopLevelWindows(), splash.Handle()); }));
+    splash.Destroy();
+    EXPECT_TRUE(WaitFor([&] { return !Contains(desktop_->WatchTopLevelWindows(), splash.Handle()); }));
+  }
+
+  std::optional<os::DesktopWindows::WindowState> kept;
+  // The kept state has moved on from `before` and agrees with the server.
+  const auto followed = [&](const std::optional<os::DesktopWindows::WindowState>& before) {
+    return WaitFor([&] {
+      kept = desktop_->WatchWindowState(game.Handle());
+      return kept != before && kept == desktop_->GetWindowState(game.Handle());
+    });
+  };
+  ASSERT_TRUE(followed(std::nullopt));
+  EXPECT_TRUE(kept->isShown);
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } changes[] = {
+      {"the window moved", [&] { game.MoveTo(300, 200); }},
+      {"its frame moved", [&] { game.MoveFrameBy(40, 30); }},
+      {"minimised", [&] { game.Iconify(); }},
+      {"restored", [&] { game.Restore(); }},
+      {"marked hidden", [&] { game.MarkHidden(); }},
+  };
+  for (const auto& [change, make] : changes) {
+    const auto before = kept;
+    make();
+    EXPECT_TRUE(followed(before)) << change;
+  }
+  game.Destroy();
+  EXPECT_TRUE(WaitFor([&] { return !desktop_->WatchWindowState(game.Handle()); }));
+}
+
 TEST_F(DesktopWindowsTest, WorkAreaLeavesOutWhatPanelsReserve) {
   const RECT screen{0, 0, kScreenWidth, kScreenHeight};
   ForeignWindow game({50, 50, 350, 250}, kGameClass, kGameTitleUtf8);
@@ -379,6 +440,38 @@ TEST_F(DesktopWindowsTest, WorkAreaLeavesOutWhatPanelsReserve) {
   EXPECT_TRUE(WaitFor([&] { return desktop_->GetWorkArea(game.Handle(), area) && area == RECT{0, 40, kScreenWidth, kScreenHeight}; }));
   EXPECT_TRUE(desktop_->GetWorkArea(0, area));
   EXPECT_TRUE(Inside(area, screen));
+}
+
+// A frame of our own making: nobody but the kept scan's notices tells the
+// window inside that it moved or went out of sight with its frame.
+TEST(DesktopWindowsWithoutManagerTest, TheWatchedStateFollowsTheWindowsFrame) {
+  XvfbServer server;
+  ASSERT_TRUE(server.IsRunning());
+  const auto desktop = os::DesktopWindows::Open();
+  ASSERT_NE(desktop, nullptr);
+  ::Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const ::Window frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 100, 420, 330, 0, 0, 0);
+  const ::Window game = XCreateSimpleWindow(display, frame, 10, 20, 400, 300, 0, 0, 0);
+  XMapWindow(display, game);
+  XMapWindow(display, frame);
+  XSync(display, False);
+
+  std::optional<os::DesktopWindows::WindowState> kept;
+  const auto shows = [&](bool isShown, const RECT& clientArea) {
+    return WaitFor([&] {
+      kept = desktop->WatchWindowState(game);
+      return kept && kept->isShown == isShown && kept->clientArea == clientArea;
+    });
+  };
+  EXPECT_TRUE(shows(true, {110, 120, 510, 420}));
+  XMoveWindow(display, frame, 200, 150);
+  XSync(display, False);
+  EXPECT_TRUE(shows(true, {210, 170, 610, 470})) << "the frame moved";
+  XUnmapWindow(display, frame);
+  XSync(display, False);
+  EXPECT_TRUE(shows(false, {210, 170, 610, 470})) << "the frame was unmapped";
+  XCloseDisplay(display);
 }
 
 TEST(DesktopWindowsWithoutManagerTest, ListsTheRootWindowsChildren) {
