@@ -5,16 +5,16 @@
 # <target>. A source generated at build time defines
 #   toolkit::EmbeddedFiles <CppFunctionName>();
 # (platform/toolkit/EmbeddedFiles.h) holding each file's path relative to
-# <dir> and its bytes: exactly the file's, except for SVG art, which is
+# <dir> and its bytes: exactly the file's, except for SVG art (.svg), which is
 # rendered at build time (rsvg-convert) so that the program needs no SVG
 # renderer. An SVG file is built in, under its own path, as a PNG of its own
 # size; one that <dir>/index.xml names as an <icon> is built in as an icon
 # file (.ico layout) holding one PNG per ICON_SIZES size, square, when sizes
-# are given. Editing a file regenerates the source; adding or removing one, or
-# editing index.xml, re-runs the configure step first. Call it in the folder
-# that creates <target>; the target must see EmbeddedFiles.h (link
-# emberwatch_toolkit). Files whose real path lies outside <dir> (symbolic
-# links leading out) are left out.
+# are given. Editing a file regenerates the source; adding or removing one
+# re-runs the configure step first, as does editing index.xml when ICON_SIZES
+# are given. Call it in the folder that creates <target>; the target must see
+# EmbeddedFiles.h (link emberwatch_toolkit). Files whose real path lies
+# outside <dir> (symbolic links leading out) are left out.
 #
 # The build runs this same file with `cmake -P` to write the source.
 
@@ -103,8 +103,9 @@ function(_emberwatch_embed_icon_hex rendered_dir path sizes out_var)
   set(${out_var} "${directory}${pictures}" PARENT_SCOPE)
 endfunction()
 
-# Sets <out_var> to the bytes (in hex) built in for <path> under FOLDER.
-function(_emberwatch_embed_bytes_hex path out_var)
+# Sets <out_var> to the bytes (in hex) built in for <path> under FOLDER, an
+# SVG file's from its renderings in RENDERED; those in <icons> are icons.
+function(_emberwatch_embed_bytes_hex path icons out_var)
   if(NOT path MATCHES "\\.svg$")
     file(READ "${FOLDER}/${path}" bytes_hex HEX)
   elseif(path IN_LIST icons)
@@ -135,7 +136,7 @@ function(_emberwatch_embed_write_source)
     if(NOT inside)
       message(FATAL_ERROR "${FOLDER}/${path} is not a file inside ${FOLDER}")
     endif()
-    _emberwatch_embed_bytes_hex("${path}" bytes_hex)
+    _emberwatch_embed_bytes_hex("${path}" "${icons}" bytes_hex)
     _emberwatch_embed_literal("${bytes_hex}" bytes_literal)
     string(HEX "${path}" path_hex)
     _emberwatch_embed_literal("${path_hex}" path_literal)
@@ -212,7 +213,7 @@ function(emberwatch_embed_resources target)
   if(NOT ARG_NAME MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
     message(FATAL_ERROR "emberwatch_embed_resources: NAME '${ARG_NAME}' is not a C++ name")
   endif()
-  set(folder "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER}")
+  cmake_path(SET folder NORMALIZE "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER}")
   if(ARG_FOLDER STREQUAL "" OR NOT IS_DIRECTORY "${folder}")
     message(FATAL_ERROR "emberwatch_embed_resources: FOLDER '${ARG_FOLDER}' is not a folder")
   endif()

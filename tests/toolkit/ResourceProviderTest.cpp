@@ -37,20 +37,45 @@ TEST(ResourceProviderTest, EmbeddingKeepsEveryFileOfTheFolderAndRendersSvgArt) {
     embedded[std::string(file.path)] = std::string(file.bytes);
   }
   std::map<std::string, std::string> onDisk = FilesOnDisk(kResourceFolder);
-  const std::string svgPath = "image/btn_logo.svg";
-  ASSERT_EQ(embedded.count(svgPath), 1u);
-  const auto logo = Image::Decode(embedded.at(svgPath));
+  ASSERT_EQ(embedded.count("image/btn_logo.svg"), 1u);
+  const auto logo = Image::Decode(embedded.at("image/btn_logo.svg"));
   ASSERT_NE(logo, nullptr);
   EXPECT_EQ((os::SIZE{logo->Width(), logo->Height()}), (os::SIZE{16, 16}));
   EXPECT_EQ(logo->ToArgb()[8 * 16 + 8], 0xFFC0392Bu) << "the circle's colour at its centre";
-  embedded.erase(svgPath);
-  onDisk.erase(svgPath);
+  for (const std::string svg : {"image/btn_logo.svg", "image/ring.svg"}) {
+    EXPECT_NE(embedded[svg], onDisk[svg]) << svg;
+    embedded.erase(svg);
+    onDisk.erase(svg);
+  }
   ASSERT_EQ(embedded, onDisk);
 
   const std::string& png = embedded.at("image/logo.png");
   EXPECT_EQ(png.substr(0, 8), std::string_view("\x89PNG\r\n\x1a\n"));
   EXPECT_NE(png.find('\0'), std::string::npos);
   EXPECT_TRUE(embedded.at("values/empty.txt").empty());
+}
+
+// An SVG icon arrives as an icon file of renderings at the sizes the build
+// names (16 and 24 here), the largest standing for its own size.
+TEST(ResourceProviderTest, SvgIconsArriveRenderedAtTheBuildsIconSizes) {
+  ResourceProvider provider;
+  ASSERT_TRUE(provider.Init(TestResources()));
+  const std::optional<std::string_view> ring = provider.Find("icon", "ICON_RING");
+  ASSERT_TRUE(ring.has_value());
+  EXPECT_EQ(ring->substr(0, 6), std::string_view("\0\0\1\0\2\0", 6)) << "an icon file of two pictures";
+  const struct {
+    os::SIZE requested;
+    int side;
+  } cases[] = {{{16, 16}, 16}, {{24, 24}, 24}, {{0, 0}, 24}, {{20, 20}, 20}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.side);
+    const auto image = Image::Decode(*ring, test.requested);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ((os::SIZE{image->Width(), image->Height()}), (os::SIZE{test.side, test.side}));
+    const std::vector<std::uint32_t> pixels = image->ToArgb();
+    EXPECT_EQ(pixels.front(), 0xFF2E86C1u) << "the square's corner";
+    EXPECT_EQ(pixels[static_cast<std::size_t>(test.side / 2 * test.side + test.side / 2)], 0xFFF1C40Fu) << "the disc";
+  }
 }
 
 TEST(ResourceProviderTest, FindsIndexedResourcesWithoutCase) {
