@@ -47,30 +47,32 @@ void AlphaShape::Clear() {
   shows_.clear();
 }
 
-std::vector<RECT> AlphaShape::RowRuns(int y) const {
+std::vector<RECT> AlphaShape::RowRuns(int y, int left, int right, std::uint8_t value) const {
   std::vector<RECT> runs;
   const std::uint8_t* shows = shows_.data() + static_cast<std::ptrdiff_t>(y) * size_.cx;
-  for (int x = 0; x < size_.cx;) {
-    if (shows[x] == 0) {
+  for (int x = left; x < right;) {
+    if (shows[x] != value) {
       ++x;
       continue;
     }
-    const int left = x;
-    while (x < size_.cx && shows[x] != 0) {
+    const int start = x;
+    while (x < right && shows[x] == value) {
       ++x;
     }
-    runs.push_back({left, y, x, y + 1});
+    runs.push_back({start, y, x, y + 1});
   }
   return runs;
 }
 
-std::vector<RECT> AlphaShape::Rectangles() const {
+std::vector<RECT> AlphaShape::Rectangles(const RECT& within, Pixels pixels) const {
+  const RECT area = Intersect(within, {0, 0, size_.cx, size_.cy});
+  const std::uint8_t value = pixels == Pixels::kShown ? 1 : 0;
   std::vector<RECT> rectangles;
   std::vector<RECT> band;  // the runs of the band being grown
   std::size_t bandStart = 0;
-  for (int y = 0; y < size_.cy; ++y) {
-    std::vector<RECT> runs = RowRuns(y);
-    if (y > 0 && SameColumns(runs, band)) {
+  for (int y = area.top; y < area.bottom; ++y) {
+    std::vector<RECT> runs = RowRuns(y, area.left, area.right, value);
+    if (y > area.top && SameColumns(runs, band)) {
       for (std::size_t i = bandStart; i < rectangles.size(); ++i) {
         rectangles[i].bottom = y + 1;
       }

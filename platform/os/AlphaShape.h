@@ -33,11 +33,15 @@ class AlphaShape {
   // Forgets the picture: the next Update reads it whole.
   void Clear();
   SIZE Size() const { return size_; }
-  std::vector<RECT> Rectangles() const;
+  enum class Pixels { kShown, kHidden };
+  // The part of `within` whose pixels show (or, for kHidden, do not).
+  std::vector<RECT> Rectangles(const RECT& within, Pixels pixels = Pixels::kShown) const;
+  std::vector<RECT> Rectangles() const { return Rectangles({0, 0, size_.cx, size_.cy}); }
 
  private:
-  // The runs of showing pixels in row `y`, as rectangles one pixel high.
-  std::vector<RECT> RowRuns(int y) const;
+  // The runs of row `y` between columns `left` and `right` whose pixels
+  // are `value`, as rectangles one pixel high.
+  std::vector<RECT> RowRuns(int y, int left, int right, std::uint8_t value) const;
 
   SIZE size_;
   std::vector<std::uint8_t> shows_;  // 1 for a pixel that shows, row by row

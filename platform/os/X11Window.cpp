@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "MessageLoop.h"
 #include "WindowApi.h"
@@ -65,9 +66,10 @@ RECT NonEmpty(const RECT& rect) {
 }  // namespace
 
 std::unique_ptr<X11Window> X11Window::Create(X11Display& display, const RECT& rect, const WindowStyle& style,
-                                             std::string_view title, WindowProc proc, std::string_view className) {
+                                             std::string_view title, WindowProc proc, std::string_view className,
+                                             X11ImageUpload::Transport transport) {
   const XWindowId window = display.CreateTopLevel(NonEmpty(rect), style.translucent, style.unmanaged, kEvents);
-  std::unique_ptr<X11Window> created(new X11Window(display, window, rect, style.translucent));
+  std::unique_ptr<X11Window> created(new X11Window(display, window, rect, style.translucent, transport));
   X11Window* self = created.get();
   // The procedure lives in the registry, not in the window, so a procedure
   // destroying its own window keeps running safely.
@@ -92,7 +94,8 @@ std::unique_ptr<X11Window> X11Window::Create(X11Display& display, const RECT& re
   return created;
 }
 
-X11Window::X11Window(X11Display& display, XWindowId window, const RECT& rect, bool isTranslucent)
+X11Window::X11Window(X11Display& display, XWindowId window, const RECT& rect, bool isTranslucent,
+                     X11ImageUpload::Transport transport)
     : display_(display),
       connection_(display.Connection()),
       window_(window),
@@ -100,7 +103,8 @@ X11Window::X11Window(X11Display& display, XWindowId window, const RECT& rect, bo
       gc_(XCreateGC(display.Connection(), window, 0, nullptr)),
       isTranslucent_(isTranslucent),
       rect_(rect),
-      requestedPosition_{rect.left, rect.top} {}
+      requestedPosition_{rect.left, rect.top},
+      upload_(std::make_unique<X11ImageUpload>(connection_, window_, gc_, display.DepthOf(isTranslucent), transport)) {}
 
 X11Window::~X11Window() {
   display_.Remove(*this);
@@ -108,6 +112,7 @@ X11Window::~X11Window() {
   if (inputContext_ != nullptr) {
     display_.Retire(std::move(inputContext_));
   }
+  upload_.reset();
   XFreeGC(connection_, gc_);
   if (cursorHandle_ != None) {
     XFreeCursor(connection_, cursorHandle_);
@@ -293,34 +298,14 @@ void X11Window::SetIcons(const std::vector<IconPicture>& icons) {
   display_.Flush();
 }
 
-void X11Window::PutImage(const unsigned char* pixels, int stride, const RECT& area) {
-  if (area.IsEmpty()) {
-    return;
-  }
-  // XImage wants a mutable pointer but XPutImage only reads; the image is
-  // never destroyed through XDestroyImage, so the pixels stay the caller's.
-  XImage image{};
-  image.width = area.right;
-  image.height = area.bottom;
-  image.format = ZPixmap;
-  image.data = const_cast<char*>(reinterpret_cast<const char*>(pixels));
-  image.byte_order = LSBFirst;
-  image.bitmap_unit = 32;
-  image.bitmap_bit_order = LSBFirst;
-  image.bitmap_pad = 32;
-  image.depth = display_.DepthOf(isTranslucent_);
-  image.bytes_per_line = stride;
-  image.bits_per_pixel = 32;
-  image.red_mask = 0xFF0000;
-  image.green_mask = 0xFF00;
-  image.blue_mask = 0xFF;
-  if (XInitImage(&image) == 0) {
-    return;
-  }
-  XPutImage(connection_, window_, gc_, &image, area.left, area.top, area.left, area.top,
-            static_cast<unsigned int>(area.Width()), static_cast<unsigned int>(area.Height()));
+void X11Window::PutImage(const unsigned char* pixels, int stride, std::span<const RECT> areas) {
+  lastPut_.assign(areas.begin(), areas.end());
+  lastPutRequest_ = NextRequest(connection_);
+  upload_->Put(pixels, stride, areas);
   display_.Flush();
 }
+
+RECT X11Window::TakeExposedArea() { return std::exchange(exposed_, RECT{}); }
 
 bool X11Window::NeedsShape() const {
   return isTranslucent_ && display_.HasArgbVisual() && display_.HasShape() && !display_.IsCompositing();
@@ -334,7 +319,7 @@ void X11Window::OnCompositingChanged() {
   if (NeedsShape()) {
     // Nothing shows until the next paint has been read: a black box would.
     ApplyShape();
-    OnExpose();
+    OnExpose(ClientRect());
     return;
   }
   XShapeCombineMask(connection_, window_, ShapeBounding, 0, 0, None, ShapeSet);
@@ -342,24 +327,42 @@ void X11Window::OnCompositingChanged() {
   display_.Flush();
 }
 
-void X11Window::UpdateShape(const unsigned char* pixels, int stride, SIZE size, const RECT& area) {
+void X11Window::UpdateShape(const unsigned char* pixels, int stride, SIZE size, std::span<const RECT> areas) {
   isCutToPicture_ = true;
-  if (NeedsShape() && shape_.Update(pixels, stride, size, area)) {
-    ApplyShape();
+  if (!NeedsShape()) {
+    return;
+  }
+  for (const RECT& area : areas) {
+    const bool isWhole = shape_.Size() != size;  // the first read, or a new size: the whole picture
+    if (shape_.Update(pixels, stride, size, area)) {
+      isWhole ? ApplyShape() : ApplyShape(area);
+    }
   }
 }
 
 void X11Window::ApplyShape() {
+  CombineShape(shape_.Rectangles(), ShapeSet);
+  display_.Flush();
+}
+
+void X11Window::ApplyShape(const RECT& area) {
+  // Only `area` changed: what shows there now is added before what no
+  // longer shows is taken away, so no pixel that stays is ever uncovered.
+  CombineShape(shape_.Rectangles(area, AlphaShape::Pixels::kShown), ShapeUnion);
+  CombineShape(shape_.Rectangles(area, AlphaShape::Pixels::kHidden), ShapeSubtract);
+  display_.Flush();
+}
+
+void X11Window::CombineShape(const std::vector<RECT>& rects, int operation) {
   std::vector<XRectangle> rectangles;
-  for (const RECT& rect : shape_.Rectangles()) {
+  for (const RECT& rect : rects) {
     rectangles.push_back({static_cast<short>(rect.left), static_cast<short>(rect.top),
                           static_cast<unsigned short>(rect.Width()), static_cast<unsigned short>(rect.Height())});
   }
   for (const int kind : {ShapeBounding, ShapeInput}) {
     XShapeCombineRectangles(connection_, window_, kind, 0, 0, rectangles.data(), static_cast<int>(rectangles.size()),
-                            ShapeSet, YXBanded);
+                            operation, YXBanded);
   }
-  display_.Flush();
 }
 
 RECT X11Window::WindowRect() const {
@@ -416,7 +419,10 @@ void X11Window::HandleEvent(const _XEvent& event) {
       OnClientMessage(event);
       break;
     case Expose:
-      OnExpose();
+      if (!IsPutSince(event)) {
+        OnExpose({event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                  event.xexpose.y + event.xexpose.height});
+      }
       break;
     default:
       break;
@@ -580,7 +586,17 @@ void X11Window::OnClientMessage(const _XEvent& clientEvent) {
   }
 }
 
-void X11Window::OnExpose() {
+bool X11Window::IsPutSince(const _XEvent& exposure) const {
+  // A shape grown by a repaint exposes what the repaint then puts there:
+  // the server reported the exposure before it read the put.
+  const XExposeEvent& event = exposure.xexpose;
+  const RECT area{event.x, event.y, event.x + event.width, event.y + event.height};
+  return event.serial < lastPutRequest_ &&
+         std::any_of(lastPut_.begin(), lastPut_.end(), [&](const RECT& put) { return Intersect(put, area) == area; });
+}
+
+void X11Window::OnExpose(const RECT& area) {
+  exposed_ = Union(exposed_, area);
   // One WM_PAINT for all the exposures of a turn, handled after them.
   if (!isPaintPosted_) {
     isPaintPosted_ = PostMessage(hwnd_, WM_PAINT, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Geometry.h"
 #include "WindowTypes.h"
 #include "X11Display.h"
+#include "X11ImageUpload.h"
 #include "X11InputContext.h"
 #include "X11KeyMap.h"
 
@@ -48,7 +50,8 @@ enum class PointerShape { kArrow, kHand };
 // WM_SETFOCUS as the focus comes, WM_KILLFOCUS as it goes; WM_SIZE, WM_MOVE (root
 // position of the client area) and, before it, WM_MOVING (lParam a RECT*,
 // read only) for moves we did not ask for; WM_SHOWWINDOW; WM_CLOSE for the
-// window manager's close request; WM_PAINT once per turn for any exposure.
+// window manager's close request; WM_PAINT once per turn for any exposure
+// (TakeExposedArea says where).
 //
 // Loop thread only (the thread of its display). The caller owns the window;
 // destroying it sends WM_DESTROY and removes it from the screen. A window
@@ -60,9 +63,11 @@ class X11Window {
   // `rect` in root coordinates; `title` and `className` in UTF-8 (the class
   // name is both parts of WM_CLASS). nullptr when the calling thread's loop
   // cannot take the window. The server reports its own errors later, to no one.
-  static std::unique_ptr<X11Window> Create(X11Display& display, const RECT& rect, const WindowStyle& style,
-                                           std::string_view title, WindowProc proc,
-                                           std::string_view className = kHostClassName);
+  // `transport` is how pictures reach the server (see PutImage).
+  static std::unique_ptr<X11Window> Create(
+      X11Display& display, const RECT& rect, const WindowStyle& style, std::string_view title, WindowProc proc,
+      std::string_view className = kHostClassName,
+      X11ImageUpload::Transport transport = X11ImageUpload::Transport::kSharedMemoryWhereOffered);
   ~X11Window();
   X11Window(const X11Window&) = delete;
   X11Window& operator=(const X11Window&) = delete;
@@ -90,18 +95,26 @@ class X11Window {
     std::vector<std::uint32_t> argb;
   };
   void SetIcons(const std::vector<IconPicture>& icons);
-  // Copies `area` of a premultiplied 32-bit ARGB picture the size of the
-  // window (`stride` bytes per row) onto the window.
-  void PutImage(const unsigned char* pixels, int stride, const RECT& area);
+  // Copies `areas` of a premultiplied 32-bit ARGB picture the size of the
+  // window (`stride` bytes per row) onto the window, and only those: through
+  // shared memory where the server offers it, in requests otherwise.
+  void PutImage(const unsigned char* pixels, int stride, std::span<const RECT> areas);
+  void PutImage(const unsigned char* pixels, int stride, const RECT& area) { PutImage(pixels, stride, {&area, 1}); }
+  // The part of the window exposed since the last call (the bounding box of
+  // the exposures; empty when none), to be put on the window again.
+  RECT TakeExposedArea();
   // While no compositor blends a translucent window with what lies below,
   // its transparent parts would show black: a window whose owner calls
   // this is then cut to the pixels of its picture that show (AlphaShape),
   // for drawing and for the pointer alike, so clicks beside them reach the
-  // window below. Call with the painted `area` of the picture (of `size`,
-  // `stride` bytes per row) before putting it on the window; the first
+  // window below. Call with the painted `areas` of the picture (of `size`,
+  // `stride` bytes per row) before putting them on the window; the first
   // call reads the whole picture. With a compositor, and for opaque
   // windows, the window stays whole.
-  void UpdateShape(const unsigned char* pixels, int stride, SIZE size, const RECT& area);
+  void UpdateShape(const unsigned char* pixels, int stride, SIZE size, std::span<const RECT> areas);
+  void UpdateShape(const unsigned char* pixels, int stride, SIZE size, const RECT& area) {
+    UpdateShape(pixels, stride, size, {&area, 1});
+  }
   // Called by X11Display as a compositor comes or goes: a window cut to
   // its picture shows nothing until its next paint, which it asks for
   // (WM_PAINT), and is cut to that; or it is made whole.
@@ -129,14 +142,20 @@ class X11Window {
   void CreateInputContext();
 
  private:
-  X11Window(X11Display& display, XWindowId window, const RECT& rect, bool isTranslucent);
+  X11Window(X11Display& display, XWindowId window, const RECT& rect, bool isTranslucent,
+            X11ImageUpload::Transport transport);
   void SetStyleProperties(const WindowStyle& style);
   // Position and size as the program asks for them (and, for fixed-size
   // windows, the only size) in WM_NORMAL_HINTS, kept current as the
   // program moves the window.
   void SetSizeHints(const RECT& rect);
   bool NeedsShape() const;
+  // Cuts the window to the whole of shape_, or changes only its part in `area`.
   void ApplyShape();
+  void ApplyShape(const RECT& area);
+  // One Shape request (`operation` is ShapeSet, ShapeUnion...) of `rects`
+  // for both the drawing and the pointer; not flushed.
+  void CombineShape(const std::vector<RECT>& rects, int operation);
   void SetAtoms(const char* property, const std::vector<XAtom>& values);
   void SetClass(std::string_view className);
   // Brings the UI thread's keyboard state in line with an event's modifiers.
@@ -158,7 +177,9 @@ class X11Window {
   // program put it.
   void KeepRequestedPosition();
   void OnClientMessage(const _XEvent& event);
-  void OnExpose();
+  void OnExpose(const RECT& area);
+  // Whether an exposure the server reported is already covered by a later put.
+  bool IsPutSince(const _XEvent& exposure) const;
   // Delivers to the window procedure; false when the procedure destroyed
   // this window, after which no member may be touched.
   bool Send(UINT message, WPARAM wParam, LPARAM lParam);
@@ -185,6 +206,11 @@ class X11Window {
   RECT rect_;
   POINT requestedPosition_;
   bool isPaintPosted_ = false;
+  RECT exposed_;
+  std::unique_ptr<X11ImageUpload> upload_;
+  // The areas of the last PutImage and the request that began it.
+  std::vector<RECT> lastPut_;
+  unsigned long lastPutRequest_ = 0;
 };
 
 }  // namespace os

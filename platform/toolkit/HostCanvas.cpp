@@ -1,8 +1,27 @@
 #include "HostCanvas.h"
 
+#include <utility>
+
 #include "SWindow.h"
 
 namespace toolkit {
+
+namespace {
+
+// Whether two rectangles overlap or share an edge.
+bool Touches(const os::RECT& a, const os::RECT& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+os::RECT Bounds(const std::vector<os::RECT>& rects) {
+  os::RECT bounds;
+  for (const os::RECT& rect : rects) {
+    bounds = Union(bounds, rect);
+  }
+  return bounds;
+}
+
+}  // namespace
 
 HostCanvas::~HostCanvas() {
   if (surface_ != nullptr) {
@@ -19,27 +38,50 @@ void HostCanvas::Resize(os::SIZE size) {
   }
   size_ = size;
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.cx), std::max(1, size.cy));
-  dirty_ = {0, 0, size.cx, size.cy};
+  dirty_ = {{0, 0, size.cx, size.cy}};
 }
 
-void HostCanvas::Invalidate(const os::RECT& rect) { dirty_ = Union(dirty_, Intersect(rect, {0, 0, size_.cx, size_.cy})); }
+void HostCanvas::Invalidate(const os::RECT& rect) {
+  os::RECT added = Intersect(rect, {0, 0, size_.cx, size_.cy});
+  if (added.IsEmpty()) {
+    return;
+  }
+  // Whatever the new part touches joins it, until it touches nothing more:
+  // no pixel is painted twice.
+  for (auto touching = dirty_.begin(); touching != dirty_.end();) {
+    if (Touches(*touching, added)) {
+      added = Union(added, *touching);
+      dirty_.erase(touching);
+      touching = dirty_.begin();
+    } else {
+      ++touching;
+    }
+  }
+  dirty_.push_back(added);
+  if (dirty_.size() > kMaxDirtyRects) {
+    dirty_ = {Bounds(dirty_)};
+  }
+}
 
-os::RECT HostCanvas::Render(SWindow& root) {
-  const os::RECT area = dirty_;
-  dirty_ = {};
-  if (area.IsEmpty() || surface_ == nullptr) {
+std::vector<os::RECT> HostCanvas::Render(SWindow& root) {
+  std::vector<os::RECT> areas = std::exchange(dirty_, {});
+  if (surface_ == nullptr) {
     return {};
   }
   cairo_t* cr = cairo_create(surface_);
-  cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
-  cairo_clip(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  root.Paint(cr, area);
+  for (const os::RECT& area : areas) {
+    cairo_save(cr);
+    cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    root.Paint(cr, area);
+    cairo_restore(cr);
+  }
   cairo_destroy(cr);
   cairo_surface_flush(surface_);
-  return area;
+  return areas;
 }
 
 const unsigned char* HostCanvas::Pixels() const {

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <vector>
+
 #include "Geometry.h"
 
 namespace toolkit {
@@ -9,7 +11,9 @@ namespace toolkit {
 class SWindow;
 
 // The picture of one host window: a premultiplied ARGB surface the size of
-// the window and the part of it that must be painted again.
+// the window and the parts of it that must be painted again, kept as a few
+// rectangles that do not touch one another, so that one changed text far
+// from another repaints (and shows) only the two of them.
 // Loop thread only.
 class HostCanvas {
  public:
@@ -22,10 +26,10 @@ class HostCanvas {
   void Resize(os::SIZE size);
   os::SIZE Size() const { return size_; }
   void Invalidate(const os::RECT& rect);
-  bool IsDirty() const { return !dirty_.IsEmpty(); }
-  // Paints the dirty part of the tree under `root` and returns that part
-  // (empty when nothing was dirty).
-  os::RECT Render(SWindow& root);
+  bool IsDirty() const { return !dirty_.empty(); }
+  // Paints the dirty parts of the tree under `root` and returns them (none
+  // when nothing was dirty).
+  std::vector<os::RECT> Render(SWindow& root);
 
   const unsigned char* Pixels() const;
   int Stride() const;
@@ -34,7 +38,10 @@ class HostCanvas {
  private:
   os::SIZE size_;
   cairo_surface_t* surface_ = nullptr;
-  os::RECT dirty_;
+  // Past this many, the dirty parts become their bounding box.
+  static constexpr std::size_t kMaxDirtyRects = 8;
+
+  std::vector<os::RECT> dirty_;
 };
 
 }  // namespace toolkit

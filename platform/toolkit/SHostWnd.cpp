@@ -176,7 +176,7 @@ os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exS
   SetIcons();
   // Windows without a compositor are cut to what they draw: before the
   // first paint, to nothing.
-  window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), size, {});
+  window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), size, os::RECT{});
   root_->NotifyCreate();
   // Every host has its tooltip: the factory makes none for the tips themselves.
   if (IToolTipFactory* factory = app->GetToolTipFactory()) {
@@ -346,7 +346,7 @@ std::unique_ptr<HostRenderTarget> SHostWnd::GetRenderTarget(const os::RECT& rect
   }
   return std::make_unique<HostRenderTarget>(canvas_.Surface(), area, [this](const os::RECT& shown) {
     if (window_) {
-      Present(shown);
+      Present({&shown, 1});
     }
   });
 }
@@ -405,8 +405,7 @@ os::LRESULT SHostWnd::WindowProc(os::UINT message, os::WPARAM wParam, os::LPARAM
   }
   switch (message) {
     case os::WM_PAINT:
-      canvas_.Invalidate({0, 0, canvas_.Size().cx, canvas_.Size().cy});
-      Paint();
+      OnExposed();
       break;
     case kRepaintMessage:
       isPaintPosted_ = false;
@@ -633,16 +632,28 @@ void SHostWnd::Paint() {
     const os::SIZE size = canvas_.Size();
     root_->Move({0, 0, size.cx, size.cy});
   }
-  const os::RECT painted = canvas_.Render(*root_);
-  if (window_ && !painted.IsEmpty()) {
+  const std::vector<os::RECT> painted = canvas_.Render(*root_);
+  if (window_ && !painted.empty()) {
     Present(painted);
   }
 }
 
-void SHostWnd::Present(const os::RECT& area) {
+void SHostWnd::OnExposed() {
+  // The picture is current but for its dirty parts, which the next paint
+  // puts on the window anyway: nothing needs painting again.
+  if (!window_) {
+    return;
+  }
+  const os::RECT exposed = Intersect(window_->TakeExposedArea(), {0, 0, canvas_.Size().cx, canvas_.Size().cy});
+  if (!exposed.IsEmpty()) {
+    Present({&exposed, 1});
+  }
+}
+
+void SHostWnd::Present(std::span<const os::RECT> areas) {
   // Cut first: what a repaint adds to the shape can only be drawn inside it.
-  window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), canvas_.Size(), area);
-  window_->PutImage(canvas_.Pixels(), canvas_.Stride(), area);
+  window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), canvas_.Size(), areas);
+  window_->PutImage(canvas_.Pixels(), canvas_.Stride(), areas);
 }
 
 void SHostWnd::FitToContent() {

@@ -2,8 +2,9 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,8 +161,10 @@ class SHostWnd : public IWindowHost {
   void OnSize(os::SIZE size);
   void OnTimer(std::uintptr_t id);
   void Paint();
-  // Puts `area` of the picture on the window.
-  void Present(const os::RECT& area);
+  // Puts what the server lost of the window back from the picture.
+  void OnExposed();
+  // Puts `areas` of the picture on the window, and nothing else.
+  void Present(std::span<const os::RECT> areas);
   void SchedulePaint();
   void FitToContent();
   void OnDestroyed();

@@ -80,6 +80,20 @@ TEST(AlphaShapeTest, ARepaintReadsOnlyItsAreaAndSaysWhetherTheShapeChanged) {
   EXPECT_EQ(shape.Rectangles().size(), 3u);
 }
 
+TEST(AlphaShapeTest, APartOfThePictureGivesWhatShowsThereOrWhatDoesNot) {
+  const Picture picture({
+      "##..##",
+      "##..##",
+      "......",
+  });
+  AlphaShape shape;
+  shape.Update(picture.Bytes(), picture.Stride(), picture.size, Whole(picture));
+  const RECT part{1, 1, 5, 3};
+  EXPECT_EQ(shape.Rectangles(part), (std::vector<RECT>{{1, 1, 2, 2}, {4, 1, 5, 2}}));
+  EXPECT_EQ(shape.Rectangles(part, AlphaShape::Pixels::kHidden), (std::vector<RECT>{{2, 1, 4, 2}, {1, 2, 5, 3}}));
+  EXPECT_TRUE(shape.Rectangles({4, 2, 9, 9}).empty()) << "clipped to the picture";
+}
+
 TEST(AlphaShapeTest, AnEmptyOrTransparentPictureShowsNothing) {
   const Picture clear({"....", "...."});
   AlphaShape shape;

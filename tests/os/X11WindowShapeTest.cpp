@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -183,6 +184,25 @@ TEST_F(X11WindowShapeTest, WithoutACompositorATranslucentWindowIsCutToWhatItDraw
   (void)window;
   XDestroyWindow(probe_, below);
   XSync(probe_, False);
+}
+
+// A repaint of part of the window changes the cut in that part alone.
+TEST_F(X11WindowShapeTest, APartialRepaintChangesTheCutOnlyWhereItPainted) {
+  MakeShownWindow({.popup = true, .translucent = true});
+  ASSERT_TRUE(HasShape({kOpaque}));
+  const auto fill = [this](const RECT& rect, std::uint32_t pixel) {
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      std::fill_n(picture_.begin() + y * kSize.cx + rect.left, rect.Width(), pixel);
+    }
+  };
+  const RECT repainted{50, 40, kSize.cx, kSize.cy};
+  fill({60, 45, 80, 55}, 0xFF3060A0);
+  Paint(repainted);
+  EXPECT_TRUE(HasShape({kOpaque, {60, 45, 80, 55}})) << "grown";
+  fill({60, 45, 80, 55}, 0);
+  fill({65, 45, 70, 55}, 0xFF3060A0);
+  Paint(repainted);
+  EXPECT_TRUE(HasShape({kOpaque, {65, 45, 70, 55}})) << "shrunk";
 }
 
 TEST_F(X11WindowShapeTest, ACompositorComingAndGoingMakesTheWindowWholeAndCutsItAgain) {

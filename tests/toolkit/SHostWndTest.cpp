@@ -5,12 +5,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "SHostDialog.h"
 #include "ToolkitEnvironment.h"
 #include "WindowApi.h"
+#include "WindowPixels.h"
 
 namespace toolkit {
 namespace {
@@ -245,6 +247,94 @@ TEST_F(SHostWndTest, TheWindowOffersItsIconInTwoSizes) {
   EXPECT_LT(centre & 0xFF, 0x40u);
   XFree(data);
   XCloseDisplay(probe);
+}
+
+// Two count-downs far apart on an opaque window, shown and on the screen.
+class SHostWndPaintTest : public SHostWndTest {
+ protected:
+  static constexpr std::uint32_t kBackground = 0x102030;
+  static constexpr std::uint32_t kMarker = 0xFF00FF;
+
+  void SetUp() override {
+    SHostWndTest::SetUp();
+    host_ = std::make_unique<SHostWnd>("LAYOUT:two_countdowns");
+    pugi::xml_document document;
+    document.load_string(
+        "<soui name=\"two_countdowns\" width=\"300\" height=\"60\">"
+        "<root name=\"wnd\" background=\"#102030\">"
+        "<text name=\"left\" x=\"10\" y=\"10\" width=\"80\" height=\"30\" color=\"#FFFFFF\">00:00:01</text>"
+        "<text name=\"right\" x=\"200\" y=\"10\" width=\"80\" height=\"30\" color=\"#FFFFFF\">00:00:02</text>"
+        "</root></soui>");
+    ASSERT_TRUE(host_->InitFromXml(document.document_element()));
+    ASSERT_NE(host_->Create(0, 0, 0, 100, 100, 0, 0), 0u);
+    host_->ShowWindow(os::SW_SHOW);
+    ASSERT_TRUE(environment_->PumpUntil([&] { return host_->IsWindowVisible() && PixelIs(2, 2, kBackground); }));
+  }
+
+  // Handles every exposure the server has reported so far (the window
+  // manager's, after mapping), so none puts the picture back over a marker.
+  void Settle() {
+    _XDisplay* connection = environment_->App().Display().Connection();
+    XSync(connection, False);
+    environment_->App().Display().Flush();  // drains what the round trip queued
+    ASSERT_TRUE(environment_->PumpUntil([&] { return XEventsQueued(connection, QueuedAlready) == 0; }));
+    bool isHandled = false;
+    ASSERT_TRUE(os::PostTask(host_->Handle(), [&] { isHandled = true; }));
+    ASSERT_TRUE(environment_->PumpUntil([&] { return isHandled; }));
+  }
+
+  bool PixelIs(int x, int y, std::uint32_t color) const {
+    return testing_support::ReadWindowPixel(host_->Handle(), x, y) == color;
+  }
+
+  // Paints the marker straight onto the window, past the toolkit.
+  void MarkWholeWindow() const {
+    Display* probe = XOpenDisplay(environment_->Display().c_str());
+    ASSERT_NE(probe, nullptr);
+    const auto window = static_cast<::Window>(host_->Handle());
+    GC gc = XCreateGC(probe, window, 0, nullptr);
+    XSetForeground(probe, gc, kMarker);
+    XFillRectangle(probe, window, gc, 0, 0, 300, 60);
+    XFreeGC(probe, gc);
+    XSync(probe, False);
+    XCloseDisplay(probe);
+  }
+};
+
+// What a turn's text changes repaint and put on the window: each changed
+// text's area, and nothing beside or between them.
+TEST_F(SHostWndPaintTest, ChangedTextsAloneArePaintedAndPutOnTheWindow) {
+  struct Case {
+    std::vector<const char*> changed;
+    std::vector<os::POINT> repainted;
+    std::vector<os::POINT> kept;
+  };
+  const Case cases[] = {
+      {{"left"}, {{12, 12}}, {{95, 25}, {150, 25}, {202, 12}, {150, 50}}},
+      {{"left", "right"}, {{12, 12}, {202, 12}}, {{95, 25}, {150, 25}, {285, 25}, {150, 50}}},
+  };
+  std::wstring text = L"00:00:10";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.changed.size());
+    Settle();
+    MarkWholeWindow();
+    text[7] = static_cast<wchar_t>(text[7] + 1);
+    for (const char* name : c.changed) {
+      host_->FindChildByName(name)->SetWindowText(text);
+    }
+    ASSERT_TRUE(environment_->PumpUntil([&] {
+      return !host_->Canvas().IsDirty() &&
+             std::all_of(c.repainted.begin(), c.repainted.end(), [&](os::POINT p) { return PixelIs(p.x, p.y, kBackground); });
+    }));
+    for (const os::POINT point : c.kept) {
+      EXPECT_TRUE(PixelIs(point.x, point.y, kMarker)) << point.x << "," << point.y;
+    }
+  }
+}
+
+TEST_F(SHostWndPaintTest, AGrownWindowIsPaintedWhole) {
+  ASSERT_TRUE(host_->SetWindowSize({420, 90}));
+  EXPECT_TRUE(environment_->PumpUntil([&] { return PixelIs(410, 80, kBackground) && PixelIs(2, 2, kBackground); }));
 }
 
 TEST_F(SHostWndTest, AMissingLayoutMakesNoWindow) {

@@ -1,0 +1,146 @@
+// Parts of a picture put on a 32-bit window through shared memory and
+// through requests: the same pixels either way, only the parts asked for,
+// and pictures larger than any put before.
+#include "X11ImageUpload.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "XvfbServer.h"
+
+namespace os {
+namespace {
+
+using Transport = X11ImageUpload::Transport;
+
+constexpr SIZE kSize{120, 80};
+constexpr SIZE kLargerSize{300, 140};
+
+// A picture whose every pixel differs from its neighbours and from the same
+// pixel of a picture with another seed.
+std::vector<std::uint32_t> Picture(SIZE size, std::uint32_t seed) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < size.cy; ++y) {
+    for (int x = 0; x < size.cx; ++x) {
+      pixels.push_back(0xFF000000u | ((static_cast<std::uint32_t>(x) * 7 + seed) & 0xFF) << 16 |
+                       ((static_cast<std::uint32_t>(y) * 5 + seed) & 0xFF) << 8 | (seed & 0xFF));
+    }
+  }
+  return pixels;
+}
+
+class X11ImageUploadTest : public ::testing::TestWithParam<Transport> {
+ protected:
+  static void SetUpTestSuite() { server_ = new testing_support::XvfbServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(server_->IsRunning());
+    connection_ = XOpenDisplay(server_->Display().c_str());
+    ASSERT_NE(connection_, nullptr);
+    XVisualInfo visual{};
+    ASSERT_NE(XMatchVisualInfo(connection_, DefaultScreen(connection_), 32, TrueColor, &visual), 0);
+    XSetWindowAttributes attributes{};
+    attributes.colormap = XCreateColormap(connection_, DefaultRootWindow(connection_), visual.visual, AllocNone);
+    window_ = XCreateWindow(connection_, DefaultRootWindow(connection_), 0, 0, kSize.cx, kSize.cy, 0, 32,
+                            InputOutput, visual.visual, CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+    XMapWindow(connection_, window_);
+    gc_ = XCreateGC(connection_, window_, 0, nullptr);
+    upload_ = std::make_unique<X11ImageUpload>(connection_, window_, gc_, 32, GetParam());
+  }
+
+  void TearDown() override {
+    upload_.reset();
+    if (connection_ != nullptr) {
+      XFreeGC(connection_, gc_);
+      XCloseDisplay(connection_);
+    }
+  }
+
+  void Put(const std::vector<std::uint32_t>& picture, SIZE size, const std::vector<RECT>& areas) {
+    upload_->Put(reinterpret_cast<const unsigned char*>(picture.data()), size.cx * 4, areas);
+  }
+
+  // What the server holds of the window now, row by row.
+  std::vector<std::uint32_t> Shown(SIZE size) {
+    XSync(connection_, False);
+    std::vector<std::uint32_t> pixels;
+    XImage* image = XGetImage(connection_, window_, 0, 0, static_cast<unsigned int>(size.cx),
+                              static_cast<unsigned int>(size.cy), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+      return pixels;
+    }
+    for (int y = 0; y < size.cy; ++y) {
+      for (int x = 0; x < size.cx; ++x) {
+        pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+      }
+    }
+    XDestroyImage(image);
+    return pixels;
+  }
+
+  static testing_support::XvfbServer* server_;
+  Display* connection_ = nullptr;
+  Window window_ = 0;
+  GC gc_ = nullptr;
+  std::unique_ptr<X11ImageUpload> upload_;
+};
+
+testing_support::XvfbServer* X11ImageUploadTest::server_ = nullptr;
+
+TEST_P(X11ImageUploadTest, OnlyTheAreasAskedForChange) {
+  const std::vector<std::uint32_t> before = Picture(kSize, 1);
+  const std::vector<std::uint32_t> after = Picture(kSize, 2);
+  const std::vector<RECT> changed{{5, 6, 30, 20}, {70, 40, 119, 79}};
+  Put(before, kSize, {{0, 0, kSize.cx, kSize.cy}});
+  Put(after, kSize, changed);
+
+  std::vector<std::uint32_t> expected = before;
+  for (const RECT& area : changed) {
+    for (int y = area.top; y < area.bottom; ++y) {
+      for (int x = area.left; x < area.right; ++x) {
+        expected[static_cast<std::size_t>(y * kSize.cx + x)] = after[static_cast<std::size_t>(y * kSize.cx + x)];
+      }
+    }
+  }
+  EXPECT_EQ(Shown(kSize), expected);
+}
+
+TEST_P(X11ImageUploadTest, PutsOfOneAreaInARowEndWithTheLast) {
+  const RECT whole{0, 0, kSize.cx, kSize.cy};
+  for (const std::uint32_t seed : {3u, 4u, 5u}) {
+    Put(Picture(kSize, seed), kSize, {whole});
+  }
+  EXPECT_EQ(Shown(kSize), Picture(kSize, 5));
+}
+
+TEST_P(X11ImageUploadTest, AGrownWindowTakesItsLargerPicture) {
+  Put(Picture(kSize, 6), kSize, {{0, 0, kSize.cx, kSize.cy}});
+  XResizeWindow(connection_, window_, kLargerSize.cx, kLargerSize.cy);
+  const std::vector<std::uint32_t> larger = Picture(kLargerSize, 7);
+  Put(larger, kLargerSize, {{0, 0, kLargerSize.cx, kLargerSize.cy}});
+  EXPECT_EQ(Shown(kLargerSize), larger);
+}
+
+TEST_P(X11ImageUploadTest, SharedMemoryIsUsedWhereAskedForAndOffered) {
+  Put(Picture(kSize, 8), kSize, {{0, 0, 10, 10}});
+  EXPECT_EQ(upload_->UsesSharedMemory(), GetParam() == Transport::kSharedMemoryWhereOffered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, X11ImageUploadTest,
+                         ::testing::Values(Transport::kSharedMemoryWhereOffered, Transport::kRequests),
+                         [](const ::testing::TestParamInfo<Transport>& info) {
+                           return std::string(info.param == Transport::kRequests ? "Requests" : "SharedMemory");
+                         });
+
+}  // namespace
+}  // namespace os
