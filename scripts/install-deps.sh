@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsqlite3-dev
   libx11-dev libxrandr-dev libxext-dev libxfixes-dev xvfb openbox i3-wm xdotool xclip x11-utils trayer xcompmgr tk
-  libcairo2-dev libpango1.0-dev librsvg2-dev libpugixml-dev fontconfig fonts-wqy-microhei
+  libcairo2-dev libpango1.0-dev libpugixml-dev fontconfig fonts-wqy-microhei
   chromium-headless-shell
   libnss3-tools
   # Reminders (libnotify); their tests run dunst on a private bus and read it back
@@ -17,6 +17,7 @@ packages=(
   locales uim-xim uim-pinyin
   # The English message catalogue is compiled at build time.
   gettext
+  # The SVG art and icons are rendered to PNG at build time (rsvg-convert).
   librsvg2-bin desktop-file-utils dpkg-dev file lintian
 )
 

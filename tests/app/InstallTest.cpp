@@ -272,9 +272,11 @@ TEST_F(InstallTest, DebianPackageNamesItsLibrariesAndBrowserAndPassesLintian) {
 
   const RunResult fields = RunToEnd({"dpkg-deb", "--field", package.string(), "Depends", "Recommends"}, temp_);
   EXPECT_EQ(fields.status, 0);
-  for (const char* dependency : {"libcurl4", "libcairo2", "libx11-6", "librsvg2-2", "libsqlite3-0", "libssl3"}) {
+  for (const char* dependency : {"libcurl4", "libcairo2", "libx11-6", "libsqlite3-0", "libssl3"}) {
     EXPECT_NE(fields.output.find(dependency), std::string::npos) << fields.output;
   }
+  // The art is drawn when the program is built, not when it runs.
+  EXPECT_EQ(fields.output.find("librsvg"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Recommends: chromium-headless-shell"), std::string::npos) << fields.output;
 
   const RunResult lint = RunToEnd({"lintian", package.string()}, temp_);
