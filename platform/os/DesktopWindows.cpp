@@ -384,24 +384,35 @@ std::optional<DesktopWindows::ClientArea> DesktopWindows::ReadClientArea(HWND hw
   if (!window) {
     return std::nullopt;
   }
+  // Two round trips: the window's size and its place on the root.
   X11ErrorTrap trap(display_);
-  XWindowAttributes attributes;
+  ::Window root = None;
+  ::Window child = None;
   int x = 0;
   int y = 0;
-  ::Window child = None;
-  if (XGetWindowAttributes(display_, *window, &attributes) == 0 ||
+  unsigned int width = 0;
+  unsigned int height = 0;
+  unsigned int border = 0;
+  unsigned int depth = 0;
+  if (XGetGeometry(display_, *window, &root, &x, &y, &width, &height, &border, &depth) == 0 ||
       XTranslateCoordinates(display_, *window, root_, 0, 0, &x, &y, &child) == 0) {
     return std::nullopt;
   }
-  return ClientArea{{x, y, x + attributes.width, y + attributes.height}, attributes.border_width};
+  return ClientArea{{x, y, x + static_cast<int>(width), y + static_cast<int>(height)}, static_cast<int>(border)};
+}
+
+bool DesktopWindows::GetWindowAndClientRect(HWND hwnd, RECT& window, RECT& client) {
+  const std::optional<ClientArea> area = ReadClientArea(hwnd);
+  if (area) {
+    window = FrameOf(static_cast<::Window>(hwnd), *area);
+    client = {0, 0, area->rect.Width(), area->rect.Height()};
+  }
+  return area.has_value();
 }
 
 bool DesktopWindows::GetWindowRect(HWND hwnd, RECT& rect) {
-  const std::optional<ClientArea> client = ReadClientArea(hwnd);
-  if (client) {
-    rect = FrameOf(static_cast<::Window>(hwnd), *client);
-  }
-  return client.has_value();
+  RECT client;
+  return GetWindowAndClientRect(hwnd, rect, client);
 }
 
 RECT DesktopWindows::FrameOf(::Window window, const ClientArea& client) {

@@ -386,7 +386,7 @@ void EmberwatchMainDlg::FollowGameWindow() {
   os::RECT window;
   os::RECT client;
   const os::HWND game = gameWindow_;
-  if (game != 0 && desktop_->GetWindowRect(game, window) && desktop_->GetClientRect(game, client)) {
+  if (game != 0 && desktop_->GetWindowAndClientRect(game, window, client)) {
     PlaceOnGame(window, client);
   }
 }
