@@ -350,7 +350,6 @@ void X11Window::ApplyShape(const RECT& area) {
   // longer shows is taken away, so no pixel that stays is ever uncovered.
   CombineShape(shape_.Rectangles(area, AlphaShape::Pixels::kShown), ShapeUnion);
   CombineShape(shape_.Rectangles(area, AlphaShape::Pixels::kHidden), ShapeSubtract);
-  display_.Flush();
 }
 
 void X11Window::CombineShape(const std::vector<RECT>& rects, int operation) {

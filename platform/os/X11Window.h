@@ -108,8 +108,9 @@ class X11Window {
   // this is then cut to the pixels of its picture that show (AlphaShape),
   // for drawing and for the pointer alike, so clicks beside them reach the
   // window below. Call with the painted `areas` of the picture (of `size`,
-  // `stride` bytes per row) before putting them on the window; the first
-  // call reads the whole picture. With a compositor, and for opaque
+  // `stride` bytes per row) before putting them on the window, which sends
+  // the changed cut with them; the first call reads the whole picture and
+  // sends its cut at once. With a compositor, and for opaque
   // windows, the window stays whole.
   void UpdateShape(const unsigned char* pixels, int stride, SIZE size, std::span<const RECT> areas);
   void UpdateShape(const unsigned char* pixels, int stride, SIZE size, const RECT& area) {
