@@ -348,8 +348,9 @@ void EmberwatchMainDlg::OnWindowList(const GameWindowScan& scan) {
       Manager().ReportDaily("web_diablo4_tools_show", "web_diablo4_tools_show");
       desktop_->SetForegroundWindow(game);
     }
-    const os::RECT& client = scan.state.clientArea;
-    PlaceOnGame(scan.state.windowRect, {0, 0, client.Width(), client.Height()});
+    // Read afresh: the game may have moved since the scan, and the bar
+    // already followed it there.
+    FollowGameWindow();
   }
   if (IsWindowVisible() != isShown) {
     ShowWindow(isShown ? os::SW_SHOWNOACTIVATE : os::SW_HIDE);
