@@ -54,7 +54,7 @@ struct X11ImageUpload::Segment {
 X11ImageUpload::X11ImageUpload(_XDisplay* connection, unsigned long window, _XGC* gc, int depth, Transport transport)
     : connection_(connection), window_(window), gc_(gc), depth_(depth), transport_(transport) {}
 
-X11ImageUpload::~X11ImageUpload() { ReleaseSegment(); }
+X11ImageUpload::~X11ImageUpload() { Release(); }
 
 void X11ImageUpload::Put(const unsigned char* pixels, int stride, std::span<const RECT> areas) {
   for (const RECT& area : areas) {
@@ -101,7 +101,7 @@ bool X11ImageUpload::EnsureSegment(SIZE extent) {
   if (segment_) {
     // The window grew: one segment for the larger picture.
     extent = {std::max(extent.cx, segment_->extent.cx), std::max(extent.cy, segment_->extent.cy)};
-    ReleaseSegment();
+    Release();
   }
   auto segment = std::make_unique<Segment>();
   segment->extent = extent;
@@ -135,7 +135,7 @@ bool X11ImageUpload::EnsureSegment(SIZE extent) {
   return false;
 }
 
-void X11ImageUpload::ReleaseSegment() {
+void X11ImageUpload::Release() {
   if (!segment_) {
     return;
   }

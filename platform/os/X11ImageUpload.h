@@ -42,6 +42,9 @@ class X11ImageUpload {
   void Put(const unsigned char* pixels, int stride, std::span<const RECT> areas);
   // Whether puts go through a shared segment (decided at the first put).
   bool UsesSharedMemory() const { return transport_ == Transport::kSharedMemoryWhereOffered; }
+  // Gives the segment back (a hidden window needs none); the next put
+  // makes a new one.
+  void Release();
 
  private:
   struct Segment;
@@ -56,7 +59,6 @@ class X11ImageUpload {
   // A segment holding pictures of at least `extent`; false (and requests
   // from now on) when none can be made or attached.
   bool EnsureSegment(SIZE extent);
-  void ReleaseSegment();
   // Waits for the server when a pending put reads from `area`.
   void WaitUntilRead(const RECT& area);
 

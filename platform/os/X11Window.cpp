@@ -215,6 +215,7 @@ void X11Window::Show(int command) {
   switch (command) {
     case SW_HIDE:
       XWithdrawWindow(connection_, window_, DefaultScreen(connection_));
+      upload_->Release();
       break;
     case SW_MINIMIZE:
       XIconifyWindow(connection_, window_, DefaultScreen(connection_));

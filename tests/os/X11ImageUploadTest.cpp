@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedSegments.h"
 #include "XvfbServer.h"
 
 namespace os {
@@ -134,6 +135,16 @@ TEST_P(X11ImageUploadTest, AGrownWindowTakesItsLargerPicture) {
 TEST_P(X11ImageUploadTest, SharedMemoryIsUsedWhereAskedForAndOffered) {
   Put(Picture(kSize, 8), kSize, {{0, 0, 10, 10}});
   EXPECT_EQ(upload_->UsesSharedMemory(), GetParam() == Transport::kSharedMemoryWhereOffered);
+}
+
+TEST_P(X11ImageUploadTest, AReleasedUploadGivesItsSegmentBackAndPutsAgain) {
+  const int before = testing_support::AttachedSharedSegments();
+  Put(Picture(kSize, 9), kSize, {{0, 0, kSize.cx, kSize.cy}});
+  EXPECT_EQ(testing_support::AttachedSharedSegments(), before + (upload_->UsesSharedMemory() ? 1 : 0));
+  upload_->Release();
+  EXPECT_EQ(testing_support::AttachedSharedSegments(), before);
+  Put(Picture(kSize, 10), kSize, {{0, 0, kSize.cx, kSize.cy}});
+  EXPECT_EQ(Shown(kSize), Picture(kSize, 10));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, X11ImageUploadTest,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "InputMethod.h"
 #include "MessageLoop.h"
 #include "PumpUntil.h"
+#include "SharedSegments.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 #include "WindowApi.h"
@@ -139,9 +141,15 @@ TEST_F(X11WindowTest, ShowMoveAndHideFollowTheServer) {
   EXPECT_EQ(window.ClientRect(), (RECT{0, 0, 140, 40}));
   EXPECT_FALSE(HasReceived(WM_MOVING));
 
+  // A hidden window holds no shared memory for its pictures.
+  const int segments = testing_support::AttachedSharedSegments();
+  const std::vector<std::uint32_t> picture(140 * 40, 0xFF204080);
+  window.PutImage(reinterpret_cast<const unsigned char*>(picture.data()), 140 * 4, RECT{0, 0, 140, 40});
+  EXPECT_EQ(testing_support::AttachedSharedSegments(), segments + 1);
   EXPECT_TRUE(ShowWindow(window.Handle(), SW_HIDE));
   ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(window.Handle()); }));
   EXPECT_EQ(Only({WM_SHOWWINDOW}).back().wParam, 0u);
+  EXPECT_EQ(testing_support::AttachedSharedSegments(), segments);
 }
 
 TEST_F(X11WindowTest, MinimiseAndRestore) {
