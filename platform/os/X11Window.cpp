@@ -300,6 +300,11 @@ void X11Window::SetIcons(const std::vector<IconPicture>& icons) {
 }
 
 void X11Window::PutImage(const unsigned char* pixels, int stride, std::span<const RECT> areas) {
+  // The server keeps nothing drawn on an unmapped window: its mapping
+  // exposes it, and the exposure is answered from the picture.
+  if (!isMapped_) {
+    return;
+  }
   lastPut_.assign(areas.begin(), areas.end());
   lastPutRequest_ = NextRequest(connection_);
   upload_->Put(pixels, stride, areas);

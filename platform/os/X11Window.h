@@ -97,7 +97,8 @@ class X11Window {
   void SetIcons(const std::vector<IconPicture>& icons);
   // Copies `areas` of a premultiplied 32-bit ARGB picture the size of the
   // window (`stride` bytes per row) onto the window, and only those: through
-  // shared memory where the server offers it, in requests otherwise.
+  // shared memory where the server offers it, in requests otherwise; not
+  // at all while the window is not mapped (see TakeExposedArea).
   void PutImage(const unsigned char* pixels, int stride, std::span<const RECT> areas);
   void PutImage(const unsigned char* pixels, int stride, const RECT& area) { PutImage(pixels, stride, {&area, 1}); }
   // The part of the window exposed since the last call (the bounding box of

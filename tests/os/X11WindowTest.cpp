@@ -144,12 +144,17 @@ TEST_F(X11WindowTest, ShowMoveAndHideFollowTheServer) {
   // A hidden window holds no shared memory for its pictures.
   const int segments = testing_support::AttachedSharedSegments();
   const std::vector<std::uint32_t> picture(140 * 40, 0xFF204080);
-  window.PutImage(reinterpret_cast<const unsigned char*>(picture.data()), 140 * 4, RECT{0, 0, 140, 40});
+  const auto put = [&] {
+    window.PutImage(reinterpret_cast<const unsigned char*>(picture.data()), 140 * 4, RECT{0, 0, 140, 40});
+  };
+  put();
   EXPECT_EQ(testing_support::AttachedSharedSegments(), segments + 1);
   EXPECT_TRUE(ShowWindow(window.Handle(), SW_HIDE));
   ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(window.Handle()); }));
   EXPECT_EQ(Only({WM_SHOWWINDOW}).back().wParam, 0u);
   EXPECT_EQ(testing_support::AttachedSharedSegments(), segments);
+  put();
+  EXPECT_EQ(testing_support::AttachedSharedSegments(), segments) << "nothing is put on a hidden window";
 }
 
 TEST_F(X11WindowTest, MinimiseAndRestore) {
