@@ -266,7 +266,9 @@ TEST_F(BrowserDialogTest, EachPageKindOpensAtItsNormalSizeAndEnlargesToItsOwn) {
     EXPECT_TRUE(HasSize(c.normal));
     EXPECT_TRUE(Named("btn_max").IsVisible());
     EXPECT_FALSE(Named("btn_min").IsVisible());
+    // Enlarged first: otherwise the size from before would already pass.
     Named("btn_max").FireCommand();
+    EXPECT_TRUE(HasSize(c.enlarged));
     Named("btn_min").FireCommand();
     EXPECT_TRUE(HasSize(c.normal));
     dialog_->ClosePage();
