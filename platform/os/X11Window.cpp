@@ -338,27 +338,44 @@ void X11Window::UpdateShape(const unsigned char* pixels, int stride, SIZE size, 
   if (!NeedsShape()) {
     return;
   }
+  const bool isWhole = shape_.Size() != size;  // the first read, or a new size: the whole picture
+  std::vector<RECT> changed;
   for (const RECT& area : areas) {
-    const bool isWhole = shape_.Size() != size;  // the first read, or a new size: the whole picture
     if (shape_.Update(pixels, stride, size, area)) {
-      isWhole ? ApplyShape() : ApplyShape(area);
+      changed.push_back(area);
     }
+  }
+  if (isWhole && !changed.empty()) {
+    ApplyShape();
+  } else if (!changed.empty()) {
+    ApplyShape(changed);
   }
 }
 
 void X11Window::ApplyShape() {
-  CombineShape(shape_.Rectangles(), ShapeSet);
+  CombineShape(shape_.Rectangles(), ShapeSet, YXBanded);
   display_.Flush();
 }
 
-void X11Window::ApplyShape(const RECT& area) {
-  // Only `area` changed: what shows there now is added before what no
+void X11Window::ApplyShape(const std::vector<RECT>& areas) {
+  // Only `areas` changed: what shows there now is added before what no
   // longer shows is taken away, so no pixel that stays is ever uncovered.
-  CombineShape(shape_.Rectangles(area, AlphaShape::Pixels::kShown), ShapeUnion);
-  CombineShape(shape_.Rectangles(area, AlphaShape::Pixels::kHidden), ShapeSubtract);
+  // One request each, as every change of the cut makes the server work out
+  // again what shows of the windows below.
+  std::vector<RECT> shown;
+  std::vector<RECT> hidden;
+  for (const RECT& area : areas) {
+    const std::vector<RECT> shownHere = shape_.Rectangles(area, AlphaShape::Pixels::kShown);
+    const std::vector<RECT> hiddenHere = shape_.Rectangles(area, AlphaShape::Pixels::kHidden);
+    shown.insert(shown.end(), shownHere.begin(), shownHere.end());
+    hidden.insert(hidden.end(), hiddenHere.begin(), hiddenHere.end());
+  }
+  // Bands of several areas may interleave: the server sorts them.
+  CombineShape(shown, ShapeUnion, Unsorted);
+  CombineShape(hidden, ShapeSubtract, Unsorted);
 }
 
-void X11Window::CombineShape(const std::vector<RECT>& rects, int operation) {
+void X11Window::CombineShape(const std::vector<RECT>& rects, int operation, int ordering) {
   std::vector<XRectangle> rectangles;
   for (const RECT& rect : rects) {
     rectangles.push_back({static_cast<short>(rect.left), static_cast<short>(rect.top),
@@ -366,7 +383,7 @@ void X11Window::CombineShape(const std::vector<RECT>& rects, int operation) {
   }
   for (const int kind : {ShapeBounding, ShapeInput}) {
     XShapeCombineRectangles(connection_, window_, kind, 0, 0, rectangles.data(), static_cast<int>(rectangles.size()),
-                            operation, YXBanded);
+                            operation, ordering);
   }
 }
 

@@ -152,12 +152,13 @@ class X11Window {
   // program moves the window.
   void SetSizeHints(const RECT& rect);
   bool NeedsShape() const;
-  // Cuts the window to the whole of shape_, or changes only its part in `area`.
+  // Cuts the window to the whole of shape_, or changes only its parts in `areas`.
   void ApplyShape();
-  void ApplyShape(const RECT& area);
+  void ApplyShape(const std::vector<RECT>& areas);
   // One Shape request (`operation` is ShapeSet, ShapeUnion...) of `rects`
-  // for both the drawing and the pointer; not flushed.
-  void CombineShape(const std::vector<RECT>& rects, int operation);
+  // in `ordering` (YXBanded, Unsorted) for both the drawing and the
+  // pointer; not flushed.
+  void CombineShape(const std::vector<RECT>& rects, int operation, int ordering);
   void SetAtoms(const char* property, const std::vector<XAtom>& values);
   void SetClass(std::string_view className);
   // Brings the UI thread's keyboard state in line with an event's modifiers.

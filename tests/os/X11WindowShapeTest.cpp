@@ -203,6 +203,16 @@ TEST_F(X11WindowShapeTest, APartialRepaintChangesTheCutOnlyWhereItPainted) {
   fill({65, 45, 70, 55}, 0xFF3060A0);
   Paint(repainted);
   EXPECT_TRUE(HasShape({kOpaque, {65, 45, 70, 55}})) << "shrunk";
+
+  // Two areas of one repaint side by side: their bands interleave.
+  fill({20, 45, 30, 55}, 0xFF3060A0);
+  fill({65, 45, 70, 55}, 0);
+  fill({75, 45, 85, 55}, 0xFF3060A0);
+  const std::vector<RECT> both{repainted, {0, 40, 50, kSize.cy}};
+  const auto* pixels = reinterpret_cast<const unsigned char*>(picture_.data());
+  window_->UpdateShape(pixels, kSize.cx * 4, kSize, both);
+  window_->PutImage(pixels, kSize.cx * 4, both);
+  EXPECT_TRUE(HasShape({kOpaque, {20, 45, 30, 55}, {75, 45, 85, 55}})) << "two areas at once";
 }
 
 TEST_F(X11WindowShapeTest, ACompositorComingAndGoingMakesTheWindowWholeAndCutsItAgain) {
