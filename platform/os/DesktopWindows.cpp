@@ -23,8 +23,6 @@ constexpr long kMaxPropertyLongs = 65536;
 constexpr unsigned long kMaxFrameExtent = 4096;
 constexpr long kActiveWindowSourcePager = 2;
 constexpr unsigned long kIconicState = 3;  // ICCCM WM_STATE
-// Frames nest a few windows deep at most; a longer chain is not followed.
-constexpr std::size_t kMaxAncestors = 8;
 constexpr unsigned kDoubleClickTimeMs = 500;
 constexpr int kDoubleClickSizePx = 4;
 
@@ -258,7 +256,7 @@ std::optional<DesktopWindows::WindowState> DesktopWindows::WatchWindowState(HWND
   {
     X11ErrorTrap trap(display_);
     XSelectInput(display_, *window, StructureNotifyMask | PropertyChangeMask);
-    kept.ancestors = Ancestors(*window);
+    kept.ancestors = AncestorsOf(display_, *window).value_or(std::vector<XId>{});
     for (const XId ancestor : kept.ancestors) {
       XSelectInput(display_, ancestor, StructureNotifyMask);
     }
@@ -269,27 +267,6 @@ std::optional<DesktopWindows::WindowState> DesktopWindows::WatchWindowState(HWND
     states_.emplace(hwnd, std::move(kept));
   }
   return state;
-}
-
-std::vector<DesktopWindows::XId> DesktopWindows::Ancestors(XId window) {
-  std::vector<XId> ancestors;
-  X11ErrorTrap trap(display_);
-  for (XId child = window; ancestors.size() < kMaxAncestors;) {
-    ::Window rootReturn = None;
-    ::Window parent = None;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display_, child, &rootReturn, &parent, &children, &count) == 0) {
-      break;
-    }
-    XFree(children);
-    if (parent == None || parent == root_) {
-      break;
-    }
-    ancestors.push_back(parent);
-    child = parent;
-  }
-  return ancestors;
 }
 
 void DesktopWindows::TakeNotices() {
@@ -379,30 +356,13 @@ bool DesktopWindows::IsIconic(HWND hwnd) {
   return wmState && !wmState->empty() && wmState->front() == kIconicState;
 }
 
-std::optional<DesktopWindows::ClientArea> DesktopWindows::ReadClientArea(HWND hwnd) {
+std::optional<RootPlacement> DesktopWindows::ReadClientArea(HWND hwnd) {
   const auto window = ToX11Id(hwnd);
-  if (!window) {
-    return std::nullopt;
-  }
-  // Two round trips: the window's size and its place on the root.
-  X11ErrorTrap trap(display_);
-  ::Window root = None;
-  ::Window child = None;
-  int x = 0;
-  int y = 0;
-  unsigned int width = 0;
-  unsigned int height = 0;
-  unsigned int border = 0;
-  unsigned int depth = 0;
-  if (XGetGeometry(display_, *window, &root, &x, &y, &width, &height, &border, &depth) == 0 ||
-      XTranslateCoordinates(display_, *window, root_, 0, 0, &x, &y, &child) == 0) {
-    return std::nullopt;
-  }
-  return ClientArea{{x, y, x + static_cast<int>(width), y + static_cast<int>(height)}, static_cast<int>(border)};
+  return window ? PlacementOf(display_, *window) : std::nullopt;
 }
 
 bool DesktopWindows::GetWindowAndClientRect(HWND hwnd, RECT& window, RECT& client) {
-  const std::optional<ClientArea> area = ReadClientArea(hwnd);
+  const std::optional<RootPlacement> area = ReadClientArea(hwnd);
   if (area) {
     window = FrameOf(static_cast<::Window>(hwnd), *area);
     client = {0, 0, area->rect.Width(), area->rect.Height()};
@@ -415,7 +375,7 @@ bool DesktopWindows::GetWindowRect(HWND hwnd, RECT& rect) {
   return GetWindowAndClientRect(hwnd, rect, client);
 }
 
-RECT DesktopWindows::FrameOf(::Window window, const ClientArea& client) {
+RECT DesktopWindows::FrameOf(::Window window, const RootPlacement& client) {
   // left, right, top, bottom
   auto extents = ReadLongs(window, atoms_->frameExtents, XA_CARDINAL).value_or(std::vector<unsigned long>{});
   extents.resize(4, 0);
@@ -442,7 +402,7 @@ std::optional<DesktopWindows::WindowState> DesktopWindows::GetWindowState(HWND h
       return std::nullopt;
     }
   }
-  const ClientArea client{{x, y, x + attributes.width, y + attributes.height}, attributes.border_width};
+  const RootPlacement client{{x, y, x + attributes.width, y + attributes.height}, attributes.border_width};
   WindowState state;
   state.windowRect = FrameOf(*window, client);
   state.clientArea = client.rect;
@@ -453,7 +413,7 @@ std::optional<DesktopWindows::WindowState> DesktopWindows::GetWindowState(HWND h
 }
 
 bool DesktopWindows::GetClientRect(HWND hwnd, RECT& rect) {
-  const std::optional<ClientArea> client = ReadClientArea(hwnd);
+  const std::optional<RootPlacement> client = ReadClientArea(hwnd);
   if (client) {
     rect = {0, 0, client->rect.Width(), client->rect.Height()};
   }
@@ -461,7 +421,7 @@ bool DesktopWindows::GetClientRect(HWND hwnd, RECT& rect) {
 }
 
 bool DesktopWindows::ClientToScreen(HWND hwnd, POINT& point) {
-  const std::optional<ClientArea> client = ReadClientArea(hwnd);
+  const std::optional<RootPlacement> client = ReadClientArea(hwnd);
   if (client) {
     point = {point.x + client->rect.left, point.y + client->rect.top};
   }

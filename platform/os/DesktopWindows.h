@@ -8,6 +8,7 @@
 
 #include "Geometry.h"
 #include "WindowTypes.h"
+#include "X11WindowTree.h"
 
 struct _XDisplay;  // Xlib's Display; its header's macros stay out of ours
 union _XEvent;
@@ -133,11 +134,7 @@ class DesktopWindows {
   // WM_CLASS's "instance\0class\0" as its two strings.
   static WindowClass ParseWindowClass(const std::optional<std::string>& wmClass);
   // A window's client area in root coordinates and its border width.
-  struct ClientArea {
-    RECT rect;
-    int borderWidth;
-  };
-  std::optional<ClientArea> ReadClientArea(HWND hwnd);
+  std::optional<RootPlacement> ReadClientArea(HWND hwnd);
   // The pointer in root coordinates and the state of buttons and modifiers.
   bool QueryPointer(POINT& point, unsigned int& buttons);
   // The window manager's list of client windows, top first; nullopt when
@@ -148,14 +145,12 @@ class DesktopWindows {
   std::vector<RECT> Monitors();
   // A window's frame from its client area: the border and the window
   // manager's _NET_FRAME_EXTENTS added.
-  RECT FrameOf(XId window, const ClientArea& client);
+  RECT FrameOf(XId window, const RootPlacement& client);
   // Takes every notice queued on the connection: ends kept answers they
   // change, and collects the ids of watched windows destroyed.
   void TakeNotices();
   // Whether `event` changes what a kept state says of its window.
   bool ChangesState(const _XEvent& event) const;
-  // The windows between `window` and the root, nearest first.
-  std::vector<XId> Ancestors(XId window);
 
   _XDisplay* display_;
   XId root_;

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include "X11ErrorTrap.h"
+#include "X11WindowTree.h"
 
 namespace os {
 
@@ -11,23 +12,11 @@ namespace {
 // The root's child that holds `window` (itself when it is one); 0 when the
 // window is gone.
 XWindowId TopLevelOf(_XDisplay* connection, XWindowId window) {
-  X11ErrorTrap trap(connection);
-  for (XWindowId current = window;;) {
-    ::Window root = None;
-    ::Window parent = None;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(connection, current, &root, &parent, &children, &count) == 0) {
-      return 0;
-    }
-    if (children != nullptr) {
-      XFree(children);
-    }
-    if (parent == root || parent == None) {
-      return current;
-    }
-    current = parent;
+  const std::optional<std::vector<unsigned long>> ancestors = AncestorsOf(connection, window);
+  if (!ancestors) {
+    return 0;
   }
+  return ancestors->empty() ? window : ancestors->back();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "WindowApi.h"
 #include "WindowRegistry.h"
 #include "X11Display.h"
+#include "X11WindowTree.h"
 
 namespace os {
 
@@ -388,21 +389,9 @@ void X11Window::CombineShape(const std::vector<RECT>& rects, int operation, int 
 }
 
 RECT X11Window::WindowRect() const {
-  ::Window root = None;
-  ::Window child = None;
-  int x = 0;
-  int y = 0;
-  unsigned int width = 0;
-  unsigned int height = 0;
-  unsigned int border = 0;
-  unsigned int depth = 0;
-  const bool isKnown = XGetGeometry(connection_, window_, &root, &x, &y, &width, &height, &border, &depth) != 0 &&
-                       XTranslateCoordinates(connection_, window_, root, 0, 0, &x, &y, &child) != 0;
+  const std::optional<RootPlacement> placement = PlacementOf(connection_, window_);
   display_.Flush();
-  if (!isKnown) {
-    return {};
-  }
-  return {x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+  return placement ? placement->rect : RECT{};
 }
 
 RECT X11Window::ClientRect() const {
