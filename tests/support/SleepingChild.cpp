@@ -4,6 +4,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "WaitFor.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -21,7 +26,15 @@ SleepingChild::SleepingChild(const std::filesystem::path& program, std::string a
   char* argv[] = {argv0.data(), seconds.data(), nullptr};
   if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
     pid_ = -1;
+    return;
   }
+  // The spawn returns while the kernel may still be setting up the new
+  // program: its arguments show only once that is done.
+  const std::string cmdline = "/proc/" + std::to_string(pid_) + "/cmdline";
+  WaitFor([&cmdline] {
+    std::ifstream file(cmdline);
+    return std::istreambuf_iterator<char>(file) != std::istreambuf_iterator<char>();
+  });
 }
 
 SleepingChild::~SleepingChild() {
