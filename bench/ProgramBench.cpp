@@ -9,6 +9,7 @@
 // private Xvfb with openbox and trayer, against the local services.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,23 +136,43 @@ void PrintRow(const char* what, double program, double anchor, const char* forma
   std::printf("%10.2fx\n", anchor > 0 ? program / anchor : 0.0);
 }
 
-// The bar's delay in following the game window, one per move, sorted.
-std::vector<double> MeasureFollowing(os::DesktopWindows& desktop, os::HWND gameWindow, os::HWND barWindow) {
+// Where the server puts `window` when it next moves it away from `from`,
+// nullopt when it does not before the deadline. Its own notice tells the
+// moment, where polling its place would add the polling's delay.
+std::optional<os::POINT> WaitForMove(Display* display, Window window, os::POINT from, Clock::time_point deadline) {
+  while (Clock::now() < deadline) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      const os::POINT at{event.xconfigure.x, event.xconfigure.y};
+      if (event.type == ConfigureNotify && event.xconfigure.window == window && at != from) {
+        return at;
+      }
+    }
+    pollfd ready{ConnectionNumber(display), POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0) + 1));
+  }
+  return std::nullopt;
+}
+
+// The bar's delay in following the game window, one per move, sorted: from
+// the moment the server has the game's move to the one it moves the bar.
+std::vector<double> MeasureFollowing(os::HWND gameWindow, os::HWND barWindow) {
   Display* display = XOpenDisplay(nullptr);
+  const auto bar = static_cast<Window>(barWindow);
+  XSelectInput(display, bar, StructureNotifyMask);
+  os::POINT barAt;
+  Window root = None;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  XGetGeometry(display, bar, &root, &barAt.x, &barAt.y, &width, &height, &border, &depth);
   std::vector<double> delays;
   for (int i = 0; i < kMoves; ++i) {
-    os::RECT before;
-    desktop.GetWindowRect(barWindow, before);
     const int x = 150 + (i % 2 == 0 ? 40 : 0);
     XMoveWindow(display, gameWindow, x, 100 + i % 3);
     XSync(display, False);
     const auto moved = Clock::now();
-    testing_support::WaitFor(
-        [&] {
-          os::RECT now;
-          return desktop.GetWindowRect(barWindow, now) && now != before;
-        },
-        2s);
+    barAt = WaitForMove(display, bar, barAt, moved + 2s).value_or(barAt);
     delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - moved).count());
   }
   XCloseDisplay(display);
@@ -221,7 +242,7 @@ int main() {
   const std::vector<double> heldCpu = held ? held->Percent() : std::vector<double>{};
   std::system("xdotool mouseup 1");
 
-  const std::vector<double> delays = MeasureFollowing(*desktop, *gameWindow, barWindow);
+  const std::vector<double> delays = MeasureFollowing(*gameWindow, barWindow);
 
   std::printf("%-28s%12s%12s%11s\n", "bar idle, game shown", "emberwatch", "Tk anchor", "ratio");
   PrintRow("CPU (% of one core)", idleCpu[0], idleCpu[1], "%12.3f");

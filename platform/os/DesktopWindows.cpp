@@ -361,18 +361,18 @@ std::optional<RootPlacement> DesktopWindows::ReadClientArea(HWND hwnd) {
   return window ? PlacementOf(display_, *window) : std::nullopt;
 }
 
-bool DesktopWindows::GetWindowAndClientRect(HWND hwnd, RECT& window, RECT& client) {
+bool DesktopWindows::GetWindowAndClientArea(HWND hwnd, RECT& window, RECT& clientArea) {
   const std::optional<RootPlacement> area = ReadClientArea(hwnd);
   if (area) {
     window = FrameOf(static_cast<::Window>(hwnd), *area);
-    client = {0, 0, area->rect.Width(), area->rect.Height()};
+    clientArea = area->rect;
   }
   return area.has_value();
 }
 
 bool DesktopWindows::GetWindowRect(HWND hwnd, RECT& rect) {
-  RECT client;
-  return GetWindowAndClientRect(hwnd, rect, client);
+  RECT clientArea;
+  return GetWindowAndClientArea(hwnd, rect, clientArea);
 }
 
 RECT DesktopWindows::FrameOf(::Window window, const RootPlacement& client) {

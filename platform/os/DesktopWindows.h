@@ -69,8 +69,9 @@ class DesktopWindows {
   bool GetWindowRect(HWND hwnd, RECT& rect);
   // {0, 0, width, height} of the client area.
   bool GetClientRect(HWND hwnd, RECT& rect);
-  // Both in three round trips, for following a moving window.
-  bool GetWindowAndClientRect(HWND hwnd, RECT& window, RECT& client);
+  // The frame and the client area, both in root coordinates, in three
+  // round trips: for following a moving window.
+  bool GetWindowAndClientArea(HWND hwnd, RECT& window, RECT& clientArea);
   // What the overlay asks of the game window at each look, in fewer
   // requests than the single queries: whether it is shown (IsWindowVisible
   // and not IsIconic), its frame (GetWindowRect) and its client area in

@@ -19,9 +19,23 @@ XWindowId TopLevelOf(_XDisplay* connection, XWindowId window) {
   return ancestors->empty() ? window : ancestors->back();
 }
 
+// A window manager that moves a framed window tells it its new place on the
+// root in a notice of its own (the window's place in its frame is unchanged,
+// so the server sends none); a notice from the server gives the place in
+// the parent.
+std::optional<RECT> AnnouncedClientArea(const XEvent& event) {
+  if (event.type != ConfigureNotify || event.xconfigure.send_event == False) {
+    return std::nullopt;
+  }
+  const XConfigureEvent& place = event.xconfigure;
+  const int left = place.x + place.border_width;
+  const int top = place.y + place.border_width;
+  return RECT{left, top, left + place.width, top + place.height};
+}
+
 }  // namespace
 
-ForeignWindowWatch::ForeignWindowWatch(X11Display& display, HWND window, std::function<void()> onChanged,
+ForeignWindowWatch::ForeignWindowWatch(X11Display& display, HWND window, ChangeHandler onChanged,
                                        std::function<void()> onRestacked)
     : display_(display), window_(window), onChanged_(std::move(onChanged)), onRestacked_(std::move(onRestacked)) {
   {
@@ -55,7 +69,7 @@ void ForeignWindowWatch::OnWindowEvent(const XEvent& event) {
     if (frame_ == 0 && onRestacked_) {
       OnTopLevelEvent(event);
     }
-    onChanged_();
+    onChanged_(AnnouncedClientArea(event));
   }
 }
 

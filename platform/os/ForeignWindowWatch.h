@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "WindowTypes.h"
 #include "X11Display.h"
@@ -16,13 +17,19 @@ namespace os {
 // none) is mapped or changes place among its siblings, as when the window
 // manager raises it.
 //
-//   ForeignWindowWatch watch(*display, gameWindow, [this] { FollowGameWindow(); },
+// `onChanged` gets the window's client area in root coordinates when the
+// window manager announced it (the notice it sends a window it moved),
+// nullopt when the place has to be read.
+//
+//   ForeignWindowWatch watch(*display, gameWindow,
+//                            [this](const std::optional<RECT>& area) { OnGameWindowChanged(area); },
 //                            [this] { BringWindowToTop(); });
 //
 // Loop thread only; the watch ends with the object.
 class ForeignWindowWatch {
  public:
-  ForeignWindowWatch(X11Display& display, HWND window, std::function<void()> onChanged,
+  using ChangeHandler = std::function<void(const std::optional<RECT>& announcedClientArea)>;
+  ForeignWindowWatch(X11Display& display, HWND window, ChangeHandler onChanged,
                      std::function<void()> onRestacked = {});
   ~ForeignWindowWatch();
   ForeignWindowWatch(const ForeignWindowWatch&) = delete;
@@ -40,7 +47,7 @@ class ForeignWindowWatch {
 
   X11Display& display_;
   HWND window_;
-  std::function<void()> onChanged_;
+  ChangeHandler onChanged_;
   std::function<void()> onRestacked_;
   XWindowId frame_ = 0;             // the frame watched, 0 when none is
   XWindowId topLevelAbove_ = 0;     // the sibling the top-level window was last known above

@@ -343,6 +343,7 @@ void EmberwatchMainDlg::OnWindowList(const GameWindowScan& scan) {
   gameWindow_ = scan.window;
   const os::HWND game = scan.window;
   const bool isShown = game != 0 && scan.state.isShown;
+  WatchGameWindow(isShown);
   if (isShown) {
     if (lastShownGameWindow.exchange(game) != game) {
       Manager().ReportDaily("web_diablo4_tools_show", "web_diablo4_tools_show");
@@ -361,7 +362,6 @@ void EmberwatchMainDlg::OnWindowList(const GameWindowScan& scan) {
       }
     }
   }
-  WatchGameWindow(isShown);
   if (!isShown) {
     gameWindow_ = 0;
   }
@@ -373,35 +373,48 @@ void EmberwatchMainDlg::WatchGameWindow(bool isShown) {
     return;
   }
   gameWatch_.reset();
+  // Another window's frame may differ: its place is read afresh.
+  placedOn_.reset();
   if (game != 0) {
     // Between two scans the bar follows the game's own move notices. No
     // window manager keeps the bar above the game: it goes back on top
     // whenever the game is raised.
     gameWatch_ = std::make_unique<os::ForeignWindowWatch>(
-        toolkit::SApplication::Instance()->Display(), game, [this] { FollowGameWindow(); },
+        toolkit::SApplication::Instance()->Display(), game,
+        [this](const std::optional<os::RECT>& announced) { OnGameWindowChanged(announced); },
         [this] { BringWindowToTop(); });
   }
 }
 
-void EmberwatchMainDlg::FollowGameWindow() {
-  os::RECT window;
-  os::RECT client;
-  const os::HWND game = gameWindow_;
-  if (game != 0 && desktop_->GetWindowAndClientRect(game, window, client)) {
-    PlaceOnGame(window, client);
+void EmberwatchMainDlg::OnGameWindowChanged(const std::optional<os::RECT>& announcedClientArea) {
+  // A move the window manager announces carries the new place, and the
+  // frame around it is as last read: the bar follows without a round trip.
+  const std::optional<GamePlace> moved =
+      announcedClientArea && placedOn_ ? placedOn_->MovedTo(*announcedClientArea) : std::nullopt;
+  if (moved) {
+    PlaceOnGame(*moved);
+  } else {
+    FollowGameWindow();
   }
 }
 
-void EmberwatchMainDlg::PlaceOnGame(const os::RECT& window, const os::RECT& client) {
-  if (window == appliedWindowRect_ && client == appliedClientRect_) {
+void EmberwatchMainDlg::FollowGameWindow() {
+  GamePlace place;
+  const os::HWND game = gameWindow_;
+  if (game != 0 && desktop_->GetWindowAndClientArea(game, place.window, place.clientArea)) {
+    PlaceOnGame(place);
+  }
+}
+
+void EmberwatchMainDlg::PlaceOnGame(const GamePlace& place) {
+  if (place == placedOn_) {
     return;
   }
-  const int border = (window.Width() - client.Width()) / 2;
-  const int x = window.left + border;
-  const int y = window.bottom - border - client.bottom;
+  const int border = (place.window.Width() - place.clientArea.Width()) / 2;
+  const int x = place.window.left + border;
+  const int y = place.window.bottom - border - place.clientArea.Height();
   if (SetWindowPos(x, y)) {
-    appliedWindowRect_ = window;
-    appliedClientRect_ = client;
+    placedOn_ = place;
   }
   if (settingDialog_ && settingDialog_->FollowsGame()) {
     settingDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);

@@ -12,6 +12,7 @@
 #include "DesktopWindows.h"
 #include "DiabloIVSettingDlg.h"
 #include "ForeignWindowWatch.h"
+#include "GamePlace.h"
 #include "OstrelBrowserDialog.h"
 #include "SHostWnd.h"
 #include "StopFlag.h"
@@ -99,10 +100,11 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
                                  GameWindowScan& scan);
   void OnWindowList(const GameWindowScan& scan);
   // After the game's own move notices.
+  void OnGameWindowChanged(const std::optional<os::RECT>& announcedClientArea);
   void FollowGameWindow();
-  // Puts the bar on the corner of the game's client area (`client` is
-  // {0, 0, width, height}) and the dialogs that follow the game beside it.
-  void PlaceOnGame(const os::RECT& window, const os::RECT& client);
+  // Puts the bar on the corner of the game's client area and the dialogs
+  // that follow the game beside it.
+  void PlaceOnGame(const GamePlace& place);
   void WatchGameWindow(bool isShown);
   void ApplyOpacity();
   void OnLogoClick();
@@ -125,8 +127,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
 
   std::unique_ptr<os::DesktopWindows> desktop_;
   std::unique_ptr<os::ForeignWindowWatch> gameWatch_;
-  os::RECT appliedWindowRect_;
-  os::RECT appliedClientRect_;
+  std::optional<GamePlace> placedOn_;  // the game's place the bar was last put on
 
   toolkit::SWindow* wnd_ = nullptr;
   std::vector<Entry> entries_;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "MessageLoop.h"
 #include "WindowApi.h"
@@ -53,8 +54,13 @@ class ForeignWindowWatchTest : public ::testing::Test {
   }
 
   void Watch(Window window) {
-    watch_ = std::make_unique<ForeignWindowWatch>(*display_, window, [this] { ++changes_; },
-                                                  [this] { ++restacks_; });
+    watch_ = std::make_unique<ForeignWindowWatch>(
+        *display_, window,
+        [this](const std::optional<RECT>& announced) {
+          ++changes_;
+          announced_ = announced;
+        },
+        [this] { ++restacks_; });
     // The watch's event selection reaches the server before anything the
     // other client does next.
     XSync(display_->Connection(), False);
@@ -72,6 +78,7 @@ class ForeignWindowWatchTest : public ::testing::Test {
   std::unique_ptr<ForeignWindowWatch> watch_;
   int changes_ = 0;
   int restacks_ = 0;
+  std::optional<RECT> announced_;
 };
 
 testing_support::XvfbServer* ForeignWindowWatchTest::server_ = nullptr;
@@ -110,6 +117,33 @@ TEST_F(ForeignWindowWatchTest, AWindowWithoutAFrameIsItsOwnTopLevel) {
   Watch(window);
   XRaiseWindow(other_, window);
   EXPECT_TRUE(PumpUntil([&] { return restacks_ == 1 && changes_ == 1; }));
+}
+
+// A window manager moving a frame tells the client its new place on the
+// root; the server's own notices give it in the parent, and are no such word.
+TEST_F(ForeignWindowWatchTest, OnlyTheWindowManagersNoticeAnnouncesTheClientArea) {
+  const Window root = DefaultRootWindow(other_);
+  const Window frame = MakeWindow(root, 0);
+  const Window client = MakeWindow(frame, 0);
+  XSync(other_, False);
+  Watch(client);
+
+  XConfigureEvent notice{};
+  notice.type = ConfigureNotify;
+  notice.event = client;
+  notice.window = client;
+  notice.x = 300;
+  notice.y = 250;
+  notice.width = 200;
+  notice.height = 100;
+  notice.border_width = 2;
+  XSendEvent(other_, client, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&notice));
+  ASSERT_TRUE(PumpUntil([&] { return changes_ == 1; }));
+  EXPECT_EQ(announced_, (RECT{302, 252, 502, 352})) << "the client area lies inside the border";
+
+  XResizeWindow(other_, client, 150, 80);
+  ASSERT_TRUE(PumpUntil([&] { return changes_ == 2; }));
+  EXPECT_EQ(announced_, std::nullopt);
 }
 
 }  // namespace
