@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsqlite3-dev
-  libx11-dev libxrandr-dev libxext-dev libxfixes-dev xvfb openbox i3-wm xdotool xclip x11-utils trayer xcompmgr tk
+  libx11-dev libxi-dev libxrandr-dev libxext-dev libxfixes-dev xvfb openbox i3-wm xdotool xclip x11-utils trayer xcompmgr tk
   libcairo2-dev libpango1.0-dev libpugixml-dev fontconfig fonts-wqy-microhei
   chromium-headless-shell
   libnss3-tools

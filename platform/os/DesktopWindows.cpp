@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
@@ -273,6 +274,7 @@ void DesktopWindows::TakeNotices() {
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
+    TakeButtonEvent(event);
     if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window) {
       destroyed_.push_back(event.xdestroywindow.window);
     }
@@ -495,10 +497,61 @@ bool DesktopWindows::IsLeftButtonDown() {
   return QueryPointer(point, buttons) && (buttons & Button1Mask) != 0;
 }
 
-std::optional<POINT> DesktopWindows::GetLeftButtonDrag() {
+std::optional<POINT> DesktopWindows::WatchLeftButtonDrag() {
+  if (buttonWatch_ == ButtonWatch::kNotYet) {
+    buttonWatch_ = WatchButtons() ? ButtonWatch::kRawEvents : ButtonWatch::kQueries;
+    // A button already down when the watch began sends no press: ask once.
+    heldButtons_ = ~0UL;
+  }
+  TakeNotices();
+  if (buttonWatch_ == ButtonWatch::kRawEvents && heldButtons_ == 0) {
+    return std::nullopt;
+  }
   POINT point;
   unsigned int buttons = 0;
-  return QueryPointer(point, buttons) && (buttons & Button1Mask) != 0 ? std::optional(point) : std::nullopt;
+  if (!QueryPointer(point, buttons)) {
+    return std::nullopt;
+  }
+  // Every release before the answer is queued before it: none is missed.
+  if ((buttons & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) == 0) {
+    heldButtons_ = 0;
+  }
+  return (buttons & Button1Mask) != 0 ? std::optional(point) : std::nullopt;
+}
+
+bool DesktopWindows::WatchButtons() {
+  int event = 0;
+  int error = 0;
+  // 2.1 and later deliver raw events whoever grabs the pointer: a window
+  // manager grabs it while a frame is dragged.
+  int major = 2;
+  int minor = 2;
+  if (!XQueryExtension(display_, "XInputExtension", &inputOpcode_, &event, &error) ||
+      XIQueryVersion(display_, &major, &minor) != Success || (major == 2 && minor < 1)) {
+    return false;
+  }
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawButtonPress);
+  XISetMask(bits, XI_RawButtonRelease);
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+  return XISelectEvents(display_, root_, &mask, 1) == Success;
+}
+
+void DesktopWindows::TakeButtonEvent(XEvent& event) {
+  XGenericEventCookie& cookie = event.xcookie;
+  if (cookie.type != GenericEvent || cookie.extension != inputOpcode_ || !XGetEventData(display_, &cookie)) {
+    return;
+  }
+  const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+  if (raw->detail >= 0 && raw->detail < static_cast<int>(sizeof heldButtons_ * CHAR_BIT)) {
+    const unsigned long button = 1UL << raw->detail;
+    if (cookie.evtype == XI_RawButtonPress) {
+      heldButtons_ |= button;
+    } else if (cookie.evtype == XI_RawButtonRelease) {
+      heldButtons_ &= ~button;
+    }
+  }
+  XFreeEventData(display_, &cookie);
 }
 
 std::vector<RECT> DesktopWindows::Monitors() {

@@ -111,9 +111,12 @@ class DesktopWindows {
   // The pointer in root coordinates.
   bool GetCursorPos(POINT& point);
   bool IsLeftButtonDown();
-  // Both in one request: the pointer when the left button is held, else
-  // nullopt.
-  std::optional<POINT> GetLeftButtonDrag();
+  // The pointer when the left button is held, else nullopt, for a caller
+  // that asks again and again (the overlay's scan): the server is asked only
+  // while a button is down, which its raw input events (XInput 2) tell.
+  // Without them every call asks. Call it regularly: the events wait on the
+  // connection until then.
+  std::optional<POINT> WatchLeftButtonDrag();
   // The RandR monitor nearest the centre of `nearWindow` (the first monitor
   // when it is no window), within _NET_WORKAREA when the manager sets one;
   // the whole screen when the server knows no monitors.
@@ -152,6 +155,11 @@ class DesktopWindows {
   void TakeNotices();
   // Whether `event` changes what a kept state says of its window.
   bool ChangesState(const _XEvent& event) const;
+  // Selects the raw button events of every pointer, when the server has
+  // XInput 2; whether it does.
+  bool WatchButtons();
+  // Keeps heldButtons_ from a raw button event.
+  void TakeButtonEvent(_XEvent& event);
 
   _XDisplay* display_;
   XId root_;
@@ -165,6 +173,10 @@ class DesktopWindows {
     std::vector<XId> ancestors;  // watched for the moves of the frame
   };
   std::unordered_map<HWND, KeptState> states_;  // WatchWindowState's answers while they hold
+  enum class ButtonWatch { kNotYet, kRawEvents, kQueries };
+  ButtonWatch buttonWatch_ = ButtonWatch::kNotYet;
+  int inputOpcode_ = 0;               // XInput's major opcode, for its events
+  unsigned long heldButtons_ = 0;     // bit n: physical button n is down
 };
 
 // The longest time between the clicks of a double click, in milliseconds.

@@ -280,7 +280,7 @@ bool EmberwatchMainDlg::IsDraggingGameWindow(os::DesktopWindows& desktop, const 
   if (scan.window == 0 || !scan.state.isShown) {
     return false;
   }
-  const std::optional<os::POINT> pointer = desktop.GetLeftButtonDrag();
+  const std::optional<os::POINT> pointer = desktop.WatchLeftButtonDrag();
   return pointer && desktop.GetForegroundWindow() == scan.window &&
          IsOnFrame(scan.state.windowRect, scan.state.clientArea, *pointer);
 }

@@ -308,14 +308,41 @@ TEST_F(DesktopWindowsTest, ReadsThePointer) {
   ASSERT_EQ(RunCommand("xdotool mousemove 321 234"), 0);
   POINT point;
   EXPECT_TRUE(WaitFor([&] { return desktop_->GetCursorPos(point) && point == POINT{321, 234}; }));
-  EXPECT_FALSE(desktop_->GetLeftButtonDrag());
 
   ASSERT_EQ(RunCommand("xdotool mousedown 1"), 0);
   EXPECT_TRUE(WaitFor([&] { return desktop_->IsLeftButtonDown(); }));
-  EXPECT_EQ(desktop_->GetLeftButtonDrag(), (POINT{321, 234}));
   ASSERT_EQ(RunCommand("xdotool mouseup 1"), 0);
   EXPECT_TRUE(WaitFor([&] { return !desktop_->IsLeftButtonDown(); }));
-  EXPECT_FALSE(desktop_->GetLeftButtonDrag());
+}
+
+// The scan learns of a drag from the server's raw button events, and asks
+// for the pointer only while a button is down.
+TEST_F(DesktopWindowsTest, WatchesTheLeftButtonFromPressToRelease) {
+  ASSERT_EQ(RunCommand("xdotool mousemove 321 234 mousedown 1"), 0);
+  ASSERT_TRUE(WaitFor([&] { return desktop_->IsLeftButtonDown(); }));
+  EXPECT_EQ(desktop_->WatchLeftButtonDrag(), (POINT{321, 234})) << "held before the watch began";
+
+  ASSERT_EQ(RunCommand("xdotool mouseup 1"), 0);
+  EXPECT_TRUE(WaitFor([&] { return !desktop_->WatchLeftButtonDrag(); }));
+  ASSERT_EQ(RunCommand("xdotool mousedown 1"), 0);
+  EXPECT_TRUE(WaitFor([&] { return desktop_->WatchLeftButtonDrag() == POINT{321, 234}; })) << "pressed again";
+  ASSERT_EQ(RunCommand("xdotool mouseup 1 mousedown 8"), 0);
+  EXPECT_TRUE(WaitFor([&] { return !desktop_->IsLeftButtonDown(); }));
+  EXPECT_FALSE(desktop_->WatchLeftButtonDrag()) << "another button is no drag";
+  ASSERT_EQ(RunCommand("xdotool mouseup 8"), 0);
+
+  // A window manager grabs the pointer while it moves a frame.
+  Display* manager = XOpenDisplay(nullptr);
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(XGrabPointer(manager, DefaultRootWindow(manager), False, ButtonPressMask | ButtonReleaseMask,
+                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+            GrabSuccess);
+  XSync(manager, False);
+  ASSERT_EQ(RunCommand("xdotool mousedown 1"), 0);
+  EXPECT_TRUE(WaitFor([&] { return desktop_->WatchLeftButtonDrag() == POINT{321, 234}; })) << "under a grab";
+  ASSERT_EQ(RunCommand("xdotool mouseup 1"), 0);
+  EXPECT_TRUE(WaitFor([&] { return !desktop_->WatchLeftButtonDrag(); })) << "released under a grab";
+  XCloseDisplay(manager);
 }
 
 // The overlay's scan asks each window's class once, and the game's state
