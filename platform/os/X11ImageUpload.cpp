@@ -16,6 +16,10 @@ namespace os {
 namespace {
 
 constexpr int kBytesPerPixel = 4;
+// Smaller areas travel in requests: copying a few kilobytes through the
+// socket costs less than waiting for the server to have read the segment
+// before the same area (a count-down's text, each second) is written again.
+constexpr long kSegmentFromBytes = 64 * 1024;
 
 // An XImage over 32-bit pixels. Xlib only reads them: the image is never
 // destroyed through XDestroyImage, so the pixels stay their owner's.
@@ -61,7 +65,8 @@ void X11ImageUpload::Put(const unsigned char* pixels, int stride, std::span<cons
     if (area.IsEmpty()) {
       continue;
     }
-    if (UsesSharedMemory() && EnsureSegment({area.right, area.bottom})) {
+    const long bytes = static_cast<long>(area.Width()) * area.Height() * kBytesPerPixel;
+    if (UsesSharedMemory() && bytes >= kSegmentFromBytes && EnsureSegment({area.right, area.bottom})) {
       PutThroughSegment(pixels, stride, area);
     } else {
       PutThroughRequests(pixels, stride, area);

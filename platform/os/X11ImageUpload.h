@@ -13,10 +13,10 @@ struct _XGC;
 namespace os {
 
 // Puts parts of a premultiplied 32-bit ARGB picture on one window. Where
-// the server offers MIT-SHM and can attach a segment of ours, the parts are
-// copied into that segment and the server reads them from there; otherwise
-// (a remote server, or kRequests asked for) they travel in XPutImage
-// requests. Both give the same pixels.
+// the server offers MIT-SHM and can attach a segment of ours, large parts
+// are copied into that segment and the server reads them from there; small
+// ones, and all of them otherwise (a remote server, or kRequests asked
+// for), travel in XPutImage requests. Both give the same pixels.
 //
 //   X11ImageUpload upload(connection, window, gc, 32, X11ImageUpload::Transport::kSharedMemoryWhereOffered);
 //   upload.Put(pixels, stride, {changedText, otherText});

@@ -20,8 +20,11 @@ namespace {
 
 using Transport = X11ImageUpload::Transport;
 
-constexpr SIZE kSize{120, 80};
-constexpr SIZE kLargerSize{300, 140};
+// Whole pictures go through a segment where one is offered; small parts of
+// them in requests.
+constexpr SIZE kSize{240, 160};
+constexpr SIZE kLargerSize{300, 240};
+constexpr RECT kSmallPart{5, 6, 30, 20};
 
 // A picture whose every pixel differs from its neighbours and from the same
 // pixel of a picture with another seed.
@@ -101,7 +104,7 @@ testing_support::XvfbServer* X11ImageUploadTest::server_ = nullptr;
 TEST_P(X11ImageUploadTest, OnlyTheAreasAskedForChange) {
   const std::vector<std::uint32_t> before = Picture(kSize, 1);
   const std::vector<std::uint32_t> after = Picture(kSize, 2);
-  const std::vector<RECT> changed{{5, 6, 30, 20}, {70, 40, 119, 79}};
+  const std::vector<RECT> changed{kSmallPart, {70, 40, 239, 159}};
   Put(before, kSize, {{0, 0, kSize.cx, kSize.cy}});
   Put(after, kSize, changed);
 
@@ -133,8 +136,20 @@ TEST_P(X11ImageUploadTest, AGrownWindowTakesItsLargerPicture) {
 }
 
 TEST_P(X11ImageUploadTest, SharedMemoryIsUsedWhereAskedForAndOffered) {
-  Put(Picture(kSize, 8), kSize, {{0, 0, 10, 10}});
+  Put(Picture(kSize, 8), kSize, {{0, 0, kSize.cx, kSize.cy}});
   EXPECT_EQ(upload_->UsesSharedMemory(), GetParam() == Transport::kSharedMemoryWhereOffered);
+}
+
+// A count-down's text each second: no segment is made for it, and its
+// pixels never wait on the server.
+TEST_P(X11ImageUploadTest, SmallPartsTravelInRequests) {
+  const int before = testing_support::AttachedSharedSegments();
+  for (const std::uint32_t seed : {11u, 12u}) {
+    Put(Picture(kSize, seed), kSize, {kSmallPart});
+  }
+  EXPECT_EQ(testing_support::AttachedSharedSegments(), before);
+  EXPECT_EQ(Shown(kSize)[static_cast<std::size_t>(kSmallPart.top * kSize.cx + kSmallPart.left)],
+            Picture(kSize, 12)[static_cast<std::size_t>(kSmallPart.top * kSize.cx + kSmallPart.left)]);
 }
 
 TEST_P(X11ImageUploadTest, AReleasedUploadGivesItsSegmentBackAndPutsAgain) {
