@@ -129,23 +129,24 @@ TEST_F(X11WindowTest, ShowMoveAndHideFollowTheServer) {
   ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_PAINT); }));
   EXPECT_EQ(Only({WM_SHOWWINDOW}).front().wParam, 1u);
 
-  window.Move({200, 150, 340, 190});
-  ASSERT_TRUE(PumpUntil([&] { return window.WindowRect() == RECT{200, 150, 340, 190}; }));
+  // Large enough for its pictures to go through a shared segment.
+  window.Move({200, 150, 540, 350});
+  ASSERT_TRUE(PumpUntil([&] { return window.WindowRect() == RECT{200, 150, 540, 350}; }));
   ASSERT_TRUE(PumpUntil([&] { return HasReceived(WM_MOVE) && HasReceived(WM_SIZE); }));
   const Received moved = Only({WM_MOVE}).back();
   EXPECT_EQ(GET_X_LPARAM(moved.lParam), 200);
   EXPECT_EQ(GET_Y_LPARAM(moved.lParam), 150);
   const Received sized = Only({WM_SIZE}).back();
-  EXPECT_EQ(GET_X_LPARAM(sized.lParam), 140);
-  EXPECT_EQ(GET_Y_LPARAM(sized.lParam), 40);
-  EXPECT_EQ(window.ClientRect(), (RECT{0, 0, 140, 40}));
+  EXPECT_EQ(GET_X_LPARAM(sized.lParam), 340);
+  EXPECT_EQ(GET_Y_LPARAM(sized.lParam), 200);
+  EXPECT_EQ(window.ClientRect(), (RECT{0, 0, 340, 200}));
   EXPECT_FALSE(HasReceived(WM_MOVING));
 
   // A hidden window holds no shared memory for its pictures.
   const int segments = testing_support::AttachedSharedSegments();
-  const std::vector<std::uint32_t> picture(140 * 40, 0xFF204080);
+  const std::vector<std::uint32_t> picture(340 * 200, 0xFF204080);
   const auto put = [&] {
-    window.PutImage(reinterpret_cast<const unsigned char*>(picture.data()), 140 * 4, RECT{0, 0, 140, 40});
+    window.PutImage(reinterpret_cast<const unsigned char*>(picture.data()), 340 * 4, RECT{0, 0, 340, 200});
   };
   put();
   EXPECT_EQ(testing_support::AttachedSharedSegments(), segments + 1);
