@@ -112,9 +112,10 @@ void MessageLoop::StopWatching(int fd) {
   std::erase_if(watches_, [fd](const Watch& watch) { return watch.fd == fd; });
 }
 
-void MessageLoop::SetTimer(HWND hwnd, UINT_PTR id, std::chrono::milliseconds interval) {
+void MessageLoop::SetTimer(HWND hwnd, UINT_PTR id, std::chrono::milliseconds interval,
+                           std::chrono::milliseconds tolerance) {
   KillTimer(hwnd, id);
-  timers_.push_back({hwnd, id, interval, std::chrono::steady_clock::now() + interval});
+  timers_.push_back({hwnd, id, interval, tolerance, std::chrono::steady_clock::now() + interval});
 }
 
 bool MessageLoop::KillTimer(HWND hwnd, UINT_PTR id) {
@@ -129,10 +130,10 @@ int MessageLoop::PollTimeoutMs() const {
   if (timers_.empty()) {
     return -1;
   }
-  const auto nextDue = std::min_element(timers_.begin(), timers_.end(),
-                                        [](const Timer& a, const Timer& b) { return a.due < b.due; })
-                           ->due;
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextDue - std::chrono::steady_clock::now());
+  const auto latest = [](const Timer& timer) { return timer.due + timer.tolerance; };
+  const auto nextWake = latest(*std::min_element(
+      timers_.begin(), timers_.end(), [&latest](const Timer& a, const Timer& b) { return latest(a) < latest(b); }));
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextWake - std::chrono::steady_clock::now());
   return static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, INT_MAX));
 }
 

@@ -62,8 +62,11 @@ class MessageLoop {
   void WatchReadable(int fd, std::function<void()> onReadable);
   void StopWatching(int fd);
   // Sends WM_TIMER (wParam = id) to `hwnd` every `interval`; setting an
-  // existing id again restarts it.
-  void SetTimer(HWND hwnd, UINT_PTR id, std::chrono::milliseconds interval);
+  // existing id again restarts it. A timer with a tolerance fires at the
+  // loop's first turn once it is due, and wakes the loop itself only when
+  // nothing else did within the tolerance.
+  void SetTimer(HWND hwnd, UINT_PTR id, std::chrono::milliseconds interval,
+                std::chrono::milliseconds tolerance = std::chrono::milliseconds{0});
   bool KillTimer(HWND hwnd, UINT_PTR id);
   void KillTimersOf(HWND hwnd);
 
@@ -82,6 +85,7 @@ class MessageLoop {
     HWND hwnd;
     UINT_PTR id;
     std::chrono::milliseconds interval;
+    std::chrono::milliseconds tolerance;
     std::chrono::steady_clock::time_point due;
   };
   struct Watch {

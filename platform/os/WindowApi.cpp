@@ -85,12 +85,14 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return answer.get();
 }
 
-bool SetTimer(HWND hwnd, std::uintptr_t id, UINT milliseconds) {
+bool SetTimer(HWND hwnd, std::uintptr_t id, UINT milliseconds) { return SetCoalescableTimer(hwnd, id, milliseconds, 0); }
+
+bool SetCoalescableTimer(HWND hwnd, std::uintptr_t id, UINT milliseconds, UINT toleranceMs) {
   MessageLoop* loop = OwnLoopOf(hwnd);
   if (loop == nullptr) {
     return false;
   }
-  loop->SetTimer(hwnd, id, std::chrono::milliseconds{milliseconds});
+  loop->SetTimer(hwnd, id, std::chrono::milliseconds{milliseconds}, std::chrono::milliseconds{toleranceMs});
   return true;
 }
 

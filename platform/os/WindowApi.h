@@ -41,6 +41,9 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_TIMER to `hwnd` every `milliseconds`, wParam = id; false when the
 // window is not the calling thread's.
 bool SetTimer(HWND hwnd, std::uintptr_t id, UINT milliseconds);
+// The same, for a timer that may come up to `toleranceMs` late: it then
+// comes with the next other work of the thread instead of waking it alone.
+bool SetCoalescableTimer(HWND hwnd, std::uintptr_t id, UINT milliseconds, UINT toleranceMs);
 bool KillTimer(HWND hwnd, std::uintptr_t id);
 
 // Ends the calling thread's loop with `exitCode`.

@@ -253,7 +253,11 @@ void SHostWnd::CenterWindow() {
 }
 
 bool SHostWnd::SetTimer(std::uintptr_t id, unsigned int milliseconds) {
-  return hwnd_ != 0 && id < kFirstWindowTimer && os::SetTimer(hwnd_, id, milliseconds);
+  return SetCoalescableTimer(id, milliseconds, 0);
+}
+
+bool SHostWnd::SetCoalescableTimer(std::uintptr_t id, unsigned int milliseconds, unsigned int toleranceMs) {
+  return hwnd_ != 0 && id < kFirstWindowTimer && os::SetCoalescableTimer(hwnd_, id, milliseconds, toleranceMs);
 }
 
 bool SHostWnd::KillTimer(std::uintptr_t id) { return hwnd_ != 0 && os::KillTimer(hwnd_, id); }

@@ -87,6 +87,7 @@ class SHostWnd : public IWindowHost {
   // Centres the window on the work area of its monitor.
   void CenterWindow();
   bool SetTimer(std::uintptr_t id, unsigned int milliseconds);
+  bool SetCoalescableTimer(std::uintptr_t id, unsigned int milliseconds, unsigned int toleranceMs);
   bool KillTimer(std::uintptr_t id);
 
   // The event map: `handler` runs for events of `eventId` from windows named

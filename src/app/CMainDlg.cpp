@@ -94,7 +94,10 @@ void CMainDlg::OnInitDialog() {
     tray->SubscribeEvent(emberwatch::kEventTrayNotify,
                          [this](toolkit::EventArgs& event) { return OnTrayNotify(event); });
   }
-  SetTimer(kReminderTimer, kReminderIntervalMs);
+  // Reminders come minutes ahead: a look a second late changes nothing,
+  // and it rides on the bar's once-a-second refresh instead of waking the
+  // thread on its own.
+  SetCoalescableTimer(kReminderTimer, kReminderIntervalMs, kReminderIntervalMs);
 }
 
 // The close path: the window (and with it the tray icon) and the bar go, and

@@ -180,6 +180,25 @@ TEST_F(MessageLoopTest, TimersRepeatUntilKilledAndBelongToTheirWindow) {
   }
 }
 
+// A timer with a tolerance comes with the loop's other work: here the only
+// other work is a plain timer, so it comes once, with that one, however
+// often it was due before. With nothing else to ride on, it comes by itself.
+TEST_F(MessageLoopTest, CoalescableTimersComeWithOtherWorkOrAtTheEndOfTheirTolerance) {
+  constexpr WPARAM kRiding = 4;
+  constexpr WPARAM kPlain = 5;
+  ASSERT_TRUE(SetCoalescableTimer(window_, kRiding, 1, 3'600'000));
+  ASSERT_TRUE(SetTimer(window_, kPlain, 50));
+  loop_.RunUntil([&] { return !received_.empty() && received_.back().wParam == kPlain; });
+  KillTimer(window_, kPlain);
+  ASSERT_EQ(received_.size(), 2u);
+  EXPECT_EQ(received_[0].wParam, kRiding);
+
+  received_.clear();
+  ASSERT_TRUE(SetCoalescableTimer(window_, kRiding, 1, 20));
+  loop_.RunUntil([&] { return !received_.empty(); });
+  EXPECT_EQ(received_[0].wParam, kRiding);
+}
+
 TEST_F(MessageLoopTest, TimersAndDestroyOnlyFromTheOwningThread) {
   std::thread other([&] {
     EXPECT_FALSE(SetTimer(window_, 1, 10));
