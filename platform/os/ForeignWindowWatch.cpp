@@ -9,16 +9,6 @@ namespace os {
 
 namespace {
 
-// The root's child that holds `window` (itself when it is one); 0 when the
-// window is gone.
-XWindowId TopLevelOf(_XDisplay* connection, XWindowId window) {
-  const std::optional<std::vector<unsigned long>> ancestors = AncestorsOf(connection, window);
-  if (!ancestors) {
-    return 0;
-  }
-  return ancestors->empty() ? window : ancestors->back();
-}
-
 // A window manager that moves a framed window tells it its new place on the
 // root in a notice of its own (the window's place in its frame is unchanged,
 // so the server sends none); a notice from the server gives the place in

@@ -29,6 +29,14 @@ std::optional<std::vector<unsigned long>> AncestorsOf(_XDisplay* connection, uns
   return ancestors;
 }
 
+unsigned long TopLevelOf(_XDisplay* connection, unsigned long window) {
+  const std::optional<std::vector<unsigned long>> ancestors = AncestorsOf(connection, window);
+  if (!ancestors) {
+    return 0;
+  }
+  return ancestors->empty() ? window : ancestors->back();
+}
+
 std::optional<RootPlacement> PlacementOf(_XDisplay* connection, unsigned long window) {
   X11ErrorTrap trap(connection);
   ::Window root = None;

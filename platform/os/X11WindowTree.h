@@ -21,6 +21,10 @@ namespace os {
 inline constexpr std::size_t kMaxAncestors = 8;
 std::optional<std::vector<unsigned long>> AncestorsOf(_XDisplay* connection, unsigned long window);
 
+// The root's child that holds `window` (itself when it is one); 0 when the
+// window is gone.
+unsigned long TopLevelOf(_XDisplay* connection, unsigned long window);
+
 // The window's inside (its border left out) in root coordinates, and its
 // border width: two round trips.
 struct RootPlacement {

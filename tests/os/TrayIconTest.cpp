@@ -23,6 +23,7 @@
 #include "WindowApi.h"
 #include "X11Display.h"
 #include "X11ErrorTrap.h"
+#include "X11WindowTree.h"
 #include "XvfbServer.h"
 
 namespace os {
@@ -116,20 +117,6 @@ class TrayIconTest : public ::testing::Test {
 
   Window IconWindow() const { return static_cast<Window>(icon_->Handle()); }
 
-  // The top-level window `window` sits in: a tray's panel once docked.
-  Window TopLevelOf(Window window) const {
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    while (XQueryTree(probe_, window, &root, &parent, &children, &count) != 0 && parent != root) {
-      XFree(children);
-      window = parent;
-    }
-    XFree(children);
-    return window;
-  }
-
   bool IsOnScreen(Window window) const {
     X11ErrorTrap trap(probe_);
     XWindowAttributes attributes{};
@@ -145,19 +132,7 @@ class TrayIconTest : public ::testing::Test {
   }
 
   // The window's area in root coordinates.
-  RECT RootRect(Window window) const {
-    Window root = None;
-    Window child = None;
-    int x = 0;
-    int y = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    XGetGeometry(probe_, window, &root, &x, &y, &width, &height, &border, &depth);
-    XTranslateCoordinates(probe_, window, root, 0, 0, &x, &y, &child);
-    return {x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
-  }
+  RECT RootRect(Window window) const { return PlacementOf(probe_, window).value_or(RootPlacement{}).rect; }
 
   // The window's pixels as the server holds them (0xAARRGGBB at depth 32,
   // 0xRRGGBB below); empty when it cannot be read.
@@ -241,12 +216,12 @@ TEST_F(TrayIconTest, DocksIntoTheTrayAndReportsClicksAsTheCallbackMessage) {
   ASSERT_TRUE(trayer.IsRunning());
   Dock();
   const Window icon = IconWindow();
-  EXPECT_NE(TopLevelOf(icon), icon);
+  EXPECT_NE(TopLevelOf(probe_, icon), icon);
   EXPECT_TRUE(IsOnScreen(icon));
 
   // trayer lays its panel out after showing the icon: right-aligned, and grown to hold it.
   ASSERT_TRUE(PumpUntil([&] {
-    const RECT panel = RootRect(TopLevelOf(icon));
+    const RECT panel = RootRect(TopLevelOf(probe_, icon));
     const RECT rect = RootRect(icon);
     return panel.right == DisplayWidth(probe_, DefaultScreen(probe_)) && !rect.IsEmpty() &&
            Intersect(panel, rect) == rect;
@@ -276,7 +251,7 @@ TEST_F(TrayIconTest, WaitsForATrayAndDocksAgainInEveryNewOne) {
   trayer = std::make_unique<testing_support::TrayerProcess>();
   ASSERT_TRUE(trayer->IsRunning());
   ASSERT_TRUE(PumpUntil([&] { return icon_->IsInTray(); }));
-  EXPECT_NE(TopLevelOf(IconWindow()), IconWindow());
+  EXPECT_NE(TopLevelOf(probe_, IconWindow()), IconWindow());
   EXPECT_TRUE(IsOnScreen(IconWindow()));
 }
 
