@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "EventStore.h"
+#include "JsonReader.h"
 
 namespace services {
 
@@ -47,7 +48,7 @@ class DatagramDecoder {
   z_stream zlib_{};
   bool isZlibReady_ = false;  // false when zlib could not allocate its state
   std::string inflated_;      // room for the inflated text, reused
-  std::unique_ptr<Json::CharReader> reader_;
+  json::JsonReader reader_;
   std::unique_ptr<Json::StreamWriter> writer_;
   std::ostringstream compact_;  // reused for every body
 };

@@ -51,7 +51,7 @@ void ApplyLocation(const Json::Value& document, const char* name, std::int32_t& 
 bool EventSchedule::Parse(const std::string& body) {
   std::lock_guard lock(mutex_);
   document_ = Json::Value();
-  if (!jsontext::ParseJsonInto(body, document_) || !document_.isObject()) {
+  if (!json::ParseJsonInto(body, document_) || !document_.isObject()) {
     return false;
   }
   try {
@@ -112,7 +112,7 @@ std::string EventSchedule::GetEventDataJson() {
   document_["helltideLeftTime"] = Json::Int64{values_.helltideLeftTime};
   document_["legionLeftTime"] = Json::Int64{values_.legionLeftTime};
   document_["worldBossLeftTime"] = Json::Int64{values_.worldBossLeftTime};
-  return jsontext::CompactJsonText(document_) + "\n";
+  return json::CompactJsonText(document_) + "\n";
 }
 
 }  // namespace data
