@@ -29,14 +29,22 @@ constexpr const char* kModel = R"({
 // World Boss unknown.
 ScheduleSnapshot Answer() {
   ScheduleSnapshot feed;
-  feed.helltideActive = true;
-  feed.helltideLeftTime = 3 * kMinute;
-  feed.legionLeftTime = kMinute;
+  feed.Of(WatchedEvent::kHelltide).status = kEventUnderWay;
+  feed.Of(WatchedEvent::kHelltide).leftTime = 3 * kMinute;
+  feed.Of(WatchedEvent::kLegion).leftTime = kMinute;
   return feed;
 }
 
 std::array<bool, kWatchedEventCount> Predicted(bool helltide, bool legion, bool worldBoss) {
   return {helltide, legion, worldBoss, false};
+}
+
+std::array<bool, kWatchedEventCount> PredictedIn(const ScheduleSnapshot& snapshot) {
+  std::array<bool, kWatchedEventCount> predicted{};
+  for (const WatchedEventInfo& info : kWatchedEvents) {
+    predicted[IndexOf(info.event)] = snapshot.IsPredicted(info.event);
+  }
+  return predicted;
 }
 
 class SchedulePredictorTest : public ::testing::Test {
@@ -79,7 +87,7 @@ TEST_F(SchedulePredictorTest, PredictsOnlyWhatTheFeedCannotTell) {
       predictor_.OnFailedPoll();
     }
     const ScheduleSnapshot feed = c.hasAnswered ? Answer() : ScheduleSnapshot{};
-    EXPECT_EQ(predictor_.Complete(feed, kMarch1 + c.afterMs).predicted, c.predicted);
+    EXPECT_EQ(PredictedIn(predictor_.Complete(feed, kMarch1 + c.afterMs)), c.predicted);
   }
 }
 
@@ -87,13 +95,13 @@ TEST_F(SchedulePredictorTest, PredictionsFollowTheModelAndTheNextAnswerEndsThem)
   predictor_.OnFailedPoll();
   // 00:07: Helltide under way for 48 more minutes; Legion named, due at 00:10.
   const ScheduleSnapshot predicted = predictor_.Complete(ScheduleSnapshot{}, kMarch1 + 7 * kMinute);
-  EXPECT_TRUE(predicted.helltideActive);
-  EXPECT_EQ(predicted.helltideLeftTime, 48 * kMinute);
-  EXPECT_EQ(predicted.legionStatus, kEventAnnounced);
-  EXPECT_EQ(predicted.legionLeftTime, 3 * kMinute);
-  EXPECT_EQ(predicted.legionLocation, "North");
-  EXPECT_EQ(predicted.worldBossStatus, kEventQuiet);
-  EXPECT_EQ(predicted.worldBossLeftTime, 83 * kMinute);
+  EXPECT_EQ(predicted.StatusOf(WatchedEvent::kHelltide), kEventUnderWay);
+  EXPECT_EQ(predicted.LeftTimeOf(WatchedEvent::kHelltide), 48 * kMinute);
+  EXPECT_EQ(predicted.StatusOf(WatchedEvent::kLegion), kEventAnnounced);
+  EXPECT_EQ(predicted.LeftTimeOf(WatchedEvent::kLegion), 3 * kMinute);
+  EXPECT_EQ(predicted.LocationOf(WatchedEvent::kLegion), "North");
+  EXPECT_EQ(predicted.StatusOf(WatchedEvent::kWorldBoss), kEventQuiet);
+  EXPECT_EQ(predicted.LeftTimeOf(WatchedEvent::kWorldBoss), 83 * kMinute);
   EXPECT_FALSE(predicted.IsPredicted(WatchedEvent::kLilith));
 
   predictor_.OnFreshAnswer(Answer(), kMarch1 + 8 * kMinute);
@@ -105,7 +113,7 @@ TEST_F(SchedulePredictorTest, AModelBesideTheSettingsWinsAndABrokenOneFallsBackW
     SchedulePredictor predictor;
     predictor.LoadModel(modelFile_, log_);
     predictor.OnFailedPoll();
-    return predictor.Complete(ScheduleSnapshot{}, nowMs).helltideLeftTime;
+    return predictor.Complete(ScheduleSnapshot{}, nowMs).LeftTimeOf(WatchedEvent::kHelltide);
   };
   // A season whose Helltide lasts 30 minutes of each hour.
   std::ofstream(modelFile_) << R"({

@@ -53,10 +53,10 @@ TEST(EndToEndTest, DataManagerPollsDecryptsAndReportsToTheRealServices) {
     manager.Init();
     ASSERT_TRUE(WaitFor([&] {
       clock->AdvanceToNextSleep(std::chrono::milliseconds{10000});
-      return manager.GetHelltideLeftTime() != data::kNoLeftTime;
+      return manager.GetScheduleSnapshot().LeftTimeOf(data::WatchedEvent::kHelltide) != data::kNoLeftTime;
     }));
     EXPECT_EQ(manager.GetLastFetchStatus(), 0);
-    EXPECT_GT(manager.GetHelltideLeftTime(), 0);
+    EXPECT_GT(manager.GetScheduleSnapshot().LeftTimeOf(data::WatchedEvent::kHelltide), 0);
 
     const auto served = jsontext::ParseJsonText(os::WideToAnsi(manager.GetPositionText()));
     const auto shipped = jsontext::ParseJsonText(ReadFile(std::filesystem::path(kDataFolder) / "altars.json"));
