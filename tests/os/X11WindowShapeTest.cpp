@@ -16,13 +16,11 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "MessageLoop.h"
 #include "WaitFor.h"
 #include "WindowApi.h"
 #include "X11Display.h"
+#include "X11DisplayTest.h"
 #include "X11Window.h"
-#include "PumpUntil.h"
-#include "XvfbServer.h"
 
 namespace os {
 namespace {
@@ -72,30 +70,13 @@ bool IsCut(Display* probe, HWND hwnd) {
 }
 
 // A private X server without a window manager (nothing here needs one),
-// per test a loop and its display, and a window whose procedure paints
+// per test the probe (another client, as the game would be), and a window whose procedure paints
 // `picture_` as the toolkit does: shape first, then pixels.
-class X11WindowShapeTest : public ::testing::Test {
+class X11WindowShapeTest : public testing_support::X11DisplayTest<> {
  protected:
-  static void SetUpTestSuite() { server_ = new testing_support::XvfbServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
-  void SetUp() override {
-    ASSERT_TRUE(server_->IsRunning());
-    display_ = X11Display::Open(loop_);
-    ASSERT_NE(display_, nullptr);
-    probe_ = XOpenDisplay(server_->Display().c_str());
-    ASSERT_NE(probe_, nullptr);
-  }
-
   void TearDown() override {
     window_.reset();
-    display_.reset();
-    if (probe_ != nullptr) {
-      XCloseDisplay(probe_);
-    }
+    X11DisplayTest::TearDown();
   }
 
   X11Window& MakeShownWindow(const WindowStyle& style) {
@@ -120,10 +101,6 @@ class X11WindowShapeTest : public ::testing::Test {
     window_->PutImage(pixels, kSize.cx * 4, area);
   }
 
-  bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
-    return testing_support::PumpUntil(loop_, condition, deadline);
-  }
-
   ::testing::AssertionResult HasShape(const std::vector<RECT>& expected) {
     const HWND hwnd = window_->Handle();
     if (PumpUntil([&] {
@@ -145,16 +122,10 @@ class X11WindowShapeTest : public ::testing::Test {
     return std::system(command.c_str()) == 0;
   }
 
-  static testing_support::XvfbServer* server_;
-  MessageLoop loop_;
-  std::unique_ptr<X11Display> display_;
-  Display* probe_ = nullptr;  // another client, as the game would be
   std::unique_ptr<X11Window> window_;
   std::vector<std::uint32_t> picture_ = PictureWith(kOpaque);
   int clicks_ = 0;
 };
-
-testing_support::XvfbServer* X11WindowShapeTest::server_ = nullptr;
 
 TEST_F(X11WindowShapeTest, WithoutACompositorATranslucentWindowIsCutToWhatItDraws) {
   // Another client's window below ours, as the game's would be.
