@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 #include <fstream>
 #include <optional>
@@ -142,15 +143,18 @@ TEST_F(DiabloIVDataManagerTest, SecondInitRestartsThreadsAndRereadsEverything) {
   ASSERT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == 1; }));
   std::ofstream(folder_ / "config.ini") << "[emberwatch]\nalpha=20\n";
 
+  server_.Answer(kPollPath, 200, R"({"legionLeftTime":125000})");
   manager.Init();
   EXPECT_EQ(manager.GetAlpha(), 20);
-  // Every left time "no value".
-  const ScheduleSnapshot expected =
-      testing_support::WorldEventSnapshot({.status = kEventUnderWay}, {},
-                                      {.status = kEventAnnounced, .location = "x"});
-  EXPECT_EQ(manager.GetScheduleSnapshot(), expected);
+  // Until the feed answers again, every event's values are predicted.
+  EXPECT_EQ(testing_support::PredictedEvents(manager.GetScheduleSnapshot()),
+            (std::array<bool, kWatchedEventCount>{true, true, true, false}));
   EXPECT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == 2; }));
   EXPECT_TRUE(RunUntilPolls(*clock, 2));
+  // The left times started again from none; the statuses stayed.
+  const ScheduleSnapshot expected = testing_support::WorldEventSnapshot(
+      {.status = kEventUnderWay}, {.leftTime = 125000}, {.status = kEventAnnounced});
+  EXPECT_TRUE(WaitFor([&] { return manager.GetScheduleSnapshot() == expected; }));
 }
 
 TEST_F(DiabloIVDataManagerTest, DownloadsAndDecryptsTheAltarFile) {
