@@ -639,4 +639,14 @@ void SWindow::NotifyShow() {
   }
 }
 
+void SWindow::NotifyScale(int scale) {
+  if (!isCreated_) {
+    return;
+  }
+  OnScaleChanged(scale);
+  for (const auto& child : children_) {
+    child->NotifyScale(scale);
+  }
+}
+
 }  // namespace toolkit

@@ -174,11 +174,14 @@ class SWindow {
   virtual void OnDestroy() {}
   virtual void OnSize(os::SIZE) {}
   virtual void OnShowWindow(bool) {}
+  // The host draws at a new scale (percent; layout sizes stay as they are).
+  virtual void OnScaleChanged(int) {}
   bool IsCreated() const { return isCreated_; }
   // Called by the host (and the tree) for this window and its subtree.
   void NotifyCreate();
   void NotifyDestroy();
   void NotifyShow();
+  void NotifyScale(int scale);
 
   // An attribute's current value, for the attributes that can be read back.
   std::optional<std::string> GetAttribute(std::string_view name) const { return attributes_.Get(name); }
