@@ -183,7 +183,7 @@ os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exS
   canvas_.Resize(size, scale);
   scaleSubscription_ = app->SubscribeScaleChange([this] { OnScaleChanged(); });
   SetIcons();
-  // Windows without a compositor are cut to what they draw: before the
+  // Translucent windows are cut to what they draw: before the
   // first paint, to nothing.
   window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), screenSize, os::RECT{});
   root_->NotifyCreate();

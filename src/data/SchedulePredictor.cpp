@@ -50,7 +50,6 @@ void SchedulePredictor::LoadModel(const std::filesystem::path& file, const Local
 void SchedulePredictor::Reset() {
   std::lock_guard lock(mutex_);
   lastAnswerMs_.reset();
-  hasFailed_ = false;
   dueMs_ = {};
 }
 
@@ -61,11 +60,6 @@ void SchedulePredictor::OnFreshAnswer(const ScheduleSnapshot& feed, std::int64_t
     const std::int64_t leftMs = feed.LeftTimeOf(info.event);
     dueMs_[IndexOf(info.event)] = leftMs >= 0 ? std::optional(nowMs + leftMs) : std::nullopt;
   }
-}
-
-void SchedulePredictor::OnFailedPoll() {
-  std::lock_guard lock(mutex_);
-  hasFailed_ = true;
 }
 
 ScheduleSnapshot SchedulePredictor::Complete(ScheduleSnapshot feed, std::int64_t nowMs) const {
@@ -84,7 +78,7 @@ ScheduleSnapshot SchedulePredictor::Complete(ScheduleSnapshot feed, std::int64_t
 }
 
 bool SchedulePredictor::IsFeedSilent(std::int64_t nowMs) const {
-  return lastAnswerMs_ ? nowMs - *lastAnswerMs_ >= kSilenceMs : hasFailed_;
+  return !lastAnswerMs_ || nowMs - *lastAnswerMs_ >= kSilenceMs;
 }
 
 void SchedulePredictor::Predict(ScheduleSnapshot& snapshot, WatchedEvent event, std::int64_t nowMs) const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 #include <fstream>
 #include <optional>
@@ -138,12 +139,17 @@ TEST_F(DiabloIVDataManagerTest, SecondInitRestartsThreadsAndRereadsEverything) {
   ASSERT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == 1; }));
   std::ofstream(folder_ / "config.ini") << "[emberwatch]\nalpha=20\n";
 
+  server_.Answer(kPollPath, 200, R"({"legionLeftTime":125000})");
   manager.Init();
   EXPECT_EQ(manager.GetAlpha(), 20);
-  const ScheduleSnapshot expected{true, kNoLeftTime, kEventQuiet, kNoLeftTime, kEventAnnounced, kNoLeftTime, "", "x"};
-  EXPECT_EQ(manager.GetScheduleSnapshot(), expected);
+  // Until the feed answers again, every event's values are predicted.
+  const ScheduleSnapshot predicted = manager.GetScheduleSnapshot();
+  EXPECT_EQ(predicted.predicted, (std::array<bool, kWatchedEventCount>{true, true, true, false}));
   EXPECT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == 2; }));
   EXPECT_TRUE(RunUntilPolls(*clock, 2));
+  // The left times started again from none; the statuses stayed.
+  const ScheduleSnapshot expected{true, kNoLeftTime, kEventQuiet, 125000, kEventAnnounced, kNoLeftTime, "", ""};
+  EXPECT_TRUE(WaitFor([&] { return manager.GetScheduleSnapshot() == expected; }));
 }
 
 TEST_F(DiabloIVDataManagerTest, DownloadsAndDecryptsTheAltarFile) {

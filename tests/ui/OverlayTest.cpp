@@ -236,14 +236,14 @@ long long SecondsOf(const std::wstring& text) {
              : -1;
 }
 
-TEST_F(OverlayTest, WhileTheFeedIsDownTheBarShowsMarkedPredictionsUntilItAnswers) {
-  // The API host refuses from the start; the shipped cadence has a Helltide
-  // under way in the first 55 minutes of every UTC hour.
-  GameWindow game(environment_->Display(), 200, 150);
-  ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible(); }, 5s));
+TEST_F(OverlayTest, FromItsFirstPaintTheBarShowsMarkedPredictionsUntilTheFeedAnswers) {
+  // No game window yet: the bar is hidden, so no poll has been made, and
+  // nothing has been pumped since it started. The shipped cadence has a
+  // Helltide under way in the first 55 minutes of every UTC hour.
+  ASSERT_FALSE(bar_->IsWindowVisible());
   toolkit::SWindow& time = Child("helltide_option", "time");
-  ASSERT_TRUE(environment_->PumpUntil([&] { return time.GetWindowText().starts_with(L"≈"); }, 20s))
-      << "a poll fails within ten seconds";
+  ASSERT_TRUE(time.GetWindowText().starts_with(L"≈"));
+  EXPECT_TRUE(time.IsVisible());
 
   const std::time_t now = std::time(nullptr);
   const long long intoHour = now % 3600;
@@ -255,8 +255,11 @@ TEST_F(OverlayTest, WhileTheFeedIsDownTheBarShowsMarkedPredictionsUntilItAnswers
   EXPECT_EQ(Child("helltide_option", "btn").GetToolTipText(), L"地狱狂潮（时间按游戏周期预测）");
   // The mark still fits the count-down's box.
   EXPECT_LE(toolkit::TextRenderer::Measure(L"≈00:00:00", time.GetTextStyle().font).cx, time.GetWindowRect().Width());
-  EXPECT_TRUE(Child("legion_option", "time").GetWindowText().starts_with(L"≈"));
-  EXPECT_TRUE(Child("worldboss_option", "time").GetWindowText().starts_with(L"≈"));
+  for (const char* entry : {"legion_option", "worldboss_option"}) {
+    SCOPED_TRACE(entry);
+    EXPECT_TRUE(Child(entry, "time").GetWindowText().starts_with(L"≈"));
+    EXPECT_TRUE(Child(entry, "time").IsVisible());
+  }
   EXPECT_EQ(Child("lilith_option", "btn").GetToolTipText(), L"莉莉丝祭坛");
 
   // The first answer replaces every prediction at once.
