@@ -197,8 +197,10 @@ class SWindow {
   virtual void LayoutChildren();
   void DrawBackground(cairo_t* cr) const;
   void DrawText(cairo_t* cr, const os::RECT& box, int state) const;
-  // The text's size as this window wraps it.
+  // The text's size as this window wraps it, at its host's scale.
   os::SIZE MeasureText() const;
+  // The scale the host draws at; 100 % without a host.
+  ScreenScale HostScale() const;
   // An attribute setter that looks a skin up in the pool; an unknown name is
   // refused, an empty one clears the skin.
   static AttributeTable::Setter SkinSetter(std::shared_ptr<const ISkinObj>& target);
@@ -254,6 +256,7 @@ class SWindow {
     std::wstring text;
     Font font;
     int wrapWidth;
+    ScreenScale scale;
     os::SIZE size;
   };
   mutable std::optional<MeasuredText> measuredText_;

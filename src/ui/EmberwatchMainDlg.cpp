@@ -153,6 +153,8 @@ bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::L
 void EmberwatchMainDlg::OnInitDialog() {
   desktop_ = os::DesktopWindows::Open();
   Manager().Init();
+  // Before the dialogs are made, and before the main window is centred.
+  toolkit::SApplication::Instance()->SetUserScale(Manager().GetScale());
   CheckVersion();
   if (const std::wstring accelerator = telemetry::ScanAccelerators(); !accelerator.empty()) {
     Manager().ReportDaily(
