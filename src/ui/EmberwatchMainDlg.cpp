@@ -59,6 +59,21 @@ std::atomic<os::HWND> lastShownGameWindow{0};
 
 data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
 
+// Whether a string of WM_CLASS is `lowerName` (lower case UTF-8) but for
+// the case of its ASCII letters. Asked of every listed window at every
+// scan, so ASCII text, the common case, is compared where it lies.
+bool IsNamed(const std::wstring& text, const std::string& lowerName) {
+  const bool isAscii = std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; });
+  if (!isAscii) {
+    return os::AsciiLower(os::WideToUtf8(text)) == lowerName;
+  }
+  return text.size() == lowerName.size() &&
+         std::equal(text.begin(), text.end(), lowerName.begin(), [](wchar_t c, char name) {
+           const wchar_t lower = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+           return lower == static_cast<unsigned char>(name);
+         });
+}
+
 std::wstring CountdownText(std::int64_t leftTimeMs, bool isPredicted) {
   return isPredicted ? kPredictedMark + data::FormatCountdown(leftTimeMs) : data::FormatCountdown(leftTimeMs);
 }
@@ -110,10 +125,9 @@ EmberwatchMainDlg::GameMatch EmberwatchMainDlg::MatchGameWindow(const os::Deskto
   if (windowClass.className == kGameWindowClass) {
     return GameMatch::kGameClass;
   }
-  const std::string instance = os::AsciiLower(os::WideToUtf8(windowClass.instance));
-  const std::string className = os::AsciiLower(os::WideToUtf8(windowClass.className));
-  const bool isKnown = std::any_of(knownNames.begin(), knownNames.end(),
-                                   [&](const std::string& name) { return name == instance || name == className; });
+  const bool isKnown = std::any_of(knownNames.begin(), knownNames.end(), [&](const std::string& name) {
+    return IsNamed(windowClass.instance, name) || IsNamed(windowClass.className, name);
+  });
   return isKnown ? GameMatch::kKnownName : GameMatch::kNone;
 }
 
@@ -291,7 +305,7 @@ EmberwatchMainDlg::GameWindowScan EmberwatchMainDlg::FindGameWindow(os::DesktopW
                                                                     const std::vector<std::string>& knownNames) {
   GameWindowScan scan;
   const std::vector<os::HWND> windows = desktop.WatchTopLevelWindows();
-  const std::vector<os::DesktopWindows::WindowClass> classes = desktop.GetWindowClasses(windows, scan.destroyed);
+  const std::vector<os::DesktopWindows::WindowClass>& classes = desktop.GetWindowClasses(windows, scan.destroyed);
   // The game's own class wins; among windows of a known name (a launcher,
   // a splash screen and the game under Proton) the game is the largest.
   std::vector<os::HWND> named;

@@ -61,6 +61,9 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // drag of the window starts): inside `frame`, outside `client` (both in
   // root coordinates).
   static bool IsOnFrame(const os::RECT& frame, const os::RECT& client, os::POINT pointer);
+  // One look of the tracking thread over the desktop, on its connection:
+  // the game window among the listed ones and its state.
+  static GameWindowScan FindGameWindow(os::DesktopWindows& desktop, const std::vector<std::string>& knownNames);
 
   DiabloIVSettingDlg* SettingDialog() const { return settingDialog_.get(); }
   OstrelBrowserDialog* BrowserDialog() const { return browserDialog_.get(); }
@@ -93,7 +96,6 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // its own connection and hands each scan to the UI thread.
   void TrackGameWindow();
   static bool IsDraggingGameWindow(os::DesktopWindows& desktop, const GameWindowScan& scan);
-  static GameWindowScan FindGameWindow(os::DesktopWindows& desktop, const std::vector<std::string>& knownNames);
   // The largest shown window among `candidates` into `scan`, if any.
   static void LargestShownWindow(os::DesktopWindows& desktop, const std::vector<os::HWND>& candidates,
                                  GameWindowScan& scan);
