@@ -34,7 +34,11 @@ constexpr const char* kKnownGameNames[] = {"steam_app_2344520", "diablo iv.exe"}
 // player drags the game window.
 constexpr auto kTrackingInterval = 500ms;
 constexpr auto kDraggingInterval = 1ms;
-constexpr auto kTickInterval = 1000ms;
+// The status ticker: a timer of the bar's own, since everything it does
+// (counting down, choosing the poll interval, showing the values) is quick
+// and the count-downs are shown by the UI thread anyway.
+constexpr std::uintptr_t kTickTimer = 1;
+constexpr unsigned int kTickIntervalMs = 1000;
 // Where the settings dialog sits relative to the bar.
 constexpr int kDialogOffsetX = 25;
 constexpr int kDialogOffsetY = 130;
@@ -98,10 +102,7 @@ EmberwatchMainDlg::~EmberwatchMainDlg() {
   if (tracker_.joinable()) {
     tracker_.join();
   }
-  stopTicker_.Set();
-  if (ticker_.joinable()) {
-    ticker_.join();
-  }
+  KillTimer(kTickTimer);
   if (settingDialog_) {
     settingDialog_->ShowWindow(os::SW_HIDE);
     settingDialog_->DestroyWindow();
@@ -138,12 +139,18 @@ std::vector<std::string> EmberwatchMainDlg::KnownGameNames() {
   return names;
 }
 
-bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::LPARAM, os::LRESULT& result) {
+bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM, os::LRESULT& result) {
   result = 0;
   switch (message) {
     case os::WM_INITDIALOG:
       OnInitDialog();
       result = 1;
+      return true;
+    case os::WM_TIMER:
+      if (wParam != kTickTimer) {
+        return false;
+      }
+      TickStatus();
       return true;
     case UM_OPACITY_CHANGED:
       ApplyOpacity();
@@ -177,7 +184,7 @@ void EmberwatchMainDlg::OnInitDialog() {
   ApplyWatchedEvents();
   // The count-downs are there from the bar's first paint, not a tick later.
   RefreshEventStatus();
-  RestartStatusTicker();
+  SetTimer(kTickTimer, kTickIntervalMs);
 }
 
 // Another published version runs the update dialog and ends the process when
@@ -253,15 +260,6 @@ void EmberwatchMainDlg::BindLayout() {
       });
     }
   }
-}
-
-void EmberwatchMainDlg::RestartStatusTicker() {
-  stopTicker_.Set();
-  if (ticker_.joinable()) {
-    ticker_.join();
-  }
-  stopTicker_.Clear();
-  ticker_ = std::thread([this] { TickStatus(); });
 }
 
 void EmberwatchMainDlg::TrackGameWindow() {
@@ -534,11 +532,9 @@ void EmberwatchMainDlg::ShowPredictionTip(Entry& entry, bool isPredicted) {
 
 void EmberwatchMainDlg::TickStatus() {
   data::DiabloIVDataManager& manager = Manager();
-  do {
-    os::PostMessage(Handle(), UM_SCHEDULE_UPDATED, 0, 0);
-    manager.TickSecond();
-    manager.AdjustInterval();
-  } while (!stopTicker_.WaitFor(kTickInterval));
+  manager.TickSecond();
+  manager.AdjustInterval();
+  RefreshEventStatus();
 }
 
 void EmberwatchMainDlg::OnEventClick(const Entry& entry) {
