@@ -34,7 +34,11 @@ constexpr const char* kKnownGameNames[] = {"steam_app_2344520", "diablo iv.exe"}
 // player drags the game window.
 constexpr auto kTrackingInterval = 500ms;
 constexpr auto kDraggingInterval = 1ms;
-constexpr auto kTickInterval = 1000ms;
+// The status ticker: a timer of the bar's own, since everything it does
+// (counting down, choosing the poll interval, showing the values) is quick
+// and the count-downs are shown by the UI thread anyway.
+constexpr std::uintptr_t kTickTimer = 1;
+constexpr unsigned int kTickIntervalMs = 1000;
 // Where the settings dialog sits relative to the bar.
 constexpr int kDialogOffsetX = 25;
 constexpr int kDialogOffsetY = 130;
@@ -98,10 +102,7 @@ EmberwatchMainDlg::~EmberwatchMainDlg() {
   if (tracker_.joinable()) {
     tracker_.join();
   }
-  stopTicker_.Set();
-  if (ticker_.joinable()) {
-    ticker_.join();
-  }
+  KillTimer(kTickTimer);
   if (settingDialog_) {
     settingDialog_->ShowWindow(os::SW_HIDE);
     settingDialog_->DestroyWindow();
@@ -138,12 +139,18 @@ std::vector<std::string> EmberwatchMainDlg::KnownGameNames() {
   return names;
 }
 
-bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::LPARAM, os::LRESULT& result) {
+bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM, os::LRESULT& result) {
   result = 0;
   switch (message) {
     case os::WM_INITDIALOG:
       OnInitDialog();
       result = 1;
+      return true;
+    case os::WM_TIMER:
+      if (wParam != kTickTimer) {
+        return false;
+      }
+      TickStatus();
       return true;
     case UM_OPACITY_CHANGED:
       ApplyOpacity();
@@ -154,6 +161,11 @@ bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::L
     case UM_SCHEDULE_UPDATED:
       RefreshEventStatus();
       return true;
+    case os::WM_DPICHANGED:
+      // The dialogs lie further from the corner at a larger scale.
+      placedOn_.reset();
+      FollowGameWindow();
+      return true;
     default:
       return false;
   }
@@ -162,6 +174,8 @@ bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::L
 void EmberwatchMainDlg::OnInitDialog() {
   desktop_ = os::DesktopWindows::Open();
   Manager().Init();
+  // Before the dialogs are made, and before the main window is centred.
+  toolkit::SApplication::Instance()->SetUserScale(Manager().GetScale());
   CheckVersion();
   if (const std::wstring accelerator = telemetry::ScanAccelerators(); !accelerator.empty()) {
     Manager().ReportDaily(
@@ -177,7 +191,7 @@ void EmberwatchMainDlg::OnInitDialog() {
   ApplyWatchedEvents();
   // The count-downs are there from the bar's first paint, not a tick later.
   RefreshEventStatus();
-  RestartStatusTicker();
+  SetTimer(kTickTimer, kTickIntervalMs);
 }
 
 // Another published version runs the update dialog and ends the process when
@@ -206,7 +220,7 @@ void EmberwatchMainDlg::StartSettingDialog() {
     settingDialog_.reset();
     return;
   }
-  settingDialog_->SetWindowPos(0, kDialogFirstY);
+  settingDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   os::SendMessage(settingDialog_->Handle(), os::WM_INITDIALOG, 0, 0);
 }
 
@@ -218,7 +232,7 @@ void EmberwatchMainDlg::StartBrowserDialog() {
     browserDialog_.reset();
     return;
   }
-  browserDialog_->SetWindowPos(0, kDialogFirstY);
+  browserDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   pageBrowser_ = browserDialog_->FindChildByName("browser_dlg_browser");
   if (pageBrowser_ != nullptr) {
     pageQuerySubscription_ = pageBrowser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
@@ -253,15 +267,6 @@ void EmberwatchMainDlg::BindLayout() {
       });
     }
   }
-}
-
-void EmberwatchMainDlg::RestartStatusTicker() {
-  stopTicker_.Set();
-  if (ticker_.joinable()) {
-    ticker_.join();
-  }
-  stopTicker_.Clear();
-  ticker_ = std::thread([this] { TickStatus(); });
 }
 
 void EmberwatchMainDlg::TrackGameWindow() {
@@ -432,11 +437,13 @@ void EmberwatchMainDlg::PlaceOnGame(const GamePlace& place) {
   if (SetWindowPos(x, y)) {
     placedOn_ = place;
   }
+  const int dialogX = x + GetScale().ToScreen(kDialogOffsetX);
+  const int dialogY = y + GetScale().ToScreen(kDialogOffsetY);
   if (settingDialog_ && settingDialog_->FollowsGame()) {
-    settingDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);
+    settingDialog_->SetWindowPos(dialogX, dialogY);
   }
   if (browserDialog_ && browserDialog_->FollowsGame()) {
-    browserDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);
+    browserDialog_->SetWindowPos(dialogX, dialogY);
   }
 }
 
@@ -534,11 +541,9 @@ void EmberwatchMainDlg::ShowPredictionTip(Entry& entry, bool isPredicted) {
 
 void EmberwatchMainDlg::TickStatus() {
   data::DiabloIVDataManager& manager = Manager();
-  do {
-    os::PostMessage(Handle(), UM_SCHEDULE_UPDATED, 0, 0);
-    manager.TickSecond();
-    manager.AdjustInterval();
-  } while (!stopTicker_.WaitFor(kTickInterval));
+  manager.TickSecond();
+  manager.AdjustInterval();
+  RefreshEventStatus();
 }
 
 void EmberwatchMainDlg::OnEventClick(const Entry& entry) {

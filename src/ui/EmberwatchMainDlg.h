@@ -24,15 +24,15 @@ namespace ui {
 // the logo button (which opens the settings dialog) and one entry per
 // watched event. It starts the data manager, finds and follows the game
 // window from a tracking thread, shows and hides itself with the game, and
-// keeps the entries' looks and count-downs current from a once-a-second
-// ticker.
+// keeps the entries' looks and count-downs current with a once-a-second
+// timer that also counts the data manager's left times down.
 //
 //   auto bar = std::make_unique<EmberwatchMainDlg>();
 //   bar->Create(0, 0x02010000, os::WS_EX_TOPMOST, 0, 0, 560, 125);
 //   bar->ShowWindow(os::SW_HIDE);
 //   os::SendMessage(bar->Handle(), os::WM_INITDIALOG, 0, 0);
 //
-// UI thread only; destroying it stops and joins both threads.
+// UI thread only; destroying it stops and joins the tracking thread.
 class EmberwatchMainDlg : public toolkit::SHostWnd {
  public:
   // What the tracking thread found at one scan of the desktop: the game
@@ -91,7 +91,6 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   void HideRings();
   void CloseBrowserDialog();
   void BindLayout();
-  void RestartStatusTicker();
 
   // Finding and following the game window: the tracking thread scans with
   // its own connection and hands each scan to the UI thread.
@@ -117,6 +116,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   void ShowEventLook(Entry& entry, std::int32_t status);
   void ShowCountdown(Entry& entry, std::int64_t leftTimeMs, bool isPredicted);
   void ShowPredictionTip(Entry& entry, bool isPredicted);
+  // Once a second: count down, choose the poll interval, show the values.
   void TickStatus();
   void OnEventClick(const Entry& entry);
   std::int32_t EventStatusOf(const Entry& entry) const;
@@ -124,8 +124,6 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   std::atomic<os::HWND> gameWindow_{0};
   std::thread tracker_;
   os::StopFlag stopTracking_;
-  std::thread ticker_;
-  os::StopFlag stopTicker_;
 
   std::unique_ptr<os::DesktopWindows> desktop_;
   std::unique_ptr<os::ForeignWindowWatch> gameWatch_;
