@@ -187,8 +187,9 @@ void EmberwatchMainDlg::OnVersionChecked(const update::UpdateCheck::Result& resu
     case update::UpdateCheck::Result::Kind::kUpdate:
       break;
   }
+  // It may come up while the player plays: above the game, as the bar is.
   DialogUpdate dialog;
-  if (dialog.DoModal(Handle()) != DialogUpdate::kGoOn) {
+  if (dialog.DoModal(Handle(), os::WS_EX_TOPMOST) != DialogUpdate::kGoOn) {
     std::exit(0);
   }
 }
