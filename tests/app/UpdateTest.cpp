@@ -52,6 +52,7 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 constexpr os::POINT kCloseButton{17 + 865 + 8, 17 + 8 + 8};
 constexpr os::POINT kCancelButton{922 / 2, 17 + 34 + 17 + 66 + 16};
 constexpr int kErrorTextTop = 17 + 34 + 17 + 44;
+constexpr const char* kGameGeometry = "800x500+200+150";
 
 class UpdateTest : public ::testing::Test {
  protected:
@@ -133,6 +134,16 @@ class UpdateTest : public ::testing::Test {
     });
   }
 
+  // Starts the program over a game, publishing another version; whether the
+  // update dialog comes and shows a failure within `deadline`.
+  bool UpdateFailsOverTheGame(ProgramHarness::Child*& program, std::chrono::milliseconds deadline) {
+    if (harness_.StartGame(kGameGeometry) == 0) {
+      return false;
+    }
+    program = &Start("1.4");
+    return WaitFor([this] { return harness_.UpdateDialog() != 0; }, 20s) && WaitFor([this] { return ShowsError(); }, deadline);
+  }
+
   // Closes the dialog that shows a failure: the player is back on the bar
   // over the game, with the program still running.
   void ExpectCloseGoesOnToTheBar(ProgramHarness::Child& program) {
@@ -158,8 +169,6 @@ class UpdateTest : public ::testing::Test {
   std::atomic<bool> releaseDownload_ = false;
   std::atomic<int> heldDownloads_ = 0;
 };
-
-constexpr const char* kGameGeometry = "800x500+200+150";
 
 // Whitespace around the text is no part of the version: most text files end
 // in a line break.
@@ -304,13 +313,10 @@ TEST_F(UpdateTest, AStalledDownloadFailsWithItsOwnMessage) {
     std::this_thread::sleep_for(500ms);  // one byte per half second, as a dying link brings
     return sink.write("x", 1);
   });
-  const os::HWND game = harness_.StartGame(kGameGeometry);
-  ASSERT_NE(game, 0u);
-  ProgramHarness::Child& program = Start("1.4");
-  ASSERT_TRUE(WaitFor([this] { return harness_.UpdateDialog() != 0; }, 20s)) << program.Output();
-  ASSERT_TRUE(WaitFor([this] { return ShowsError(); }, 60s)) << program.Output();
-  EXPECT_NE(program.Output().find("下载停滞：30秒内几乎没有收到数据"), std::string::npos) << program.Output();
-  ExpectCloseGoesOnToTheBar(program);
+  ProgramHarness::Child* program = nullptr;
+  ASSERT_TRUE(UpdateFailsOverTheGame(program, 60s)) << harness_.ProgramOutput();
+  EXPECT_NE(program->Output().find("下载停滞：30秒内几乎没有收到数据"), std::string::npos) << program->Output();
+  ExpectCloseGoesOnToTheBar(*program);
   EXPECT_FALSE(fs::exists(Download()));
 }
 
@@ -398,21 +404,18 @@ TEST_F(UpdateTest, AFullDiskSaysSoAndLeavesNoPartialFile) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root to mount a small tmpfs";
   }
-  const std::string program = ReadFile(Program());
+  const std::string executable = ReadFile(Program());
   testing_support::PrivateMounts mounts;
-  ASSERT_TRUE(mounts.MountTmpfs(harness_.ProgramFolder(), program.size() + (1u << 20))) << mounts.Error();
-  std::ofstream(Program(), std::ios::binary) << program;
+  ASSERT_TRUE(mounts.MountTmpfs(harness_.ProgramFolder(), executable.size() + (1u << 20))) << mounts.Error();
+  std::ofstream(Program(), std::ios::binary) << executable;
   fs::permissions(Program(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   downloads_.Answer("/Tools/emberwatch", 200, std::string(4u << 20, 'x'));
-  const os::HWND game = harness_.StartGame(kGameGeometry);
-  ASSERT_NE(game, 0u);
-  ProgramHarness::Child& child = Start("1.4");
-  ASSERT_TRUE(WaitFor([this] { return harness_.UpdateDialog() != 0; }, 20s)) << child.Output();
-  ASSERT_TRUE(WaitFor([this] { return ShowsError(); }, 20s)) << child.Output();
-  EXPECT_NE(child.Output().find("磁盘空间不足"), std::string::npos) << child.Output();
-  EXPECT_EQ(child.Output().find("权限"), std::string::npos) << child.Output();
+  ProgramHarness::Child* program = nullptr;
+  ASSERT_TRUE(UpdateFailsOverTheGame(program, 20s)) << harness_.ProgramOutput();
+  EXPECT_NE(program->Output().find("磁盘空间不足"), std::string::npos) << program->Output();
+  EXPECT_EQ(program->Output().find("权限"), std::string::npos) << program->Output();
   EXPECT_FALSE(fs::exists(Download()));
-  ExpectCloseGoesOnToTheBar(child);
+  ExpectCloseGoesOnToTheBar(*program);
 }
 
 // The version check waits for its page beside the bar, not before it.
