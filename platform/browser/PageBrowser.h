@@ -135,7 +135,9 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   void OnDragIntercepted(const Json::Value& params);
   void OnDocumentFailed(const std::string& engineFrameId, const std::string& sessionId, const std::string& url,
                         const std::string& errorText, CefRefPtr<CefSSLInfo> sslInfo);
-  void ReportComposition(const Json::Value& message);
+  // Answers a query of the frame at `place` in its page.
+  bool AnswerQuery(const PageFrame::Place& place, std::int64_t queryId, bool isSuccess, int errorCode,
+                   const std::string& text);
   void OpenInNewTab(CefRefPtr<CefFrame> frame, const std::string& url, cef_window_open_disposition_t disposition);
   void ReportConsole(const ConsoleMessage& message);
 

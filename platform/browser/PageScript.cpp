@@ -14,7 +14,9 @@ constexpr const char* kTemplate = R"JS((() => {
     return;
   }
   try { delete globalThis[bindingName]; } catch (e) {}
-  const send = (message) => binding(JSON.stringify(message));
+  // The query's id goes ahead of the JSON text, so a page that replaced
+  // JSON.stringify still hears about its query's failure.
+  const send = (message, id = 0) => binding(id + ':' + JSON.stringify(message));
   const pending = new Map();
   let nextId = 1;
   const hidden = (name, value) =>
@@ -25,12 +27,12 @@ constexpr const char* kTemplate = R"JS((() => {
     }
     const id = nextId++;
     pending.set(id, {onSuccess: options.onSuccess, onFailure: options.onFailure});
-    send({type: 'query', id, request: String(options.request ?? ''), persistent: !!options.persistent});
+    send({type: 'query', request: String(options.request ?? ''), persistent: !!options.persistent}, id);
     return id;
   });
   hidden($CANCEL, function (id) {
     if (pending.delete(id)) {
-      send({type: 'cancel', id});
+      send({type: 'cancel'}, id);
     }
   });
   hidden(answerName, function (id, success, code, text) {

@@ -174,7 +174,6 @@ class SWindow {
   virtual void OnDestroy() {}
   virtual void OnSize(os::SIZE) {}
   virtual void OnShowWindow(bool) {}
-  bool IsCreated() const { return isCreated_; }
   // Called by the host (and the tree) for this window and its subtree.
   void NotifyCreate();
   void NotifyDestroy();
@@ -199,8 +198,6 @@ class SWindow {
   // An attribute setter that looks a skin up in the pool; an unknown name is
   // refused, an empty one clears the skin.
   static AttributeTable::Setter SkinSetter(std::shared_ptr<const ISkinObj>& target);
-  bool IsHovered() const { return isHovered_; }
-  bool IsPressed() const { return isPressed_; }
   void SetMsgTransparent(bool isTransparent) { isMsgTransparent_ = isTransparent; }
   // Applies a style class of the application; false when there is none.
   bool ApplyClass(std::string_view className);

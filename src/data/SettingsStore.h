@@ -42,8 +42,6 @@ class SettingsStore {
   // Line breaks become spaces: a page's text must never add lines to the file.
   void SetUserPositionData(std::wstring text);
 
-  const std::filesystem::path& GetPath() const { return file_; }
-
  private:
   void Write(std::wstring_view key, std::int32_t value, std::int32_t& member);
   void Save(std::wstring_view key, const std::wstring& value) const;

@@ -33,7 +33,11 @@ constexpr const char* kKnownGameNames[] = {"steam_app_2344520", "diablo iv.exe"}
 // player drags the game window.
 constexpr auto kTrackingInterval = 500ms;
 constexpr auto kDraggingInterval = 1ms;
-constexpr auto kTickInterval = 1000ms;
+// The status ticker: a timer of the bar's own, since everything it does
+// (counting down, choosing the poll interval, showing the values) is quick
+// and the count-downs are shown by the UI thread anyway.
+constexpr std::uintptr_t kTickTimer = 1;
+constexpr unsigned int kTickIntervalMs = 1000;
 // Where the settings dialog sits relative to the bar.
 constexpr int kDialogOffsetX = 25;
 constexpr int kDialogOffsetY = 130;
@@ -53,6 +57,21 @@ constexpr std::int32_t kAnnounced = data::kEventAnnounced;
 std::atomic<os::HWND> lastShownGameWindow{0};
 
 data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
+
+// Whether a string of WM_CLASS is `lowerName` (lower case UTF-8) but for
+// the case of its ASCII letters. Asked of every listed window at every
+// scan, so ASCII text, the common case, is compared where it lies.
+bool IsNamed(const std::wstring& text, const std::string& lowerName) {
+  const bool isAscii = std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; });
+  if (!isAscii) {
+    return os::AsciiLower(os::WideToUtf8(text)) == lowerName;
+  }
+  return text.size() == lowerName.size() &&
+         std::equal(text.begin(), text.end(), lowerName.begin(), [](wchar_t c, char name) {
+           const wchar_t lower = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+           return lower == static_cast<unsigned char>(name);
+         });
+}
 
 std::wstring CountdownText(std::int64_t leftTimeMs, bool isPredicted) {
   return isPredicted ? kPredictedMark + data::FormatCountdown(leftTimeMs) : data::FormatCountdown(leftTimeMs);
@@ -82,10 +101,7 @@ EmberwatchMainDlg::~EmberwatchMainDlg() {
   if (tracker_.joinable()) {
     tracker_.join();
   }
-  stopTicker_.Set();
-  if (ticker_.joinable()) {
-    ticker_.join();
-  }
+  KillTimer(kTickTimer);
   if (settingDialog_) {
     settingDialog_->ShowWindow(os::SW_HIDE);
     settingDialog_->DestroyWindow();
@@ -108,10 +124,9 @@ EmberwatchMainDlg::GameMatch EmberwatchMainDlg::MatchGameWindow(const os::Deskto
   if (windowClass.className == kGameWindowClass) {
     return GameMatch::kGameClass;
   }
-  const std::string instance = os::AsciiLower(os::WideToUtf8(windowClass.instance));
-  const std::string className = os::AsciiLower(os::WideToUtf8(windowClass.className));
-  const bool isKnown = std::any_of(knownNames.begin(), knownNames.end(),
-                                   [&](const std::string& name) { return name == instance || name == className; });
+  const bool isKnown = std::any_of(knownNames.begin(), knownNames.end(), [&](const std::string& name) {
+    return IsNamed(windowClass.instance, name) || IsNamed(windowClass.className, name);
+  });
   return isKnown ? GameMatch::kKnownName : GameMatch::kNone;
 }
 
@@ -123,12 +138,18 @@ std::vector<std::string> EmberwatchMainDlg::KnownGameNames() {
   return names;
 }
 
-bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::LPARAM, os::LRESULT& result) {
+bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM, os::LRESULT& result) {
   result = 0;
   switch (message) {
     case os::WM_INITDIALOG:
       OnInitDialog();
       result = 1;
+      return true;
+    case os::WM_TIMER:
+      if (wParam != kTickTimer) {
+        return false;
+      }
+      TickStatus();
       return true;
     case UM_OPACITY_CHANGED:
       ApplyOpacity();
@@ -160,7 +181,9 @@ void EmberwatchMainDlg::OnInitDialog() {
   BindLayout();
   ApplyOpacity();
   ApplyWatchedEvents();
-  RestartStatusTicker();
+  // The count-downs are there from the bar's first paint, not a tick later.
+  RefreshEventStatus();
+  SetTimer(kTickTimer, kTickIntervalMs);
 }
 
 // The bar comes up at once; the answer comes when the version page does.
@@ -249,15 +272,6 @@ void EmberwatchMainDlg::BindLayout() {
   }
 }
 
-void EmberwatchMainDlg::RestartStatusTicker() {
-  stopTicker_.Set();
-  if (ticker_.joinable()) {
-    ticker_.join();
-  }
-  stopTicker_.Clear();
-  ticker_ = std::thread([this] { TickStatus(); });
-}
-
 void EmberwatchMainDlg::TrackGameWindow() {
   // Xlib connections are not shared between threads: this one is the thread's own.
   const std::unique_ptr<os::DesktopWindows> desktop = os::DesktopWindows::Open();
@@ -301,7 +315,7 @@ EmberwatchMainDlg::GameWindowScan EmberwatchMainDlg::FindGameWindow(os::DesktopW
                                                                     const std::vector<std::string>& knownNames) {
   GameWindowScan scan;
   const std::vector<os::HWND> windows = desktop.WatchTopLevelWindows();
-  const std::vector<os::DesktopWindows::WindowClass> classes = desktop.GetWindowClasses(windows, scan.destroyed);
+  const std::vector<os::DesktopWindows::WindowClass>& classes = desktop.GetWindowClasses(windows, scan.destroyed);
   // The game's own class wins; among windows of a known name (a launcher,
   // a splash screen and the game under Proton) the game is the largest.
   std::vector<os::HWND> named;
@@ -528,11 +542,9 @@ void EmberwatchMainDlg::ShowPredictionTip(Entry& entry, bool isPredicted) {
 
 void EmberwatchMainDlg::TickStatus() {
   data::DiabloIVDataManager& manager = Manager();
-  do {
-    os::PostMessage(Handle(), UM_SCHEDULE_UPDATED, 0, 0);
-    manager.TickSecond();
-    manager.AdjustInterval();
-  } while (!stopTicker_.WaitFor(kTickInterval));
+  manager.TickSecond();
+  manager.AdjustInterval();
+  RefreshEventStatus();
 }
 
 void EmberwatchMainDlg::OnEventClick(const Entry& entry) {

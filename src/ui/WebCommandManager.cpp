@@ -62,7 +62,7 @@ WebCommandManager::WebCommandManager(OstrelBrowserDialog* dialog) : dialog_(dial
     return true;
   };
   // A jump's members are read and not acted on: no page of ours sends one.
-  commands_[kJump] = [](const std::string& argument) { return jsontext::ParseJsonText(argument).has_value(); };
+  commands_[kJump] = [](const std::string& argument) { return json::ParseJsonText(argument).has_value(); };
   commands_[kResize] = [this](const std::string& argument) { return ResizeAndCentre(argument); };
 }
 
@@ -76,7 +76,7 @@ bool WebCommandManager::OnUrlChanged(const std::wstring&) { return false; }
 bool WebCommandManager::OnNavigate(std::int32_t, const std::wstring&) { return true; }
 
 bool WebCommandManager::ResizeAndCentre(const std::string& argument) {
-  const std::optional<Json::Value> parsed = jsontext::ParseJsonText(argument);
+  const std::optional<Json::Value> parsed = json::ParseJsonText(argument);
   if (!parsed) {
     return false;
   }

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -21,9 +23,37 @@ namespace testing_support {
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
-// The pointer stays where the test puts it: no focus following it, no warping to focused windows.
-constexpr const char* kI3Config =
-    "# i3 config file (v4)\nfont pango:monospace 8\nfocus_follows_mouse no\nmouse_warping none\n";
+
+// How a window manager is started and how it shows that it manages the
+// screen. Another manager is one more row here and one more enumerator.
+struct ManagerStart {
+  XvfbServer::WindowManager manager;
+  std::vector<std::string> command;
+  // Written to a file handed over as `configSwitch <file>`; none when null.
+  const char* config;
+  const char* configSwitch;
+  // Sets _NET_SUPPORTING_WM_CHECK on the root once it has claimed the screen (EWMH).
+  bool announcesItself;
+  // Sets _NET_WORKAREA once it manages the screen.
+  bool publishesWorkArea;
+};
+
+const ManagerStart& StartOf(XvfbServer::WindowManager manager) {
+  using WindowManager = XvfbServer::WindowManager;
+  static const ManagerStart kStarts[] = {
+      {WindowManager::kOpenbox, {"openbox", "--sm-disable"}, nullptr, nullptr, true, true},
+      // The pointer stays where the test puts it: no focus following it, no
+      // warping to focused windows. i3 publishes no work area.
+      {WindowManager::kI3,
+       {"i3"},
+       "# i3 config file (v4)\nfont pango:monospace 8\nfocus_follows_mouse no\nmouse_warping none\n",
+       "-c",
+       true,
+       false},
+  };
+  return *std::find_if(std::begin(kStarts), std::end(kStarts),
+                       [&](const ManagerStart& start) { return start.manager == manager; });
+}
 
 pid_t Spawn(std::vector<std::string> arguments, posix_spawn_file_actions_t* actions = nullptr) {
   std::vector<char*> argv;
@@ -143,18 +173,18 @@ XvfbServer::XvfbServer(WindowManager manager, const std::string& screen) {
 }
 
 bool XvfbServer::StartWindowManager(WindowManager manager) {
-  if (manager == WindowManager::kOpenbox) {
-    manager_ = Spawn({"openbox", "--sm-disable"});
-  } else {
-    const std::string config = configFolder_ / "i3.conf";
-    std::ofstream(config) << kI3Config;
-    manager_ = Spawn({"i3", "-c", config});
+  const ManagerStart& start = StartOf(manager);
+  std::vector<std::string> command = start.command;
+  if (start.config != nullptr) {
+    const std::string config = configFolder_ / "window-manager.conf";
+    std::ofstream(config) << start.config;
+    command.insert(command.end(), {start.configSwitch, config});
   }
-  // i3 publishes no work area.
-  const bool hasWorkArea = manager == WindowManager::kOpenbox;
+  manager_ = Spawn(std::move(command));
   return manager_ > 0 && WaitFor([&] {
-           return HasRootProperty(display_, "_NET_SUPPORTING_WM_CHECK") &&
-                  (!hasWorkArea || HasRootProperty(display_, "_NET_WORKAREA")) && FramesNewWindows(display_);
+           return (!start.announcesItself || HasRootProperty(display_, "_NET_SUPPORTING_WM_CHECK")) &&
+                  (!start.publishesWorkArea || HasRootProperty(display_, "_NET_WORKAREA")) &&
+                  FramesNewWindows(display_);
          });
 }
 

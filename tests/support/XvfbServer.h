@@ -17,7 +17,8 @@ namespace testing_support {
 class XvfbServer {
  public:
   // i3 (a tiling manager) starts with a configuration of its own: no bar,
-  // nothing started beside it, its default keys and borders.
+  // nothing started beside it, its default keys and borders. How each one
+  // starts and shows that it is ready is one row of a table in the source.
   enum class WindowManager { kNone, kOpenbox, kI3 };
 
   explicit XvfbServer(WindowManager manager = WindowManager::kNone, const std::string& screen = "1280x800x24");
