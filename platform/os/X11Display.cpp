@@ -49,6 +49,7 @@ X11Display::X11Display(MessageLoop& loop, _XDisplay* display) : loop_(loop), dis
   int shapeEventBase = 0;
   int shapeErrorBase = 0;
   hasShape_ = XShapeQueryExtension(display_, &shapeEventBase, &shapeErrorBase) != 0;
+  isUnderGamescope_ = HasGamescopeProperties();
   OpenInputMethod();
   // Held keys then repeat as presses alone, which tells repeats from new presses.
   XkbSetDetectableAutoRepeat(display_, True, nullptr);
@@ -91,6 +92,24 @@ void X11Display::FindArgbVisual() {
     argbVisual_ = info.visual;
     argbColormap_ = XCreateColormap(display_, Root(), info.visual, AllocNone);
   }
+}
+
+bool X11Display::HasGamescopeProperties() {
+  int count = 0;
+  Atom* properties = XListProperties(display_, Root(), &count);
+  if (properties == nullptr) {
+    return false;
+  }
+  std::vector<char*> names(static_cast<std::size_t>(count), nullptr);
+  bool isFound = false;
+  if (count > 0 && XGetAtomNames(display_, properties, count, names.data()) != 0) {
+    for (char* name : names) {
+      isFound = isFound || std::strncmp(name, "GAMESCOPE_", std::strlen("GAMESCOPE_")) == 0;
+      XFree(name);
+    }
+  }
+  XFree(properties);
+  return isFound;
 }
 
 XWindowId X11Display::Root() const { return DefaultRootWindow(display_); }

@@ -61,6 +61,10 @@ class X11Display {
   bool HasArgbVisual() const { return argbVisual_ != nullptr; }
   // Whether the server cuts windows to shapes (the Shape extension).
   bool HasShape() const { return hasShape_; }
+  // Whether the server is gamescope's (Steam Deck's game mode): gamescope
+  // puts properties of its own, named "GAMESCOPE_...", on the root window.
+  // Read once, at Open.
+  bool IsUnderGamescope() const { return isUnderGamescope_; }
   // An unmapped top-level window at `rect` (root coordinates, not empty) that reports
   // `eventMask`; with the ARGB visual when `isTranslucent` and the server
   // has one. Its background is black, or transparent with the ARGB visual.
@@ -114,6 +118,7 @@ class X11Display {
  private:
   X11Display(MessageLoop& loop, _XDisplay* display);
   void FindArgbVisual();
+  bool HasGamescopeProperties();
   void OpenInputMethod();
   // Xlib's callbacks as an input-method server appears or goes away.
   static void OnServerStarted(_XDisplay* display, char* self, char* unused);
@@ -134,6 +139,7 @@ class X11Display {
   void* argbVisual_ = nullptr;  // Xlib's Visual, which cannot be declared here
   unsigned long argbColormap_ = 0;
   bool hasShape_ = false;
+  bool isUnderGamescope_ = false;
   _XIM* inputMethod_ = nullptr;
   bool isWaitingForServer_ = false;
   bool isReopenPosted_ = false;

@@ -104,6 +104,7 @@ void SHostWnd::RegisterHostAttributes() {
   hostAttributes_.Add("toolWindow", flag(host_.isToolWindow));
   hostAttributes_.Add("wheelToHover", flag(host_.isWheelToHover));
   hostAttributes_.Add("unmanaged", flag(host_.isUnmanaged));
+  hostAttributes_.Add("overlay", flag(host_.isOverlay));
   hostAttributes_.Add("icon", text(host_.icon));
 }
 
@@ -159,6 +160,7 @@ os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exS
       .unmanaged = host_.isUnmanaged,
       // The program alone sizes its windows: they draw their own frames.
       .fixedSize = true,
+      .overlay = host_.isOverlay,
   };
   (void)style;  // every host window draws its own frame
   window_ = os::X11Window::Create(

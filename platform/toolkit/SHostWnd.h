@@ -24,6 +24,7 @@ namespace toolkit {
 // ("title", "name", "width", "height" — "content" sizes the window from its
 // tree —, "translucent", "toolWindow", "wheelToHover", "unmanaged" for
 // windows the window manager must leave alone, like menus and overlays,
+// "overlay" for a window drawn over full-screen games (gamescope's overlay),
 // "icon" for the window's icon resource) and one child, the root window of
 // the tree. Translucent windows are cut to what they draw
 // (os::X11Window::UpdateShape); managed ones keep the size
@@ -134,6 +135,7 @@ class SHostWnd : public IWindowHost {
     bool isToolWindow = false;
     bool isWheelToHover = false;
     bool isUnmanaged = false;
+    bool isOverlay = false;
     std::string icon;
   };
   struct MappedEvent {

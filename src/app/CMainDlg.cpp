@@ -11,6 +11,7 @@
 #include "EventTrayNotify.h"
 #include "NamedIds.h"
 #include "SMenu.h"
+#include "TerminationWatch.h"
 #include "WindowApi.h"
 
 namespace app {
@@ -101,8 +102,9 @@ void CMainDlg::OnInitDialog() {
 }
 
 // The close path: the window (and with it the tray icon) and the bar go, and
-// the process ends at once.
+// the process ends at once: within the bound, also when the X server stalls.
 void CMainDlg::OnClose() {
+  TerminationWatch::ArmExitDeadline();
   DestroyWindow();
   if (overlay_) {
     overlay_->ShowWindow(os::SW_HIDE);

@@ -126,6 +126,12 @@ void ProgramHarness::Child::Stop() {
   }
 }
 
+void ProgramHarness::Child::Signal(int number) {
+  if (pid_ > 0) {
+    kill(pid_, number);
+  }
+}
+
 std::string ProgramHarness::Child::Output() const { return ReadFile(log_); }
 
 ProgramHarness::ProgramHarness() : ProgramHarness(Desktop{}) {}
@@ -151,6 +157,8 @@ ProgramHarness::~ProgramHarness() {
     XCloseDisplay(probe_);
   }
 }
+
+void ProgramHarness::FreezeDesktop(bool isFrozen) { kill(desktop_.ServerPid(), isFrozen ? SIGSTOP : SIGCONT); }
 
 bool ProgramHarness::IsReady() {
   return IsDesktopReady() && services_.IsServing() && std::filesystem::exists(program_);

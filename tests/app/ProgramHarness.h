@@ -56,6 +56,8 @@ class ProgramHarness {
     int WaitForExit(std::chrono::milliseconds deadline);
     // SIGTERM, then SIGKILL when it does not end in time; reaped either way.
     void Stop();
+    // Sends it a signal (while it runs).
+    void Signal(int number);
     std::string Output() const;
 
    private:
@@ -109,6 +111,10 @@ class ProgramHarness {
   os::HWND StartGame(const std::string& geometry);
   // Ends the stand-in game that owns `game`; its window goes with it.
   void CloseGame(os::HWND game);
+
+  // Stops the X server (SIGSTOP) or lets it go on: a server that answers
+  // nothing meanwhile. The harness's own queries wait for it too.
+  void FreezeDesktop(bool isFrozen);
 
   // The test's own view of the desktop.
   os::DesktopWindows& Windows() { return *windows_; }
