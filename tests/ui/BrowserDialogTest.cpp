@@ -116,6 +116,9 @@ class BrowserDialogTest : public ::testing::Test {
     servicesData_ = new testing_support::TempDir();
     services_ = new testing_support::ServicesProcess(EMBERWATCH_SERVICES_BINARY, servicesData_->Path());
     isServing_ = services_->IsServing();
+    if (const auto file = httplib::Client(services_->DownloadHost()).Get("/Tools/position.bytes")) {
+      altarFile_ = file->body;
+    }
     // The altar file passes a gate the tests can close, as a download that hangs.
     downloads_ = new TestHttpServer();
     downloads_->Server().Get("/Tools/position.bytes", [](const httplib::Request&, httplib::Response& response) {
@@ -126,11 +129,7 @@ class BrowserDialogTest : public ::testing::Test {
         // fails the test instead of hanging it.
         gateChanged_.wait_for(lock, kDeadline, [] { return isGateOpen_; });
       }
-      httplib::Client services(services_->DownloadHost());
-      if (const auto file = services.Get("/Tools/position.bytes")) {
-        response.status = file->status;
-        response.set_content(file->body, "application/octet-stream");
-      }
+      response.set_content(altarFile_, "application/octet-stream");
     });
     downloads_->Start();
     setenv("EMBERWATCH_DOWNLOAD_HOST", downloads_->Host().c_str(), 1);
@@ -166,6 +165,7 @@ class BrowserDialogTest : public ::testing::Test {
     ASSERT_TRUE(environment_->IsReady());
     ASSERT_TRUE(runtime_->IsStarted());
     ASSERT_TRUE(isServing_);
+    ASSERT_FALSE(altarFile_.empty());
     // The dialog's owner, shown, as the bar is for the real one.
     owner_ = std::make_unique<DiabloIVSettingDlg>();
     ASSERT_NE(owner_->Create(0, 0, 0, 300, 200, 0, 0), 0u);
@@ -304,6 +304,7 @@ class BrowserDialogTest : public ::testing::Test {
   static inline TestHttpServer* pages_ = nullptr;
   static inline TestHttpServer* foreign_ = nullptr;
   static inline TestHttpServer* downloads_ = nullptr;
+  static inline std::string altarFile_;
   static inline std::atomic<int> altarRequests_{0};
   static inline std::mutex gateMutex_;
   static inline std::condition_variable gateChanged_;
