@@ -1,12 +1,12 @@
 #include "EmberwatchMainDlg.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "AcceleratorScan.h"
 #include "Config.h"
 #include "Countdown.h"
+#include "ModulePath.h"
 #include "DiabloIVDataManager.h"
 #include "DialogUpdate.h"
 #include "EventCefQuery.h"
@@ -16,7 +16,6 @@
 #include "TextConversion.h"
 #include "Translation.h"
 #include "UiMessages.h"
-#include "VersionCheck.h"
 #include "WindowApi.h"
 
 namespace ui {
@@ -161,6 +160,11 @@ bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam
     case UM_SCHEDULE_UPDATED:
       RefreshEventStatus();
       return true;
+    case os::WM_DPICHANGED:
+      // The dialogs lie further from the corner at a larger scale.
+      placedOn_.reset();
+      FollowGameWindow();
+      return true;
     default:
       return false;
   }
@@ -169,7 +173,9 @@ bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam
 void EmberwatchMainDlg::OnInitDialog() {
   desktop_ = os::DesktopWindows::Open();
   Manager().Init();
-  CheckVersion();
+  // Before the dialogs are made, and before the main window is centred.
+  toolkit::SApplication::Instance()->SetUserScale(Manager().GetScale());
+  StartVersionCheck();
   if (const std::wstring accelerator = telemetry::ScanAccelerators(); !accelerator.empty()) {
     Manager().ReportDaily(
         "web_other_jsq_use", "web_other_jsq_use",
@@ -187,24 +193,35 @@ void EmberwatchMainDlg::OnInitDialog() {
   SetTimer(kTickTimer, kTickIntervalMs);
 }
 
-// Another published version runs the update dialog and ends the process when
-// it returns. A version page that cannot be fetched is no reason to stop the
-// player: start-up goes on and says so once.
-void EmberwatchMainDlg::CheckVersion() {
-  std::string error;
-  const std::optional<std::string> published = update::FetchRemoteVersion(config::HomeHost(), error);
-  if (!published) {
-    std::fprintf(stderr, "emberwatch: version check skipped: %s\n", error.c_str());
-    return;
+// The bar comes up at once; the answer comes when the version page does.
+void EmberwatchMainDlg::StartVersionCheck() {
+  updateCheck_.Start(config::HomeHost(), update::UpdatePaths(os::ExecutableFolder()), Handle(),
+                     [this](const update::UpdateCheck::Result& result) { OnVersionChecked(result); });
+}
+
+// Another published version runs the update dialog, and ends the process
+// when the player ends the update. Nothing that goes wrong on the way (no
+// version page, a packaged install, a failed download) stops the player.
+void EmberwatchMainDlg::OnVersionChecked(const update::UpdateCheck::Result& result) {
+  const data::LocalLog& log = Manager().GetLog();
+  switch (result.kind) {
+    case update::UpdateCheck::Result::Kind::kCurrent:
+      return;
+    case update::UpdateCheck::Result::Kind::kFailed:
+      log.WriteAndPrint("version check skipped: " + result.detail);
+      return;
+    case update::UpdateCheck::Result::Kind::kLeftToPackageManager:
+      log.WriteAndPrint("version " + result.version + " is published; updates of this install come from the package manager (" +
+                        result.detail + ")");
+      return;
+    case update::UpdateCheck::Result::Kind::kUpdate:
+      break;
   }
-  if (*published == update::kOwnVersion) {
-    return;
+  // It may come up while the player plays: above the game, as the bar is.
+  DialogUpdate dialog;
+  if (dialog.DoModal(Handle(), os::WS_EX_TOPMOST) != DialogUpdate::kGoOn) {
+    std::exit(0);
   }
-  {
-    DialogUpdate dialog;
-    dialog.DoModal(Handle());
-  }
-  std::exit(0);
 }
 
 void EmberwatchMainDlg::StartSettingDialog() {
@@ -213,7 +230,7 @@ void EmberwatchMainDlg::StartSettingDialog() {
     settingDialog_.reset();
     return;
   }
-  settingDialog_->SetWindowPos(0, kDialogFirstY);
+  settingDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   os::SendMessage(settingDialog_->Handle(), os::WM_INITDIALOG, 0, 0);
 }
 
@@ -225,7 +242,7 @@ void EmberwatchMainDlg::StartBrowserDialog() {
     browserDialog_.reset();
     return;
   }
-  browserDialog_->SetWindowPos(0, kDialogFirstY);
+  browserDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   pageBrowser_ = browserDialog_->FindChildByName("browser_dlg_browser");
   if (pageBrowser_ != nullptr) {
     pageQuerySubscription_ = pageBrowser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
@@ -430,11 +447,13 @@ void EmberwatchMainDlg::PlaceOnGame(const GamePlace& place) {
   if (SetWindowPos(x, y)) {
     placedOn_ = place;
   }
+  const int dialogX = x + GetScale().ToScreen(kDialogOffsetX);
+  const int dialogY = y + GetScale().ToScreen(kDialogOffsetY);
   if (settingDialog_ && settingDialog_->FollowsGame()) {
-    settingDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);
+    settingDialog_->SetWindowPos(dialogX, dialogY);
   }
   if (browserDialog_ && browserDialog_->FollowsGame()) {
-    browserDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);
+    browserDialog_->SetWindowPos(dialogX, dialogY);
   }
 }
 
