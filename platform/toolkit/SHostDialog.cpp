@@ -7,7 +7,8 @@ namespace toolkit {
 
 int SHostDialog::DoModal(os::HWND owner) {
   result_.reset();
-  if (Create(owner, os::WS_POPUP, 0, 0, 0, 0, 0) == 0) {
+  // Above everything, as its owner may be (the bar is, over the game).
+  if (Create(owner, os::WS_POPUP, os::WS_EX_TOPMOST, 0, 0, 0, 0) == 0) {
     return os::IDCANCEL;
   }
   os::SendMessage(Handle(), os::WM_INITDIALOG, 0, 0);
