@@ -102,6 +102,11 @@ class X11Display {
   using ForeignEventHandler = std::function<void(const _XEvent&)>;
   void SetForeignHandler(XWindowId window, ForeignEventHandler handler);
   void ClearForeignHandler(XWindowId window);
+  // Events on the root window go to every listener added here; the root
+  // reports the events of all their masks together, so listeners share it.
+  // Returns the id RemoveRootListener takes. A listener may remove itself.
+  int AddRootListener(long eventMask, ForeignEventHandler handler);
+  void RemoveRootListener(int id);
 
   // Mouse capture: every pointer event goes to `hwnd` (one of ours) until
   // released or captured by another window; the window losing it gets
@@ -133,6 +138,9 @@ class X11Display {
   void Drain();
   void Dispatch(_XEvent& event);
   void ChangeCapture(HWND hwnd);
+  // Asks the server for the events the root's listeners want.
+  void SelectRootEvents();
+  void DispatchToRootListeners(const _XEvent& event);
 
   MessageLoop& loop_;
   _XDisplay* display_;
@@ -148,6 +156,13 @@ class X11Display {
   std::unordered_map<std::string, XAtom> atoms_;
   std::unordered_map<HWND, X11Window*> windows_;
   std::unordered_map<XWindowId, ForeignEventHandler> foreignHandlers_;
+  struct RootListener {
+    int id;
+    long eventMask;
+    ForeignEventHandler handler;
+  };
+  std::vector<RootListener> rootListeners_;
+  int nextRootListener_ = 1;
   HWND capture_ = 0;
   // Receives the drain requests Flush posts and the input-method reopen requests.
   HWND drainWindow_ = 0;

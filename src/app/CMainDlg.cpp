@@ -21,7 +21,6 @@ namespace {
 constexpr std::uint32_t kOverlayStyle = 0x02010000;
 constexpr int kOverlayWidth = 560;
 constexpr int kOverlayHeight = 125;
-constexpr int kMenuScale = 100;
 // The tray menu's items.
 constexpr os::WPARAM kOpenMainWindow = 1;
 constexpr os::WPARAM kExit = 2;
@@ -137,7 +136,7 @@ void CMainDlg::ShowTrayMenu() {
     return;
   }
   desktop->SetForegroundWindow(Handle());
-  menu.TrackPopupMenu(0, cursor.x, cursor.y, Handle(), kMenuScale);
+  menu.TrackPopupMenu(0, cursor.x, cursor.y, Handle(), GetScale().Percent());
 }
 
 void CMainDlg::OnCommand(os::WPARAM wParam) {

@@ -161,6 +161,11 @@ bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam
     case UM_SCHEDULE_UPDATED:
       RefreshEventStatus();
       return true;
+    case os::WM_DPICHANGED:
+      // The dialogs lie further from the corner at a larger scale.
+      placedOn_.reset();
+      FollowGameWindow();
+      return true;
     default:
       return false;
   }
@@ -169,6 +174,8 @@ bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam
 void EmberwatchMainDlg::OnInitDialog() {
   desktop_ = os::DesktopWindows::Open();
   Manager().Init();
+  // Before the dialogs are made, and before the main window is centred.
+  toolkit::SApplication::Instance()->SetUserScale(Manager().GetScale());
   CheckVersion();
   if (const std::wstring accelerator = telemetry::ScanAccelerators(); !accelerator.empty()) {
     Manager().ReportDaily(
@@ -213,7 +220,7 @@ void EmberwatchMainDlg::StartSettingDialog() {
     settingDialog_.reset();
     return;
   }
-  settingDialog_->SetWindowPos(0, kDialogFirstY);
+  settingDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   os::SendMessage(settingDialog_->Handle(), os::WM_INITDIALOG, 0, 0);
 }
 
@@ -225,7 +232,7 @@ void EmberwatchMainDlg::StartBrowserDialog() {
     browserDialog_.reset();
     return;
   }
-  browserDialog_->SetWindowPos(0, kDialogFirstY);
+  browserDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   pageBrowser_ = browserDialog_->FindChildByName("browser_dlg_browser");
   if (pageBrowser_ != nullptr) {
     pageQuerySubscription_ = pageBrowser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
@@ -443,11 +450,13 @@ void EmberwatchMainDlg::PlaceOnGame(const GamePlace& place) {
   if (SetWindowPos(x, y)) {
     placedOn_ = place;
   }
+  const int dialogX = x + GetScale().ToScreen(kDialogOffsetX);
+  const int dialogY = y + GetScale().ToScreen(kDialogOffsetY);
   if (settingDialog_ && settingDialog_->FollowsGame()) {
-    settingDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);
+    settingDialog_->SetWindowPos(dialogX, dialogY);
   }
   if (browserDialog_ && browserDialog_->FollowsGame()) {
-    browserDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);
+    browserDialog_->SetWindowPos(dialogX, dialogY);
   }
 }
 

@@ -81,9 +81,13 @@ class UpdateTest : public ::testing::Test {
     }
   }
 
+  // Once the dialog has painted there: a window cut to what it draws takes
+  // no click before.
   bool Click(os::POINT offset) {
-    const os::RECT client = harness_.ClientArea(harness_.UpdateDialog());
-    return harness_.Click({client.left + offset.x, client.top + offset.y});
+    const os::HWND dialog = harness_.UpdateDialog();
+    const os::RECT client = harness_.ClientArea(dialog);
+    const os::POINT point{client.left + offset.x, client.top + offset.y};
+    return WaitFor([&] { return harness_.TakesClicksAt(dialog, point); }) && harness_.Click(point);
   }
 
   // Whether the dialog shows its error text (orange #ca5100) below the bar.
