@@ -5,10 +5,9 @@
 
 namespace toolkit {
 
-int SHostDialog::DoModal(os::HWND owner) {
+int SHostDialog::DoModal(os::HWND owner, std::uint32_t exStyle) {
   result_.reset();
-  // Above everything, as its owner may be (the bar is, over the game).
-  if (Create(owner, os::WS_POPUP, os::WS_EX_TOPMOST, 0, 0, 0, 0) == 0) {
+  if (Create(owner, os::WS_POPUP, exStyle, 0, 0, 0, 0) == 0) {
     return os::IDCANCEL;
   }
   os::SendMessage(Handle(), os::WM_INITDIALOG, 0, 0);
