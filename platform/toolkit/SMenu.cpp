@@ -32,8 +32,10 @@ constexpr int kFirstOpenerId = kLargestItemId + 1;
 constexpr char kArrow[] = "  ▸";
 constexpr char kChosenMark[] = "• ";
 constexpr char kNotChosenMark[] = "◦ ";
-constexpr char kCheckedMark[] = "☑ ";
-constexpr char kUncheckedMark[] = "☐ ";
+// A tick while on, as narrow a blank while off: the text stays in place and
+// keeps the room that a menu of fixed width gives it.
+constexpr char kCheckedMark[] = "√";
+constexpr char kUncheckedMark[] = "  ";
 
 // The parts of the host layout a menu becomes:
 //   <soui ...host...><root ...frame...> <window ...item...>text</window> <window ...separator.../> </root></soui>

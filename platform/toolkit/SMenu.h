@@ -58,7 +58,8 @@ class SMenuWindow;
 //                              the menu, or on Escape. One level deep.
 // An item with radio="1" is one of a group of choices: it shows a mark,
 // filled for the chosen one (CheckMenuRadioItem). An item with check="1"
-// is a switch of its own: it shows a box, ticked while on (CheckMenuItem).
+// is a switch of its own: it shows a tick before its text while on
+// (CheckMenuItem).
 // Values are checked by the windows that take them: a refused one is logged
 // and the default kept. Unknown attributes and elements are logged and left out.
 //

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<os::InstanceLock> instanceLock;
   engine.StartBrowserRuntime(argc, argv, instanceLock);
   // Only the instance that holds the lock gets this far, so one set runs.
-  const auto localServices = app::LocalServices::StartIfNeeded(
+  // Static, so that the close path's exit ends them too (and waits for them).
+  static const auto localServices = app::LocalServices::StartIfNeeded(
       [](std::string_view line) { data::DiabloIVDataManager::GetInstance().GetLog().Write(line); });
 
   auto mainWindow = std::make_unique<app::CMainDlg>();
