@@ -1,6 +1,7 @@
 #include "XvfbServer.h"
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,30 +10,62 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "Environment.h"
 #include "WaitFor.h"
-
-extern char** environ;
 
 namespace testing_support {
 
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
+// A desktop manager on a loaded machine may take a while to composite.
+constexpr std::chrono::seconds kManagerStartTimeout{30};
 // The pointer stays where the test puts it: no focus following it, no warping to focused windows.
 constexpr const char* kI3Config =
     "# i3 config file (v4)\nfont pango:monospace 8\nfocus_follows_mouse no\nmouse_warping none\n";
+// New windows go where they ask to be, without the player placing them with
+// the pointer; the server is never grabbed.
+constexpr const char* kTwmConfig = "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n";
 
-pid_t Spawn(std::vector<std::string> arguments, posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
+// What a window manager is like, as far as waiting for it goes.
+struct ManagerTraits {
+  bool isEwmh = true;             // claims the screen with _NET_SUPPORTING_WM_CHECK
+  bool publishesWorkArea = true;  // _NET_WORKAREA once it manages the screen
+  bool composites = false;        // owns _NET_WM_CM_S0 once it composites
+  bool needsBus = false;          // a session bus of its own
+};
+
+ManagerTraits TraitsOf(XvfbServer::WindowManager manager) {
+  using WindowManager = XvfbServer::WindowManager;
+  switch (manager) {
+    case WindowManager::kI3:
+      return {.publishesWorkArea = false};
+    case WindowManager::kKWin:  // publishes its work area only once a panel asks for room
+      return {.publishesWorkArea = false, .composites = true, .needsBus = true};
+    case WindowManager::kMutter:
+      return {.composites = true, .needsBus = true};
+    case WindowManager::kTwm:
+      return {.isEwmh = false, .publishesWorkArea = false};
+    case WindowManager::kNone:
+    case WindowManager::kOpenbox:
+      break;
   }
-  argv.push_back(nullptr);
+  return {};
+}
+
+// `settings` ("NAME=value") added to the test's environment, replacing its
+// entries of the same names.
+pid_t Spawn(std::vector<std::string> arguments, posix_spawn_file_actions_t* actions = nullptr,
+            const std::vector<std::string>& settings = {}) {
+  std::vector<std::string> environment = EnvironmentWith(settings);
+  const std::vector<char*> argv = NullTerminated(arguments);
+  const std::vector<char*> envp = NullTerminated(environment);
   pid_t pid = -1;
-  return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
 }
 
 void Stop(pid_t& pid) {
@@ -77,6 +110,17 @@ bool HasRootProperty(const std::string& display, const char* property) {
   }
   XCloseDisplay(connection);
   return found;
+}
+
+// Whether a compositing manager owns the screen's compositing selection.
+bool IsCompositing(const std::string& display) {
+  ::Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) {
+    return false;
+  }
+  const bool owned = XGetSelectionOwner(connection, XInternAtom(connection, "_NET_WM_CM_S0", False)) != None;
+  XCloseDisplay(connection);
+  return owned;
 }
 
 // Whether the window manager frames new windows yet: openbox claims the
@@ -142,20 +186,58 @@ XvfbServer::XvfbServer(WindowManager manager, const std::string& screen) {
   }
 }
 
+bool XvfbServer::Composites(WindowManager manager) { return TraitsOf(manager).composites; }
+
 bool XvfbServer::StartWindowManager(WindowManager manager) {
-  if (manager == WindowManager::kOpenbox) {
-    manager_ = Spawn({"openbox", "--sm-disable"});
-  } else {
-    const std::string config = configFolder_ / "i3.conf";
-    std::ofstream(config) << kI3Config;
-    manager_ = Spawn({"i3", "-c", config});
+  const ManagerTraits traits = TraitsOf(manager);
+  if (traits.needsBus) {
+    bus_ = std::make_unique<SessionBus>();
+    if (!bus_->IsRunning()) {
+      return false;
+    }
   }
-  // i3 publishes no work area.
-  const bool hasWorkArea = manager == WindowManager::kOpenbox;
-  return manager_ > 0 && WaitFor([&] {
-           return HasRootProperty(display_, "_NET_SUPPORTING_WM_CHECK") &&
-                  (!hasWorkArea || HasRootProperty(display_, "_NET_WORKAREA")) && FramesNewWindows(display_);
-         });
+  // The desktop managers keep their settings and state where nothing else reads or writes them.
+  const std::filesystem::path home = configFolder_.Path();
+  const std::filesystem::path runtime = home / "runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  const std::vector<std::string> ownFolders = {
+      "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
+      "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + runtime.string(), "GSETTINGS_BACKEND=memory"};
+  // What the managers say goes to a file of their own, not into the test's output.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (home / "manager.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  switch (manager) {
+    case WindowManager::kOpenbox:
+      manager_ = Spawn({"openbox", "--sm-disable"}, &actions);
+      break;
+    case WindowManager::kI3:
+      std::ofstream(home / "i3.conf") << kI3Config;
+      manager_ = Spawn({"i3", "-c", home / "i3.conf"}, &actions);
+      break;
+    case WindowManager::kKWin:
+      manager_ = Spawn({"kwin_x11"}, &actions, ownFolders);
+      break;
+    case WindowManager::kMutter:
+      manager_ = Spawn({"mutter", "--x11", "--replace", "--sm-disable"}, &actions, ownFolders);
+      break;
+    case WindowManager::kTwm:
+      std::ofstream(home / "twmrc") << kTwmConfig;
+      manager_ = Spawn({"twm", "-f", home / "twmrc"}, &actions);
+      break;
+    case WindowManager::kNone:
+      break;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  const auto isManaging = [&] {
+    return (!traits.isEwmh || HasRootProperty(display_, "_NET_SUPPORTING_WM_CHECK")) &&
+           (!traits.publishesWorkArea || HasRootProperty(display_, "_NET_WORKAREA")) &&
+           (!traits.composites || IsCompositing(display_)) && FramesNewWindows(display_);
+  };
+  return manager_ > 0 && WaitFor(isManaging, kManagerStartTimeout);
 }
 
 XvfbServer::~XvfbServer() {
