@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "CompositorWatch.h"
 #include "MessageLoop.h"
 #include "WindowApi.h"
 #include "X11ErrorTrap.h"
@@ -50,7 +49,6 @@ X11Display::X11Display(MessageLoop& loop, _XDisplay* display) : loop_(loop), dis
   int shapeEventBase = 0;
   int shapeErrorBase = 0;
   hasShape_ = XShapeQueryExtension(display_, &shapeEventBase, &shapeErrorBase) != 0;
-  compositor_ = std::make_unique<CompositorWatch>(*this, [this](bool) { OnCompositingChanged(); });
   OpenInputMethod();
   // Held keys then repeat as presses alone, which tells repeats from new presses.
   XkbSetDetectableAutoRepeat(display_, True, nullptr);
@@ -71,7 +69,6 @@ X11Display::X11Display(MessageLoop& loop, _XDisplay* display) : loop_(loop), dis
 X11Display::~X11Display() {
   assert(windows_.empty() && "windows must go before their display");
   loop_.StopWatching(ConnectionNumber(display_));
-  compositor_.reset();
   DestroyWindow(drainWindow_);
   retired_.clear();
   if (isWaitingForServer_) {
@@ -94,12 +91,6 @@ void X11Display::FindArgbVisual() {
     argbVisual_ = info.visual;
     argbColormap_ = XCreateColormap(display_, Root(), info.visual, AllocNone);
   }
-}
-
-bool X11Display::IsCompositing() const { return compositor_->IsCompositing(); }
-
-void X11Display::OnCompositingChanged() {
-  ForEachWindow([](X11Window& window) { window.OnCompositingChanged(); });
 }
 
 XWindowId X11Display::Root() const { return DefaultRootWindow(display_); }

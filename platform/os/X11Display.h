@@ -25,7 +25,6 @@ namespace os {
 using XWindowId = unsigned long;
 using XAtom = unsigned long;
 
-class CompositorWatch;
 class MessageLoop;
 class X11InputContext;
 class X11Window;
@@ -62,10 +61,6 @@ class X11Display {
   bool HasArgbVisual() const { return argbVisual_ != nullptr; }
   // Whether the server cuts windows to shapes (the Shape extension).
   bool HasShape() const { return hasShape_; }
-  // Whether a compositing manager blends our translucent windows with what
-  // lies below. When one comes or goes, every window of ours hears of it
-  // (X11Window::OnCompositingChanged).
-  bool IsCompositing() const;
   // An unmapped top-level window at `rect` (root coordinates, not empty) that reports
   // `eventMask`; with the ARGB visual when `isTranslucent` and the server
   // has one. Its background is black, or transparent with the ARGB visual.
@@ -119,7 +114,6 @@ class X11Display {
  private:
   X11Display(MessageLoop& loop, _XDisplay* display);
   void FindArgbVisual();
-  void OnCompositingChanged();
   void OpenInputMethod();
   // Xlib's callbacks as an input-method server appears or goes away.
   static void OnServerStarted(_XDisplay* display, char* self, char* unused);
@@ -140,7 +134,6 @@ class X11Display {
   void* argbVisual_ = nullptr;  // Xlib's Visual, which cannot be declared here
   unsigned long argbColormap_ = 0;
   bool hasShape_ = false;
-  std::unique_ptr<CompositorWatch> compositor_;
   _XIM* inputMethod_ = nullptr;
   bool isWaitingForServer_ = false;
   bool isReopenPosted_ = false;

@@ -315,27 +315,10 @@ void X11Window::PutImage(const unsigned char* pixels, int stride, std::span<cons
 RECT X11Window::TakeExposedArea() { return std::exchange(exposed_, RECT{}); }
 
 bool X11Window::NeedsShape() const {
-  return isTranslucent_ && display_.HasArgbVisual() && display_.HasShape() && !display_.IsCompositing();
-}
-
-void X11Window::OnCompositingChanged() {
-  if (!isCutToPicture_) {
-    return;
-  }
-  shape_.Clear();
-  if (NeedsShape()) {
-    // Nothing shows until the next paint has been read: a black box would.
-    ApplyShape();
-    OnExpose(ClientRect());
-    return;
-  }
-  XShapeCombineMask(connection_, window_, ShapeBounding, 0, 0, None, ShapeSet);
-  XShapeCombineMask(connection_, window_, ShapeInput, 0, 0, None, ShapeSet);
-  display_.Flush();
+  return isTranslucent_ && display_.HasArgbVisual() && display_.HasShape();
 }
 
 void X11Window::UpdateShape(const unsigned char* pixels, int stride, SIZE size, std::span<const RECT> areas) {
-  isCutToPicture_ = true;
   if (!NeedsShape()) {
     return;
   }

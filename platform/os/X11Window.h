@@ -104,23 +104,19 @@ class X11Window {
   // The part of the window exposed since the last call (the bounding box of
   // the exposures; empty when none), to be put on the window again.
   RECT TakeExposedArea();
-  // While no compositor blends a translucent window with what lies below,
-  // its transparent parts would show black: a window whose owner calls
-  // this is then cut to the pixels of its picture that show (AlphaShape),
-  // for drawing and for the pointer alike, so clicks beside them reach the
-  // window below. Call with the painted `areas` of the picture (of `size`,
-  // `stride` bytes per row) before putting them on the window, which sends
-  // the changed cut with them; the first call reads the whole picture and
-  // sends its cut at once. With a compositor, and for opaque
-  // windows, the window stays whole.
+  // A translucent window whose owner calls this is cut to the pixels of
+  // its picture that show (AlphaShape), for drawing and for the pointer
+  // alike, whether or not a compositor runs: clicks beside them reach the
+  // window below, and a compositor that stops blending (as desktops do for
+  // a full-screen game) leaves no black box behind. Call with the painted
+  // `areas` of the picture (of `size`, `stride` bytes per row) before
+  // putting them on the window, which sends the changed cut with them; the
+  // first call reads the whole picture and sends its cut at once. Opaque
+  // windows stay whole.
   void UpdateShape(const unsigned char* pixels, int stride, SIZE size, std::span<const RECT> areas);
   void UpdateShape(const unsigned char* pixels, int stride, SIZE size, const RECT& area) {
     UpdateShape(pixels, stride, size, {&area, 1});
   }
-  // Called by X11Display as a compositor comes or goes: a window cut to
-  // its picture shows nothing until its next paint, which it asks for
-  // (WM_PAINT), and is cut to that; or it is made whole.
-  void OnCompositingChanged();
   // The window's area in root coordinates (without window-manager frame),
   // and the same area relative to itself; empty when the server cannot say.
   RECT WindowRect() const;
@@ -196,8 +192,7 @@ class X11Window {
   bool isManaged_ = true;
   bool isMapped_ = false;
   bool isFixedSize_ = false;
-  // Whether its picture decides its shape (see UpdateShape), and that shape.
-  bool isCutToPicture_ = false;
+  // The shape its picture gives it (see UpdateShape).
   AlphaShape shape_;
   PointerShape cursor_ = PointerShape::kArrow;
   unsigned long cursorHandle_ = 0;  // Xlib's Cursor; 0 is the parent's

@@ -174,7 +174,7 @@ os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exS
   hwnd_ = window_->Handle();
   canvas_.Resize(size);
   SetIcons();
-  // Windows without a compositor are cut to what they draw: before the
+  // Translucent windows are cut to what they draw: before the
   // first paint, to nothing.
   window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), size, os::RECT{});
   root_->NotifyCreate();

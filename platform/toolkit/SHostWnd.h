@@ -25,8 +25,8 @@ namespace toolkit {
 // tree —, "translucent", "toolWindow", "wheelToHover", "unmanaged" for
 // windows the window manager must leave alone, like menus and overlays,
 // "icon" for the window's icon resource) and one child, the root window of
-// the tree. Translucent windows are cut to what they draw while no
-// compositor runs (os::X11Window::UpdateShape); managed ones keep the size
+// the tree. Translucent windows are cut to what they draw
+// (os::X11Window::UpdateShape); managed ones keep the size
 // the program gives them.
 //
 //   class Bar : public SHostWnd {

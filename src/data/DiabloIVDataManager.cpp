@@ -163,7 +163,6 @@ bool DiabloIVDataManager::RefreshSchedule() {
   if (response.status_code != 200) {
     LogFailedTransfer("poll", PollUrl(), response);
     schedule_.RecordPollStatus(static_cast<std::int32_t>(response.status_code));
-    predictor_.OnFailedPoll();
     return false;
   }
   schedule_.RecordPollStatus(0);
@@ -234,7 +233,6 @@ void DiabloIVDataManager::Track(std::int32_t channel, const std::string& eventNa
 
 void DiabloIVDataManager::ParseSchedule(const std::string& body) {
   if (!schedule_.Parse(body)) {
-    predictor_.OnFailedPoll();
     return;
   }
   predictor_.OnFreshAnswer(schedule_.GetSnapshot(), options_.clock->NowMs());

@@ -85,14 +85,6 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   // An event's watch switch (nonzero means watched); set like the opacity.
   std::int32_t GetWatchOption(WatchedEvent event) const { return settings_.GetWatchOption(event); }
   void SetWatchOption(WatchedEvent event, std::int32_t on) { settings_.SetWatchOption(event, on); }
-  std::int32_t GetHelltideOption() const { return GetWatchOption(WatchedEvent::kHelltide); }
-  void SetHelltideOption(std::int32_t on) { SetWatchOption(WatchedEvent::kHelltide, on); }
-  std::int32_t GetLegionOption() const { return GetWatchOption(WatchedEvent::kLegion); }
-  void SetLegionOption(std::int32_t on) { SetWatchOption(WatchedEvent::kLegion, on); }
-  std::int32_t GetWorldBossOption() const { return GetWatchOption(WatchedEvent::kWorldBoss); }
-  void SetWorldBossOption(std::int32_t on) { SetWatchOption(WatchedEvent::kWorldBoss, on); }
-  std::int32_t GetLilithOption() const { return GetWatchOption(WatchedEvent::kLilith); }
-  void SetLilithOption(std::int32_t on) { SetWatchOption(WatchedEvent::kLilith, on); }
   std::int32_t GetRemindMinutes() const { return settings_.GetRemindMinutes(); }
   void SetRemindMinutes(std::int32_t minutes) { settings_.SetRemindMinutes(minutes); }
 
@@ -109,14 +101,9 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
 
   // Any thread.
   // The feed's values, with predictions from the game's cadence for the
-  // events it cannot tell (marked in the snapshot).
+  // events it cannot tell (marked in the snapshot). An event's single
+  // values are the snapshot's StatusOf and LeftTimeOf.
   ScheduleSnapshot GetScheduleSnapshot() const;
-  bool GetHelltideStatus() const { return GetScheduleSnapshot().helltideActive; }
-  std::int64_t GetHelltideLeftTime() const { return GetScheduleSnapshot().helltideLeftTime; }
-  std::int32_t GetLegionStatus() const { return GetScheduleSnapshot().legionStatus; }
-  std::int64_t GetLegionLeftTime() const { return GetScheduleSnapshot().legionLeftTime; }
-  std::int32_t GetWorldBossStatus() const { return GetScheduleSnapshot().worldBossStatus; }
-  std::int64_t GetWorldBossLeftTime() const { return GetScheduleSnapshot().worldBossLeftTime; }
   // 0 when the last poll was answered 200 (or none was made), else its status.
   std::int32_t GetLastFetchStatus() const { return schedule_.GetLastFetchStatus(); }
   std::wstring GetEventDataJson();

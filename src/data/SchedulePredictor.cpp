@@ -7,20 +7,6 @@ namespace data {
 
 namespace {
 
-std::optional<schedule::WorldEvent> ModelEventOf(WatchedEvent event) {
-  switch (event) {
-    case WatchedEvent::kHelltide:
-      return schedule::WorldEvent::kHelltide;
-    case WatchedEvent::kLegion:
-      return schedule::WorldEvent::kLegion;
-    case WatchedEvent::kWorldBoss:
-      return schedule::WorldEvent::kWorldBoss;
-    case WatchedEvent::kLilith:
-      break;
-  }
-  return std::nullopt;
-}
-
 std::int32_t StatusFrom(const schedule::EventState& state) {
   if (state.isUnderWay) {
     return kEventUnderWay;
@@ -50,7 +36,6 @@ void SchedulePredictor::LoadModel(const std::filesystem::path& file, const Local
 void SchedulePredictor::Reset() {
   std::lock_guard lock(mutex_);
   lastAnswerMs_.reset();
-  hasFailed_ = false;
   dueMs_ = {};
 }
 
@@ -61,11 +46,6 @@ void SchedulePredictor::OnFreshAnswer(const ScheduleSnapshot& feed, std::int64_t
     const std::int64_t leftMs = feed.LeftTimeOf(info.event);
     dueMs_[IndexOf(info.event)] = leftMs >= 0 ? std::optional(nowMs + leftMs) : std::nullopt;
   }
-}
-
-void SchedulePredictor::OnFailedPoll() {
-  std::lock_guard lock(mutex_);
-  hasFailed_ = true;
 }
 
 ScheduleSnapshot SchedulePredictor::Complete(ScheduleSnapshot feed, std::int64_t nowMs) const {
@@ -84,17 +64,13 @@ ScheduleSnapshot SchedulePredictor::Complete(ScheduleSnapshot feed, std::int64_t
 }
 
 bool SchedulePredictor::IsFeedSilent(std::int64_t nowMs) const {
-  return lastAnswerMs_ ? nowMs - *lastAnswerMs_ >= kSilenceMs : hasFailed_;
+  return !lastAnswerMs_ || nowMs - *lastAnswerMs_ >= kSilenceMs;
 }
 
 void SchedulePredictor::Predict(ScheduleSnapshot& snapshot, WatchedEvent event, std::int64_t nowMs) const {
-  const std::optional<schedule::WorldEvent> modelEvent = ModelEventOf(event);
-  if (!modelEvent) {
-    return;
+  if (const std::optional<schedule::EventState> state = model_->StateAt(event, nowMs)) {
+    snapshot.Of(event) = {StatusFrom(*state), state->leftMs, state->location, true};
   }
-  const schedule::EventState state = model_->StateAt(*modelEvent, nowMs);
-  snapshot.Set(event, StatusFrom(state), state.leftMs, state.location);
-  snapshot.predicted[IndexOf(event)] = true;
 }
 
 }  // namespace data

@@ -13,8 +13,9 @@
 namespace data {
 
 // Fills in what the event feed cannot tell from the game's cadence: every
-// event while no poll has succeeded for five minutes (or none has since the
-// start and one has failed), and an event whose count-down reached zero
+// event until the feed first answers (the first poll waits 1 to 10 s, and
+// the bar shows count-downs from its first paint) and while no poll has
+// succeeded for five minutes, and an event whose count-down reached zero
 // without a fresh answer. A fresh answer ends every prediction at once.
 // Times are ms since 1970 UTC. Any thread may call any member.
 class SchedulePredictor {
@@ -26,11 +27,10 @@ class SchedulePredictor {
   // predicted.
   void LoadModel(const std::filesystem::path& file, const LocalLog& log);
 
-  // Forgets every answer and failure: the feed has not been asked yet.
+  // Forgets every answer: the feed has not answered yet.
   void Reset();
   // A poll read whole at `nowMs`, with the values it gave.
   void OnFreshAnswer(const ScheduleSnapshot& feed, std::int64_t nowMs);
-  void OnFailedPoll();
 
   // `feed` with the model's values for each event it cannot tell at `nowMs`.
   ScheduleSnapshot Complete(ScheduleSnapshot feed, std::int64_t nowMs) const;
@@ -42,7 +42,6 @@ class SchedulePredictor {
   mutable std::mutex mutex_;
   std::optional<schedule::ScheduleModel> model_;
   std::optional<std::int64_t> lastAnswerMs_;
-  bool hasFailed_ = false;
   // When each event's count-down of the last answer reaches zero.
   std::array<std::optional<std::int64_t>, kWatchedEventCount> dueMs_;
 };

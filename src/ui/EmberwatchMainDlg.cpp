@@ -161,6 +161,8 @@ void EmberwatchMainDlg::OnInitDialog() {
   BindLayout();
   ApplyOpacity();
   ApplyWatchedEvents();
+  // The count-downs are there from the bar's first paint, not a tick later.
+  RefreshEventStatus();
   RestartStatusTicker();
 }
 

@@ -139,7 +139,7 @@ class CompositingTest : public DesktopTest, public ::testing::TestWithParam<std:
 
 // The game's sky is one colour along each row where the bar sits: beside
 // the bar it shows what the game draws on that row.
-TEST_P(CompositingTest, BesideTheEntriesTheGameShowsAndWithoutACompositorTakesTheClicks) {
+TEST_P(CompositingTest, BesideTheEntriesTheGameShowsAndTakesTheClicks) {
   const os::HWND game = StartWithGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
   const os::RECT bar = Area(harness_.Bar());
@@ -171,10 +171,10 @@ TEST_P(CompositingTest, BesideTheEntriesTheGameShowsAndWithoutACompositorTakesTh
                            (IsComposited() ? "-composited.png" : "-without-compositor.png");
   EXPECT_TRUE(ProgramHarness::SavePng(harness_.CaptureScreen(), std::filesystem::path(SCREENSHOT_DIR) / name));
 
-  if (!IsComposited()) {
-    ASSERT_TRUE(harness_.WatchClicks(game));
-    ASSERT_TRUE(harness_.Click(Add(TopLeft(bar), {(kBesideEntries.left + kBesideEntries.right) / 2, 60})));
-    EXPECT_TRUE(harness_.WaitForClickOn(game)) << "the click beside the entries did not reach the game";
+  ASSERT_TRUE(harness_.WatchClicks(game));
+  for (int click = 0; click < 3; ++click) {
+    ASSERT_TRUE(harness_.Click(Add(TopLeft(bar), {kBesideEntries.left + 40 * click + 10, 30 + 30 * click})));
+    EXPECT_TRUE(harness_.WaitForClickOn(game)) << "click " << click << " beside the entries did not reach the game";
   }
 }
 

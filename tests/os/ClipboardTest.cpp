@@ -11,12 +11,11 @@
 #include "CommandOutput.h"
 #include "TempDir.h"
 #include "WaitFor.h"
-#include "XvfbServer.h"
+#include "XServerTest.h"
 
 namespace {
 
 using testing_support::WaitFor;
-using testing_support::XvfbServer;
 
 // "Grüße — 世界", in UTF-8 and in Latin-1 with '?' for what it lacks.
 constexpr wchar_t kText[] = L"Gr\u00FC\u00DFe \u2014 \u4E16\u754C";
@@ -29,19 +28,7 @@ std::string ReadClipboard(const std::string& target) {
   return CommandOutput("xclip -o -selection clipboard -t " + target + " 2>/dev/null");
 }
 
-class ClipboardTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { server_ = new XvfbServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(server_->IsRunning()); }
-
-  static XvfbServer* server_;
-};
-
-XvfbServer* ClipboardTest::server_ = nullptr;
+class ClipboardTest : public testing_support::XServerTest<> {};
 
 TEST_F(ClipboardTest, ServesTheTextInEveryForm) {
   os::Clipboard clipboard;

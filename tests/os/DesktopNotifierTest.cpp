@@ -12,7 +12,7 @@
 #include "DunstProcess.h"
 #include "SessionBus.h"
 #include "WaitFor.h"
-#include "XvfbServer.h"
+#include "XServerTest.h"
 
 namespace os {
 namespace {
@@ -69,29 +69,26 @@ TEST(DesktopNotifierWithoutBusTest, ShowReturnsAtOnceAndOneLineIsLogged) {
 // A private X server and session bus for the suite (GLib keeps its first
 // connection to a session bus for the life of the process), dunst per test
 // when asked.
-class DesktopNotifierTest : public ::testing::Test {
+class DesktopNotifierTest : public testing_support::XServerTest<> {
  protected:
   static void SetUpTestSuite() {
-    server_ = new testing_support::XvfbServer();
+    XServerTest::SetUpTestSuite();
     bus_ = new testing_support::SessionBus();
   }
   static void TearDownTestSuite() {
     delete bus_;
     bus_ = nullptr;
-    delete server_;
-    server_ = nullptr;
+    XServerTest::TearDownTestSuite();
   }
   void SetUp() override {
-    ASSERT_TRUE(server_->IsRunning());
+    ASSERT_NO_FATAL_FAILURE(XServerTest::SetUp());
     ASSERT_TRUE(bus_->IsRunning());
   }
 
-  static testing_support::XvfbServer* server_;
   static testing_support::SessionBus* bus_;
   LogLines log_;
 };
 
-testing_support::XvfbServer* DesktopNotifierTest::server_ = nullptr;
 testing_support::SessionBus* DesktopNotifierTest::bus_ = nullptr;
 
 TEST_F(DesktopNotifierTest, TheServiceGetsTextsIconExpiryAndSound) {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "WaitFor.h"
-#include "XvfbServer.h"
+#include "XServerTest.h"
 
 namespace {
 
@@ -151,27 +151,10 @@ bool Inside(const RECT& inner, const RECT& outer) {
 
 int RunCommand(const std::string& command) { return std::system(command.c_str()); }
 
-class DesktopWindowsTest : public ::testing::Test {
+class DesktopWindowsTest : public testing_support::XServerTest<testing_support::kOpenboxDesktop> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new XvfbServer(XvfbServer::WindowManager::kOpenbox);
-    // Openbox drops map requests that come while it is still starting up;
-    // once it has framed a window it is past that point.
-    if (server_->IsRunning()) {
-      const RECT placement{0, 0, 10, 10};
-      ForeignWindow probe(placement, "Probe", "Probe");
-      WaitFor([&] {
-        probe.Restore();
-        return !(probe.OuterFrame() == placement);
-      });
-    }
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(server_->IsRunning());
+    ASSERT_NO_FATAL_FAILURE(XServerTest::SetUp());
     desktop_ = os::DesktopWindows::Open();
     ASSERT_NE(desktop_, nullptr);
   }
@@ -183,11 +166,8 @@ class DesktopWindowsTest : public ::testing::Test {
     });
   }
 
-  static XvfbServer* server_;
   std::unique_ptr<os::DesktopWindows> desktop_;
 };
-
-XvfbServer* DesktopWindowsTest::server_ = nullptr;
 
 TEST_F(DesktopWindowsTest, ReadsAForeignWindowThroughTheWindowManager) {
   const RECT placement{100, 120, 500, 420};

@@ -10,46 +10,27 @@
 #include <memory>
 #include <optional>
 
-#include "MessageLoop.h"
 #include "WindowApi.h"
 #include "X11Display.h"
-#include "PumpUntil.h"
-#include "XvfbServer.h"
+#include "X11DisplayTest.h"
 
 namespace os {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A private X server without a window manager: the test's second client
-// frames its own window, as a window manager would.
-class ForeignWindowWatchTest : public ::testing::Test {
+// A private X server without a window manager: the test's second client,
+// the probe, frames its own window, as a window manager would.
+class ForeignWindowWatchTest : public testing_support::X11DisplayTest<> {
  protected:
-  static void SetUpTestSuite() { server_ = new testing_support::XvfbServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
-  void SetUp() override {
-    ASSERT_TRUE(server_->IsRunning());
-    display_ = X11Display::Open(loop_);
-    ASSERT_NE(display_, nullptr);
-    other_ = XOpenDisplay(server_->Display().c_str());
-    ASSERT_NE(other_, nullptr);
-  }
-
   void TearDown() override {
     watch_.reset();
-    display_.reset();
-    if (other_ != nullptr) {
-      XCloseDisplay(other_);
-    }
+    X11DisplayTest::TearDown();
   }
 
   Window MakeWindow(Window parent, int x) {
-    const Window window = XCreateSimpleWindow(other_, parent, x, 10, 200, 100, 0, 0, 0);
-    XMapWindow(other_, window);
+    const Window window = XCreateSimpleWindow(probe_, parent, x, 10, 200, 100, 0, 0, 0);
+    XMapWindow(probe_, window);
     return window;
   }
 
@@ -66,66 +47,61 @@ class ForeignWindowWatchTest : public ::testing::Test {
     XSync(display_->Connection(), False);
   }
 
+  // What the probe did reaches the server before the loop looks.
   bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
-    XSync(other_, False);
-    return testing_support::PumpUntil(loop_, condition, deadline);
+    XSync(probe_, False);
+    return X11DisplayTest::PumpUntil(condition, deadline);
   }
 
-  static testing_support::XvfbServer* server_;
-  MessageLoop loop_;
-  std::unique_ptr<X11Display> display_;
-  Display* other_ = nullptr;
   std::unique_ptr<ForeignWindowWatch> watch_;
   int changes_ = 0;
   int restacks_ = 0;
   std::optional<RECT> announced_;
 };
 
-testing_support::XvfbServer* ForeignWindowWatchTest::server_ = nullptr;
-
 TEST_F(ForeignWindowWatchTest, RaisingTheFrameOfAWindowIsARestackAndMovingItIsNot) {
-  const Window root = DefaultRootWindow(other_);
+  const Window root = DefaultRootWindow(probe_);
   const Window frame = MakeWindow(root, 0);
   const Window client = MakeWindow(frame, 0);
   const Window sibling = MakeWindow(root, 50);  // above the frame
-  XSync(other_, False);
+  XSync(probe_, False);
   Watch(client);
 
-  XRaiseWindow(other_, frame);
+  XRaiseWindow(probe_, frame);
   ASSERT_TRUE(PumpUntil([&] { return restacks_ == 1; }));
-  XMoveWindow(other_, frame, 30, 40);
-  XLowerWindow(other_, frame);
+  XMoveWindow(probe_, frame, 30, 40);
+  XLowerWindow(probe_, frame);
   EXPECT_TRUE(PumpUntil([&] { return restacks_ == 2; }));
   EXPECT_FALSE(PumpUntil([&] { return restacks_ > 2; }, 100ms)) << "the move counted as a restack";
 
   // Framed anew (a window manager restarting): the new frame is watched.
   const Window newFrame = MakeWindow(root, 300);
-  XReparentWindow(other_, client, newFrame, 0, 0);
-  XRaiseWindow(other_, sibling);
-  XSync(other_, False);
+  XReparentWindow(probe_, client, newFrame, 0, 0);
+  XRaiseWindow(probe_, sibling);
+  XSync(probe_, False);
   ASSERT_TRUE(PumpUntil([&] { return changes_ > 0; }));
   const int before = restacks_;
-  XRaiseWindow(other_, newFrame);
+  XRaiseWindow(probe_, newFrame);
   EXPECT_TRUE(PumpUntil([&] { return restacks_ == before + 1; }));
 }
 
 TEST_F(ForeignWindowWatchTest, AWindowWithoutAFrameIsItsOwnTopLevel) {
-  const Window root = DefaultRootWindow(other_);
+  const Window root = DefaultRootWindow(probe_);
   const Window window = MakeWindow(root, 0);
   MakeWindow(root, 50);
-  XSync(other_, False);
+  XSync(probe_, False);
   Watch(window);
-  XRaiseWindow(other_, window);
+  XRaiseWindow(probe_, window);
   EXPECT_TRUE(PumpUntil([&] { return restacks_ == 1 && changes_ == 1; }));
 }
 
 // A window manager moving a frame tells the client its new place on the
 // root; the server's own notices give it in the parent, and are no such word.
 TEST_F(ForeignWindowWatchTest, OnlyTheWindowManagersNoticeAnnouncesTheClientArea) {
-  const Window root = DefaultRootWindow(other_);
+  const Window root = DefaultRootWindow(probe_);
   const Window frame = MakeWindow(root, 0);
   const Window client = MakeWindow(frame, 0);
-  XSync(other_, False);
+  XSync(probe_, False);
   Watch(client);
 
   XConfigureEvent notice{};
@@ -137,11 +113,11 @@ TEST_F(ForeignWindowWatchTest, OnlyTheWindowManagersNoticeAnnouncesTheClientArea
   notice.width = 200;
   notice.height = 100;
   notice.border_width = 2;
-  XSendEvent(other_, client, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&notice));
+  XSendEvent(probe_, client, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&notice));
   ASSERT_TRUE(PumpUntil([&] { return changes_ == 1; }));
   EXPECT_EQ(announced_, (RECT{302, 252, 502, 352})) << "the client area lies inside the border";
 
-  XResizeWindow(other_, client, 150, 80);
+  XResizeWindow(probe_, client, 150, 80);
   ASSERT_TRUE(PumpUntil([&] { return changes_ == 2; }));
   EXPECT_EQ(announced_, std::nullopt);
 }

@@ -15,16 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "MessageLoop.h"
-#include "PumpUntil.h"
 #include "TextConversion.h"
 #include "TrayerProcess.h"
 #include "WaitFor.h"
 #include "WindowApi.h"
 #include "X11Display.h"
+#include "X11DisplayTest.h"
 #include "X11ErrorTrap.h"
 #include "X11WindowTree.h"
-#include "XvfbServer.h"
 
 namespace os {
 namespace {
@@ -71,22 +69,12 @@ struct PaintedBand {
 };
 
 // One private X server for the suite (no window manager: trayer places
-// itself); per test a loop, its display, the icon and the window that gets
-// its notices, and a second client that looks at the screen as trayer would.
-class TrayIconTest : public ::testing::Test {
+// itself); per test the icon and the window that gets its notices, and the
+// probe, which looks at the screen as trayer would.
+class TrayIconTest : public testing_support::X11DisplayTest<> {
  protected:
-  static void SetUpTestSuite() { server_ = new testing_support::XvfbServer; }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(server_->IsRunning());
-    display_ = X11Display::Open(loop_);
-    ASSERT_NE(display_, nullptr);
-    probe_ = XOpenDisplay(server_->Display().c_str());
-    ASSERT_NE(probe_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(X11DisplayTest::SetUp());
     notify_ = CreateMessageWindow([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
       if (message == kTrayMessage) {
         notices_.push_back({wParam, static_cast<UINT>(lParam)});
@@ -99,14 +87,12 @@ class TrayIconTest : public ::testing::Test {
   void TearDown() override {
     icon_.reset();
     DestroyWindow(notify_);
-    display_.reset();
-    if (probe_ != nullptr) {
-      XCloseDisplay(probe_);
-    }
+    X11DisplayTest::TearDown();
   }
 
+  // trayer takes its time to embed and paint an icon.
   bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 10s) {
-    return testing_support::PumpUntil(loop_, condition, deadline);
+    return X11DisplayTest::PumpUntil(condition, deadline);
   }
 
   // Adds the icon and waits until the tray shows it.
@@ -200,16 +186,10 @@ class TrayIconTest : public ::testing::Test {
 
   static void Run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
-  static testing_support::XvfbServer* server_;
-  MessageLoop loop_;
-  std::unique_ptr<X11Display> display_;
-  Display* probe_ = nullptr;
   HWND notify_ = 0;
   std::unique_ptr<TrayIcon> icon_;
   std::vector<Notice> notices_;
 };
-
-testing_support::XvfbServer* TrayIconTest::server_ = nullptr;
 
 TEST_F(TrayIconTest, DocksIntoTheTrayAndReportsClicksAsTheCallbackMessage) {
   testing_support::TrayerProcess trayer;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "SharedSegments.h"
-#include "XvfbServer.h"
+#include "XServerTest.h"
 
 namespace os {
 namespace {
@@ -39,35 +39,29 @@ std::vector<std::uint32_t> Picture(SIZE size, std::uint32_t seed) {
   return pixels;
 }
 
-class X11ImageUploadTest : public ::testing::TestWithParam<Transport> {
+// The upload draws over the test's own connection, the probe.
+class X11ImageUploadTest
+    : public testing_support::XServerTest<testing_support::Desktop{}, ::testing::TestWithParam<Transport>> {
  protected:
-  static void SetUpTestSuite() { server_ = new testing_support::XvfbServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(server_->IsRunning());
-    connection_ = XOpenDisplay(server_->Display().c_str());
-    ASSERT_NE(connection_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(XServerTest::SetUp());
     XVisualInfo visual{};
-    ASSERT_NE(XMatchVisualInfo(connection_, DefaultScreen(connection_), 32, TrueColor, &visual), 0);
+    ASSERT_NE(XMatchVisualInfo(probe_, DefaultScreen(probe_), 32, TrueColor, &visual), 0);
     XSetWindowAttributes attributes{};
-    attributes.colormap = XCreateColormap(connection_, DefaultRootWindow(connection_), visual.visual, AllocNone);
-    window_ = XCreateWindow(connection_, DefaultRootWindow(connection_), 0, 0, kSize.cx, kSize.cy, 0, 32,
+    attributes.colormap = XCreateColormap(probe_, DefaultRootWindow(probe_), visual.visual, AllocNone);
+    window_ = XCreateWindow(probe_, DefaultRootWindow(probe_), 0, 0, kSize.cx, kSize.cy, 0, 32,
                             InputOutput, visual.visual, CWColormap | CWBorderPixel | CWBackPixel, &attributes);
-    XMapWindow(connection_, window_);
-    gc_ = XCreateGC(connection_, window_, 0, nullptr);
-    upload_ = std::make_unique<X11ImageUpload>(connection_, window_, gc_, 32, GetParam());
+    XMapWindow(probe_, window_);
+    gc_ = XCreateGC(probe_, window_, 0, nullptr);
+    upload_ = std::make_unique<X11ImageUpload>(probe_, window_, gc_, 32, GetParam());
   }
 
   void TearDown() override {
     upload_.reset();
-    if (connection_ != nullptr) {
-      XFreeGC(connection_, gc_);
-      XCloseDisplay(connection_);
+    if (gc_ != nullptr) {
+      XFreeGC(probe_, gc_);
     }
+    XServerTest::TearDown();
   }
 
   void Put(const std::vector<std::uint32_t>& picture, SIZE size, const std::vector<RECT>& areas) {
@@ -76,9 +70,9 @@ class X11ImageUploadTest : public ::testing::TestWithParam<Transport> {
 
   // What the server holds of the window now, row by row.
   std::vector<std::uint32_t> Shown(SIZE size) {
-    XSync(connection_, False);
+    XSync(probe_, False);
     std::vector<std::uint32_t> pixels;
-    XImage* image = XGetImage(connection_, window_, 0, 0, static_cast<unsigned int>(size.cx),
+    XImage* image = XGetImage(probe_, window_, 0, 0, static_cast<unsigned int>(size.cx),
                               static_cast<unsigned int>(size.cy), AllPlanes, ZPixmap);
     if (image == nullptr) {
       return pixels;
@@ -92,14 +86,10 @@ class X11ImageUploadTest : public ::testing::TestWithParam<Transport> {
     return pixels;
   }
 
-  static testing_support::XvfbServer* server_;
-  Display* connection_ = nullptr;
   Window window_ = 0;
   GC gc_ = nullptr;
   std::unique_ptr<X11ImageUpload> upload_;
 };
-
-testing_support::XvfbServer* X11ImageUploadTest::server_ = nullptr;
 
 TEST_P(X11ImageUploadTest, OnlyTheAreasAskedForChange) {
   const std::vector<std::uint32_t> before = Picture(kSize, 1);
@@ -129,7 +119,7 @@ TEST_P(X11ImageUploadTest, PutsOfOneAreaInARowEndWithTheLast) {
 
 TEST_P(X11ImageUploadTest, AGrownWindowTakesItsLargerPicture) {
   Put(Picture(kSize, 6), kSize, {{0, 0, kSize.cx, kSize.cy}});
-  XResizeWindow(connection_, window_, kLargerSize.cx, kLargerSize.cy);
+  XResizeWindow(probe_, window_, kLargerSize.cx, kLargerSize.cy);
   const std::vector<std::uint32_t> larger = Picture(kLargerSize, 7);
   Put(larger, kLargerSize, {{0, 0, kLargerSize.cx, kLargerSize.cy}});
   EXPECT_EQ(Shown(kLargerSize), larger);

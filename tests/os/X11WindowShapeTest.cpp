@@ -1,6 +1,7 @@
-// Translucent windows without a compositor: cut to what they draw, for
-// drawing and for the pointer, and made whole again while a compositor
-// (xcompmgr) runs. Also the size and position hints of managed windows.
+// Translucent windows: cut to what they draw, for drawing and for the
+// pointer, with or without a compositor, and while a compositor holds its
+// selection without compositing (as KWin does for a full-screen game).
+// Also the size and position hints of managed windows.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -16,13 +17,11 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "MessageLoop.h"
 #include "WaitFor.h"
 #include "WindowApi.h"
 #include "X11Display.h"
+#include "X11DisplayTest.h"
 #include "X11Window.h"
-#include "PumpUntil.h"
-#include "XvfbServer.h"
 
 namespace os {
 namespace {
@@ -72,30 +71,13 @@ bool IsCut(Display* probe, HWND hwnd) {
 }
 
 // A private X server without a window manager (nothing here needs one),
-// per test a loop and its display, and a window whose procedure paints
+// per test the probe (another client, as the game would be), and a window whose procedure paints
 // `picture_` as the toolkit does: shape first, then pixels.
-class X11WindowShapeTest : public ::testing::Test {
+class X11WindowShapeTest : public testing_support::X11DisplayTest<> {
  protected:
-  static void SetUpTestSuite() { server_ = new testing_support::XvfbServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
-  void SetUp() override {
-    ASSERT_TRUE(server_->IsRunning());
-    display_ = X11Display::Open(loop_);
-    ASSERT_NE(display_, nullptr);
-    probe_ = XOpenDisplay(server_->Display().c_str());
-    ASSERT_NE(probe_, nullptr);
-  }
-
   void TearDown() override {
     window_.reset();
-    display_.reset();
-    if (probe_ != nullptr) {
-      XCloseDisplay(probe_);
-    }
+    X11DisplayTest::TearDown();
   }
 
   X11Window& MakeShownWindow(const WindowStyle& style) {
@@ -120,10 +102,6 @@ class X11WindowShapeTest : public ::testing::Test {
     window_->PutImage(pixels, kSize.cx * 4, area);
   }
 
-  bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
-    return testing_support::PumpUntil(loop_, condition, deadline);
-  }
-
   ::testing::AssertionResult HasShape(const std::vector<RECT>& expected) {
     const HWND hwnd = window_->Handle();
     if (PumpUntil([&] {
@@ -145,45 +123,120 @@ class X11WindowShapeTest : public ::testing::Test {
     return std::system(command.c_str()) == 0;
   }
 
-  static testing_support::XvfbServer* server_;
-  MessageLoop loop_;
-  std::unique_ptr<X11Display> display_;
-  Display* probe_ = nullptr;  // another client, as the game would be
   std::unique_ptr<X11Window> window_;
   std::vector<std::uint32_t> picture_ = PictureWith(kOpaque);
   int clicks_ = 0;
 };
 
-testing_support::XvfbServer* X11WindowShapeTest::server_ = nullptr;
+// Who holds the compositor's selection while the window is shown.
+enum class Compositor { kNone, kXcompmgr, kSuspended };
 
-TEST_F(X11WindowShapeTest, WithoutACompositorATranslucentWindowIsCutToWhatItDraws) {
+// A client that owns _NET_WM_CM_S0 and composites nothing: a compositor
+// that stopped compositing for a full-screen game but kept its selection.
+class SuspendedCompositor {
+ public:
+  explicit SuspendedCompositor(Display* display) : display_(display) {
+    owner_ = XCreateSimpleWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False), owner_, CurrentTime);
+    XSync(display, False);
+  }
+  ~SuspendedCompositor() {
+    XDestroyWindow(display_, owner_);
+    XSync(display_, False);
+  }
+  SuspendedCompositor(const SuspendedCompositor&) = delete;
+  SuspendedCompositor& operator=(const SuspendedCompositor&) = delete;
+
+ private:
+  Display* display_;
+  Window owner_;
+};
+
+// What the screen shows at a point of the root, 0xRRGGBB.
+std::uint32_t ScreenAt(Display* display, POINT point) {
+  XImage* image = XGetImage(display, DefaultRootWindow(display), point.x, point.y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    return 0;
+  }
+  const std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+  XDestroyImage(image);
+  return pixel;
+}
+
+TEST_F(X11WindowShapeTest, ATranslucentWindowIsCutToWhatItDrawsWhateverHoldsTheCompositorSelection) {
+  constexpr std::uint32_t kBelowColour = 0x204080;
   // Another client's window below ours, as the game's would be.
   const Window below = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), kPlace.left - 50, kPlace.top - 50,
-                                           300, 200, 0, 0, 0x204080);
+                                           300, 200, 0, 0, kBelowColour);
   XSelectInput(probe_, below, ButtonPressMask);
   XMapWindow(probe_, below);
   XSync(probe_, False);
-
-  X11Window& window = MakeShownWindow({.popup = true, .translucent = true});
-  ASSERT_FALSE(display_->IsCompositing());
-  ASSERT_TRUE(HasShape({kOpaque}));
-
-  // A click beside what the window draws reaches the window below.
-  ASSERT_TRUE(ClickAt(kBesideOpaque));
-  EXPECT_TRUE(testing_support::WaitFor([&] {
+  const auto clickReachesBelow = [&] {
     XEvent event;
-    return XCheckTypedWindowEvent(probe_, below, ButtonPress, &event) != 0;
-  }));
-  ASSERT_TRUE(ClickAt(kInsideOpaque));
-  EXPECT_TRUE(PumpUntil([&] { return clicks_ == 1; }));
+    while (XCheckTypedWindowEvent(probe_, below, ButtonPress, &event) != 0) {
+    }
+    return ClickAt(kBesideOpaque) && testing_support::WaitFor([&] {
+             return XCheckTypedWindowEvent(probe_, below, ButtonPress, &event) != 0;
+           });
+  };
+  const POINT besideOnScreen{kPlace.left + kBesideOpaque.x, kPlace.top + kBesideOpaque.y};
+
+  for (const Compositor compositor : {Compositor::kNone, Compositor::kXcompmgr, Compositor::kSuspended}) {
+    SCOPED_TRACE(static_cast<int>(compositor));
+    std::optional<testing_support::ChildProcess> xcompmgr;
+    std::optional<SuspendedCompositor> suspended;
+    if (compositor == Compositor::kXcompmgr) {
+      xcompmgr.emplace(std::vector<std::string>{"xcompmgr"});
+      ASSERT_TRUE(xcompmgr->IsStarted());
+    } else if (compositor == Compositor::kSuspended) {
+      suspended.emplace(probe_);
+    }
+    // Shown afresh, and the compositor's selection changed meanwhile.
+    MakeShownWindow({.popup = true, .translucent = true});
+    EXPECT_TRUE(HasShape({kOpaque}));
+    if (compositor != Compositor::kXcompmgr) {
+      // Nothing blends the window: beside what it draws the window below shows, never black.
+      EXPECT_TRUE(PumpUntil([&] { return ScreenAt(probe_, besideOnScreen) == kBelowColour; }))
+          << std::hex << ScreenAt(probe_, besideOnScreen);
+    }
+    EXPECT_TRUE(clickReachesBelow()) << "a click beside what the window draws";
+    const int clicks = clicks_;
+    ASSERT_TRUE(ClickAt(kInsideOpaque));
+    EXPECT_TRUE(PumpUntil([&] { return clicks_ == clicks + 1; })) << "a click on what it draws";
+    if (compositor == Compositor::kSuspended) {
+      break;  // the window stays for the repaint below
+    }
+    window_.reset();
+  }
 
   // A repaint that draws elsewhere moves the cut with it.
   picture_ = PictureWith({50, 20, 90, 30});
   Paint({0, 0, kSize.cx, kSize.cy});
   EXPECT_TRUE(HasShape({{50, 20, 90, 30}}));
-  (void)window;
   XDestroyWindow(probe_, below);
   XSync(probe_, False);
+}
+
+// The opacity setting goes down to 10 %: what the window draws at full
+// alpha still shows at that opacity, the faint fringe of edges does not.
+TEST_F(X11WindowShapeTest, WhatTheLowestOpacityLeavesOfAPictureStillShows) {
+  struct Case {
+    std::uint32_t pixel;
+    std::vector<RECT> shape;
+  };
+  const Case cases[] = {
+      {0xFF3060A0, {kOpaque}},
+      {0x19050A10, {kOpaque}},  // alpha 25: opaque art at 10 % opacity
+      {0x0F030609, {}},         // alpha 15: an anti-aliased fringe at that opacity
+  };
+  MakeShownWindow({.popup = true, .translucent = true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixel);
+    picture_ = PictureWith(kOpaque);
+    std::replace(picture_.begin(), picture_.end(), 0xFF3060A0u, c.pixel);
+    Paint({0, 0, kSize.cx, kSize.cy});
+    EXPECT_TRUE(HasShape(c.shape));
+  }
 }
 
 // A repaint of part of the window changes the cut in that part alone.
@@ -213,19 +266,6 @@ TEST_F(X11WindowShapeTest, APartialRepaintChangesTheCutOnlyWhereItPainted) {
   window_->UpdateShape(pixels, kSize.cx * 4, kSize, both);
   window_->PutImage(pixels, kSize.cx * 4, both);
   EXPECT_TRUE(HasShape({kOpaque, {20, 45, 30, 55}, {75, 45, 85, 55}})) << "two areas at once";
-}
-
-TEST_F(X11WindowShapeTest, ACompositorComingAndGoingMakesTheWindowWholeAndCutsItAgain) {
-  X11Window& window = MakeShownWindow({.popup = true, .translucent = true});
-  ASSERT_TRUE(HasShape({kOpaque}));
-  {
-    testing_support::ChildProcess compositor({"xcompmgr"});
-    ASSERT_TRUE(compositor.IsStarted());
-    EXPECT_TRUE(PumpUntil([&] { return display_->IsCompositing() && !IsCut(probe_, window.Handle()); }));
-  }
-  // The window asks for a paint and is cut to it.
-  EXPECT_TRUE(PumpUntil([&] { return !display_->IsCompositing(); }));
-  EXPECT_TRUE(HasShape({kOpaque}));
 }
 
 TEST_F(X11WindowShapeTest, OpaqueWindowsAreNeverCut) {

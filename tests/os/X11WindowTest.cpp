@@ -19,14 +19,12 @@
 
 #include "ChildProcess.h"
 #include "InputMethod.h"
-#include "MessageLoop.h"
-#include "PumpUntil.h"
 #include "SharedSegments.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 #include "WindowApi.h"
 #include "X11Display.h"
-#include "XvfbServer.h"
+#include "X11DisplayTest.h"
 
 namespace os {
 namespace {
@@ -43,30 +41,11 @@ struct Received {
 
 // One private X server with openbox for the suite; per test a loop, its
 // display and a window that records the messages it gets.
-class X11WindowTest : public ::testing::Test {
+class X11WindowTest : public testing_support::X11DisplayTest<testing_support::kOpenboxDesktop> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new testing_support::XvfbServer(testing_support::XvfbServer::WindowManager::kOpenbox);
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
-  void SetUp() override {
-    ASSERT_TRUE(server_->IsRunning());
-    display_ = X11Display::Open(loop_);
-    ASSERT_NE(display_, nullptr);
-    probe_ = XOpenDisplay(server_->Display().c_str());
-    ASSERT_NE(probe_, nullptr);
-  }
-
   void TearDown() override {
     window_.reset();
-    display_.reset();
-    if (probe_ != nullptr) {
-      XCloseDisplay(probe_);
-    }
+    X11DisplayTest::TearDown();
   }
 
   X11Window& MakeWindow(const RECT& rect, const WindowStyle& style, const std::string& className = "SOUIHOST") {
@@ -89,10 +68,6 @@ class X11WindowTest : public ::testing::Test {
     return window;
   }
 
-  bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s) {
-    return testing_support::PumpUntil(loop_, condition, deadline);
-  }
-
   bool HasReceived(UINT message) const { return Count(message) > 0; }
   std::size_t Count(UINT message) const {
     return std::count_if(received_.begin(), received_.end(), [&](const Received& r) { return r.message == message; });
@@ -108,16 +83,10 @@ class X11WindowTest : public ::testing::Test {
   static void Run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
   std::string Id() const { return std::to_string(window_->Handle()); }
 
-  static testing_support::XvfbServer* server_;
-  MessageLoop loop_;
-  std::unique_ptr<X11Display> display_;
-  Display* probe_ = nullptr;  // a second client, as another program would see us
   std::unique_ptr<X11Window> window_;
   std::vector<Received> received_;
   std::function<void(UINT, WPARAM)> react_;  // what the window procedure does besides recording
 };
-
-testing_support::XvfbServer* X11WindowTest::server_ = nullptr;
 
 TEST_F(X11WindowTest, ShowMoveAndHideFollowTheServer) {
   X11Window& window = MakeWindow({10, 10, 110, 60}, {.popup = true});

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,37 +26,47 @@ namespace {
 constexpr int kStartTimeoutMs = 10000;
 // A desktop manager on a loaded machine may take a while to composite.
 constexpr std::chrono::seconds kManagerStartTimeout{30};
-// The pointer stays where the test puts it: no focus following it, no warping to focused windows.
-constexpr const char* kI3Config =
-    "# i3 config file (v4)\nfont pango:monospace 8\nfocus_follows_mouse no\nmouse_warping none\n";
-// New windows go where they ask to be, without the player placing them with
-// the pointer; the server is never grabbed.
-constexpr const char* kTwmConfig = "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n";
 
-// What a window manager is like, as far as waiting for it goes.
-struct ManagerTraits {
-  bool isEwmh = true;             // claims the screen with _NET_SUPPORTING_WM_CHECK
-  bool publishesWorkArea = true;  // _NET_WORKAREA once it manages the screen
-  bool composites = false;        // owns _NET_WM_CM_S0 once it composites
-  bool needsBus = false;          // a session bus of its own
+// How a window manager is started and how it shows that it manages the
+// screen. Another manager is one more row here and one more enumerator.
+struct ManagerStart {
+  XvfbServer::WindowManager manager;
+  std::vector<std::string> command;
+  // Written to a file handed over as `configSwitch <file>`; none when null.
+  const char* config;
+  const char* configSwitch;
+  // Sets _NET_SUPPORTING_WM_CHECK on the root once it has claimed the screen (EWMH).
+  bool announcesItself;
+  // Sets _NET_WORKAREA once it manages the screen.
+  bool publishesWorkArea;
+  // Owns _NET_WM_CM_S0 once it composites the screen itself.
+  bool composites = false;
+  // Talks to a session bus (a private one is started for it).
+  bool needsBus = false;
 };
 
-ManagerTraits TraitsOf(XvfbServer::WindowManager manager) {
+const ManagerStart& StartOf(XvfbServer::WindowManager manager) {
   using WindowManager = XvfbServer::WindowManager;
-  switch (manager) {
-    case WindowManager::kI3:
-      return {.publishesWorkArea = false};
-    case WindowManager::kKWin:  // publishes its work area only once a panel asks for room
-      return {.publishesWorkArea = false, .composites = true, .needsBus = true};
-    case WindowManager::kMutter:
-      return {.composites = true, .needsBus = true};
-    case WindowManager::kTwm:
-      return {.isEwmh = false, .publishesWorkArea = false};
-    case WindowManager::kNone:
-    case WindowManager::kOpenbox:
-      break;
-  }
-  return {};
+  static const ManagerStart kStarts[] = {
+      {WindowManager::kOpenbox, {"openbox", "--sm-disable"}, nullptr, nullptr, true, true},
+      // The pointer stays where the test puts it: no focus following it, no
+      // warping to focused windows. i3 publishes no work area.
+      {WindowManager::kI3,
+       {"i3"},
+       "# i3 config file (v4)\nfont pango:monospace 8\nfocus_follows_mouse no\nmouse_warping none\n",
+       "-c",
+       true,
+       false},
+      // KWin publishes its work area only once a panel asks for room.
+      {WindowManager::kKWin, {"kwin_x11"}, nullptr, nullptr, true, false, true, true},
+      {WindowManager::kMutter, {"mutter", "--x11", "--replace", "--sm-disable"}, nullptr, nullptr, true, true, true,
+       true},
+      // No EWMH at all. New windows go where they ask to be, without the
+      // player placing them with the pointer; the server is never grabbed.
+      {WindowManager::kTwm, {"twm"}, "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n", "-f", false, false},
+  };
+  return *std::find_if(std::begin(kStarts), std::end(kStarts),
+                       [&](const ManagerStart& start) { return start.manager == manager; });
 }
 
 // `settings` ("NAME=value") added to the test's environment, replacing its
@@ -153,6 +165,17 @@ bool FramesNewWindows(const std::string& display) {
   return framed;
 }
 
+// Settings that keep a manager's settings and state in `home`, where nothing
+// else reads or writes them (KWin and Mutter write theirs as they start).
+std::vector<std::string> OwnFolders(const std::filesystem::path& home) {
+  std::error_code error;  // a folder that cannot be made shows as a manager that does not start
+  std::filesystem::create_directories(home / "runtime", error);
+  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all, error);
+  return {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
+          "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+          "GSETTINGS_BACKEND=memory"};
+}
+
 }  // namespace
 
 XvfbServer::XvfbServer(WindowManager manager, const std::string& screen) {
@@ -186,56 +209,36 @@ XvfbServer::XvfbServer(WindowManager manager, const std::string& screen) {
   }
 }
 
-bool XvfbServer::Composites(WindowManager manager) { return TraitsOf(manager).composites; }
+bool XvfbServer::Composites(WindowManager manager) {
+  return manager != WindowManager::kNone && StartOf(manager).composites;
+}
 
 bool XvfbServer::StartWindowManager(WindowManager manager) {
-  const ManagerTraits traits = TraitsOf(manager);
-  if (traits.needsBus) {
+  const ManagerStart& start = StartOf(manager);
+  if (start.needsBus) {
     bus_ = std::make_unique<SessionBus>();
     if (!bus_->IsRunning()) {
       return false;
     }
   }
-  // The desktop managers keep their settings and state where nothing else reads or writes them.
-  const std::filesystem::path home = configFolder_.Path();
-  const std::filesystem::path runtime = home / "runtime";
-  std::filesystem::create_directories(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  const std::vector<std::string> ownFolders = {
-      "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
-      "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + runtime.string(), "GSETTINGS_BACKEND=memory"};
-  // What the managers say goes to a file of their own, not into the test's output.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (home / "manager.log").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  switch (manager) {
-    case WindowManager::kOpenbox:
-      manager_ = Spawn({"openbox", "--sm-disable"}, &actions);
-      break;
-    case WindowManager::kI3:
-      std::ofstream(home / "i3.conf") << kI3Config;
-      manager_ = Spawn({"i3", "-c", home / "i3.conf"}, &actions);
-      break;
-    case WindowManager::kKWin:
-      manager_ = Spawn({"kwin_x11"}, &actions, ownFolders);
-      break;
-    case WindowManager::kMutter:
-      manager_ = Spawn({"mutter", "--x11", "--replace", "--sm-disable"}, &actions, ownFolders);
-      break;
-    case WindowManager::kTwm:
-      std::ofstream(home / "twmrc") << kTwmConfig;
-      manager_ = Spawn({"twm", "-f", home / "twmrc"}, &actions);
-      break;
-    case WindowManager::kNone:
-      break;
+  std::vector<std::string> command = start.command;
+  if (start.config != nullptr) {
+    const std::string config = configFolder_ / "window-manager.conf";
+    std::ofstream(config) << start.config;
+    command.insert(command.end(), {start.configSwitch, config});
   }
-  posix_spawn_file_actions_destroy(&actions);
+  // What the manager says goes to a file of its own, not into the test's output.
+  posix_spawn_file_actions_t output;
+  posix_spawn_file_actions_init(&output);
+  posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, (configFolder_ / "window-manager.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&output, STDOUT_FILENO, STDERR_FILENO);
+  manager_ = Spawn(std::move(command), &output, OwnFolders(configFolder_.Path()));
+  posix_spawn_file_actions_destroy(&output);
   const auto isManaging = [&] {
-    return (!traits.isEwmh || HasRootProperty(display_, "_NET_SUPPORTING_WM_CHECK")) &&
-           (!traits.publishesWorkArea || HasRootProperty(display_, "_NET_WORKAREA")) &&
-           (!traits.composites || IsCompositing(display_)) && FramesNewWindows(display_);
+    return (!start.announcesItself || HasRootProperty(display_, "_NET_SUPPORTING_WM_CHECK")) &&
+           (!start.publishesWorkArea || HasRootProperty(display_, "_NET_WORKAREA")) &&
+           (!start.composites || IsCompositing(display_)) && FramesNewWindows(display_);
   };
   return manager_ > 0 && WaitFor(isManaging, kManagerStartTimeout);
 }

@@ -22,9 +22,10 @@ class XvfbServer {
   // openbox speaks EWMH; i3 (a tiling manager) starts with a configuration of
   // its own: no bar, nothing started beside it, its default keys and borders.
   // KWin (KDE's, kwin_x11) and Mutter (GNOME's, mutter --x11) composite
-  // themselves and run on a private session bus, with their settings in a
-  // folder of their own. twm keeps no EWMH lists: clients are found by
-  // their WM_STATE inside its frames.
+  // themselves and run on a private session bus. twm keeps no EWMH lists:
+  // clients are found by their WM_STATE inside its frames. Each keeps its
+  // settings in a folder of its own. How each one starts and shows that it
+  // is ready is one row of a table in the source.
   enum class WindowManager { kNone, kOpenbox, kI3, kKWin, kMutter, kTwm };
 
   // Whether the manager composites the screen itself (no compositor beside it).

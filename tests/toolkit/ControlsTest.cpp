@@ -28,7 +28,7 @@
 #include "TextRenderer.h"
 #include "WaitFor.h"
 #include "WindowApi.h"
-#include "XvfbServer.h"
+#include "XServerTest.h"
 
 namespace toolkit {
 namespace {
@@ -99,16 +99,10 @@ class MemoryResources {
 // in its UI definition) and one host window made from the test's layout.
 // Input goes through the host's own message handling, as the X window would
 // deliver it.
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public testing_support::XServerTest<> {
  protected:
-  static void SetUpTestSuite() { server_ = new testing_support::XvfbServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(server_->IsRunning());
+    ASSERT_NO_FATAL_FAILURE(XServerTest::SetUp());
     app_ = SApplication::Create("SOUIHOST");
     ASSERT_NE(app_, nullptr);
     std::string skins;
@@ -124,6 +118,7 @@ class ControlsTest : public ::testing::Test {
   void TearDown() override {
     host_.reset();
     app_.reset();
+    XServerTest::TearDown();
   }
 
   // A host window (not shown) whose root, black and 300 x 120, holds `children`.
@@ -188,15 +183,12 @@ class ControlsTest : public ::testing::Test {
     return positions_;
   }
 
-  static testing_support::XvfbServer* server_;
   MemoryResources resources_;
   std::unique_ptr<SApplication> app_;
   std::unique_ptr<SHostWnd> host_;
   std::vector<int> positions_;
   int layouts_ = 0;
 };
-
-testing_support::XvfbServer* ControlsTest::server_ = nullptr;
 
 TEST_F(ControlsTest, EveryLayoutTagMakesItsControl) {
   const struct {

@@ -21,7 +21,7 @@
 #include "WaitFor.h"
 #include "WindowApi.h"
 #include "X11Window.h"
-#include "XvfbServer.h"
+#include "XServerTest.h"
 
 namespace toolkit {
 
@@ -174,18 +174,10 @@ struct Received {
 // One X server with openbox for the suite; per test an application over the
 // menu fixtures, an owner window that records what it gets, and the pointer
 // resting in the screen's corner, away from every item.
-class SMenuTest : public ::testing::Test {
+class SMenuTest : public testing_support::XServerTest<testing_support::kOpenboxDesktop> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new testing_support::XvfbServer(testing_support::XvfbServer::WindowManager::kOpenbox);
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(server_->IsRunning());
+    ASSERT_NO_FATAL_FAILURE(XServerTest::SetUp());
     app_ = SApplication::Create(kHostClass);
     ASSERT_NE(app_, nullptr);
     auto resources = std::make_unique<ResourceProvider>();
@@ -207,6 +199,7 @@ class SMenuTest : public ::testing::Test {
   void TearDown() override {
     os::DestroyWindow(owner_);
     app_.reset();
+    XServerTest::TearDown();
   }
 
   // Tracks the menu at `point` while `user` acts from a thread of its own,
@@ -241,14 +234,11 @@ class SMenuTest : public ::testing::Test {
     return window;
   }
 
-  static testing_support::XvfbServer* server_;
   std::unique_ptr<SApplication> app_;
   os::HWND owner_ = 0;
   std::vector<Received> received_;
   SMenu menu_;
 };
-
-testing_support::XvfbServer* SMenuTest::server_ = nullptr;
 
 TEST_F(SMenuTest, RefusesBrokenMenusAndForgetsTheOneBefore) {
   struct Case {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "WaitFor.h"
-#include "XvfbServer.h"
+#include "XServerTest.h"
 
 extern char** environ;
 
@@ -29,7 +29,7 @@ namespace {
 using testing_support::WaitFor;
 
 constexpr const char* kGameClass = "Diablo IV Main Window Class";
-constexpr const char* kScreen = "1920x1080x24";
+constexpr testing_support::Desktop kDesktop{testing_support::XvfbServer::WindowManager::kOpenbox, 1920, 1080};
 constexpr const char* kSmallWindow = "640x360+40+30";
 constexpr int kLineTimeoutMs = 10000;
 constexpr long kMaxPropertyLongs = 1024;
@@ -212,37 +212,18 @@ void Xdotool(const std::string& command, Window window, const std::string& argum
   ASSERT_EQ(std::system(line.c_str()), 0) << line;
 }
 
-// One X server with openbox for the suite; per test a probe connection.
-class TestGameTest : public ::testing::Test {
- protected:
+// One X server with openbox for the suite, its screen large enough for the
+// default window, since only what is on screen can be read back; per test a
+// probe connection.
+class TestGameTest : public testing_support::XServerTest<kDesktop> {
+ public:
   static void SetUpTestSuite() {
-    // Large enough for the default window, since only what is on screen can be read back.
-    server_ = new testing_support::XvfbServer(testing_support::XvfbServer::WindowManager::kOpenbox, kScreen);
+    XServerTest::SetUpTestSuite();
     // The game's window may be gone or unviewable when the probe asks;
     // such a request then fails and says so through its result.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
-  void SetUp() override {
-    ASSERT_TRUE(server_->IsRunning());
-    probe_ = XOpenDisplay(server_->Display().c_str());
-    ASSERT_NE(probe_, nullptr);
-  }
-  void TearDown() override {
-    if (probe_ != nullptr) {
-      XCloseDisplay(probe_);
-    }
-  }
-
-  static testing_support::XvfbServer* server_;
-  Display* probe_ = nullptr;
 };
-
-testing_support::XvfbServer* TestGameTest::server_ = nullptr;
 
 TEST_F(TestGameTest, ShowsAFramedWindowWithTheGamesNamesWhereAsked) {
   struct Case {

@@ -336,7 +336,8 @@ TEST_F(BrowserDialogTest, TheEventPageShowsTheBarsCountDownAndItsCommandsReachTh
   Manager().ParseSchedule(R"({"helltideStatus":true,"helltideLeftTime":3661000,"legionStatus":false,)"
                           R"("legionLeftTime":125000,"legionLocation":"Scosglen"})");
   ShowEventPage("helltide");
-  const std::string barText = os::WideToUtf8(data::FormatCountdown(Manager().GetHelltideLeftTime()));
+  const std::int64_t helltideLeftTime = Manager().GetScheduleSnapshot().LeftTimeOf(data::WatchedEvent::kHelltide);
+  const std::string barText = os::WideToUtf8(data::FormatCountdown(helltideLeftTime));
   EXPECT_TRUE(PageComesToSay("document.getElementById('countdown').textContent", barText));
 
   // The bridge as the page sees it, command by command.

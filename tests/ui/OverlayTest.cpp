@@ -140,9 +140,8 @@ class OverlayTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(environment_->IsReady());
     data::DiabloIVDataManager& manager = Manager();
-    for (auto set : {&data::DiabloIVDataManager::SetHelltideOption, &data::DiabloIVDataManager::SetLegionOption,
-                     &data::DiabloIVDataManager::SetWorldBossOption, &data::DiabloIVDataManager::SetLilithOption}) {
-      (manager.*set)(1);
+    for (const data::WatchedEventInfo& info : data::kWatchedEvents) {
+      manager.SetWatchOption(info.event, 1);
     }
     manager.SetAlpha(100);
     bar_ = std::make_unique<EmberwatchMainDlg>();
@@ -217,7 +216,7 @@ TEST_F(OverlayTest, AnAnnouncedEventKeepsItsLookAndIsHighlighted) {
   Schedule(R"({"legionStatus":true,"legionLeftTime":60000})");
   EXPECT_EQ(Child("legion_option", "btn").GetSkin(), SkinNamed("btn_legion_open"));
   Schedule(R"({"legionStatus":false,"legionLocation":"Kyovashad","legionLeftTime":60000})");
-  ASSERT_EQ(Manager().GetLegionStatus(), data::kEventAnnounced);
+  ASSERT_EQ(Manager().GetScheduleSnapshot().StatusOf(data::WatchedEvent::kLegion), data::kEventAnnounced);
   EXPECT_EQ(Child("legion_option", "btn").GetSkin(), SkinNamed("btn_legion_open"));
   EXPECT_TRUE(Child("legion_option", "status").IsVisible());
   EXPECT_EQ(Child("legion_option", "time").GetTextStyle().color, kOpenText);
@@ -236,14 +235,14 @@ long long SecondsOf(const std::wstring& text) {
              : -1;
 }
 
-TEST_F(OverlayTest, WhileTheFeedIsDownTheBarShowsMarkedPredictionsUntilItAnswers) {
-  // The API host refuses from the start; the shipped cadence has a Helltide
-  // under way in the first 55 minutes of every UTC hour.
-  GameWindow game(environment_->Display(), 200, 150);
-  ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible(); }, 5s));
+TEST_F(OverlayTest, FromItsFirstPaintTheBarShowsMarkedPredictionsUntilTheFeedAnswers) {
+  // No game window yet: the bar is hidden, so no poll has been made, and
+  // nothing has been pumped since it started. The shipped cadence has a
+  // Helltide under way in the first 55 minutes of every UTC hour.
+  ASSERT_FALSE(bar_->IsWindowVisible());
   toolkit::SWindow& time = Child("helltide_option", "time");
-  ASSERT_TRUE(environment_->PumpUntil([&] { return time.GetWindowText().starts_with(L"≈"); }, 20s))
-      << "a poll fails within ten seconds";
+  ASSERT_TRUE(time.GetWindowText().starts_with(L"≈"));
+  EXPECT_TRUE(time.IsVisible());
 
   const std::time_t now = std::time(nullptr);
   const long long intoHour = now % 3600;
@@ -255,8 +254,11 @@ TEST_F(OverlayTest, WhileTheFeedIsDownTheBarShowsMarkedPredictionsUntilItAnswers
   EXPECT_EQ(Child("helltide_option", "btn").GetToolTipText(), L"地狱狂潮（时间按游戏周期预测）");
   // The mark still fits the count-down's box.
   EXPECT_LE(toolkit::TextRenderer::Measure(L"≈00:00:00", time.GetTextStyle().font).cx, time.GetWindowRect().Width());
-  EXPECT_TRUE(Child("legion_option", "time").GetWindowText().starts_with(L"≈"));
-  EXPECT_TRUE(Child("worldboss_option", "time").GetWindowText().starts_with(L"≈"));
+  for (const char* entry : {"legion_option", "worldboss_option"}) {
+    SCOPED_TRACE(entry);
+    EXPECT_TRUE(Child(entry, "time").GetWindowText().starts_with(L"≈"));
+    EXPECT_TRUE(Child(entry, "time").IsVisible());
+  }
   EXPECT_EQ(Child("lilith_option", "btn").GetToolTipText(), L"莉莉丝祭坛");
 
   // The first answer replaces every prediction at once.
@@ -273,16 +275,15 @@ TEST_F(OverlayTest, SwitchesDecideWhichEntriesShowAndHiddenOnesTakeNoSpace) {
   for (const char* name : {"helltide_option", "worldboss_option", "legion_option", "lilith_option"}) {
     EXPECT_TRUE(Entry(name).IsVisible()) << name;
   }
-  for (auto set : {&data::DiabloIVDataManager::SetHelltideOption, &data::DiabloIVDataManager::SetLegionOption,
-                   &data::DiabloIVDataManager::SetWorldBossOption, &data::DiabloIVDataManager::SetLilithOption}) {
-    (Manager().*set)(0);
+  for (const data::WatchedEventInfo& info : data::kWatchedEvents) {
+    Manager().SetWatchOption(info.event, 0);
   }
   os::PostMessage(bar_->Handle(), UM_WATCH_CHANGED, 0, 0);
   ASSERT_TRUE(environment_->PumpUntil([&] { return !Entry("lilith_option").IsVisible(); }));
   for (const char* name : {"helltide_option", "worldboss_option", "legion_option"}) {
     EXPECT_FALSE(Entry(name).IsVisible()) << name;
   }
-  Manager().SetLegionOption(1);
+  Manager().SetWatchOption(data::WatchedEvent::kLegion, 1);
   os::PostMessage(bar_->Handle(), UM_WATCH_CHANGED, 0, 0);
   ASSERT_TRUE(environment_->PumpUntil([&] { return Entry("legion_option").IsVisible(); }));
   bar_->UpdateNow();
@@ -313,11 +314,11 @@ TEST_F(OverlayTest, EachBoxSwitchesItsOwnEntryAtOnce) {
   const struct {
     const char* box;
     const char* entry;
-    std::int32_t (data::DiabloIVDataManager::*option)() const;
-  } cases[] = {{"cb_helltide", "helltide_option", &data::DiabloIVDataManager::GetHelltideOption},
-               {"cb_legion", "legion_option", &data::DiabloIVDataManager::GetLegionOption},
-               {"cb_worldboss", "worldboss_option", &data::DiabloIVDataManager::GetWorldBossOption},
-               {"cb_lilith", "lilith_option", &data::DiabloIVDataManager::GetLilithOption}};
+    data::WatchedEvent event;
+  } cases[] = {{"cb_helltide", "helltide_option", data::WatchedEvent::kHelltide},
+               {"cb_legion", "legion_option", data::WatchedEvent::kLegion},
+               {"cb_worldboss", "worldboss_option", data::WatchedEvent::kWorldBoss},
+               {"cb_lilith", "lilith_option", data::WatchedEvent::kLilith}};
   for (const auto& c : cases) {
     auto* box = dialog->FindChildByName2<toolkit::SCheckBox>(c.box);
     ASSERT_NE(box, nullptr) << c.box;
@@ -325,7 +326,7 @@ TEST_F(OverlayTest, EachBoxSwitchesItsOwnEntryAtOnce) {
     box->OnClick();  // what a click does: toggle, then report
     EXPECT_FALSE(box->IsChecked()) << c.box;
     ASSERT_TRUE(environment_->PumpUntil([&] { return !Entry(c.entry).IsVisible(); })) << c.box;
-    EXPECT_EQ((Manager().*c.option)(), 0) << c.box;
+    EXPECT_EQ(Manager().GetWatchOption(c.event), 0) << c.box;
     for (const auto& other : cases) {
       EXPECT_EQ(Entry(other.entry).IsVisible(), &other != &c) << c.box << " / " << other.entry;
     }
