@@ -101,7 +101,10 @@ class DesktopMatrixTest : public ::testing::TestWithParam<MatrixCase> {
     harness_.StartProgram();
     // The main window opens in the middle of the screen, over the game.
     if (!WaitFor([this] { return IsShown(harness_.MainWindow()); }, kStartupBudget) || !harness_.MinimiseMainWindow()) {
-      ADD_FAILURE() << "the main window did not show and go to the tray: " << harness_.ProgramOutput();
+      const os::RECT main = Area(harness_.MainWindow());
+      ADD_FAILURE() << "the main window (" << main.Width() << "x" << main.Height() << " at " << main.left << ","
+                    << main.top << (IsShown(harness_.MainWindow()) ? ", shown" : ", hidden")
+                    << ") did not show and go to the tray: " << harness_.ProgramOutput();
       return 0;
     }
     const bool isWindowed = GetParam().mode == Mode::kWindowed;
