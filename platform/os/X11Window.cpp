@@ -156,6 +156,12 @@ void X11Window::SetStyleProperties(const WindowStyle& style) {
   if (style.owner != 0) {
     XSetTransientForHint(connection_, window_, static_cast<::Window>(style.owner));
   }
+  if (style.overlay && display_.IsUnderGamescope()) {
+    // Gamescope composites only its own choice of windows over a game: this one.
+    const long isOverlay = 1;
+    XChangeProperty(connection_, window_, display_.AtomOf("GAMESCOPE_EXTERNAL_OVERLAY"), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&isOverlay), 1);
+  }
   if (style.noActivate) {
     // A user time of 0 tells the window manager not to focus the window on map.
     const long userTime = 0;

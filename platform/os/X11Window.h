@@ -27,6 +27,7 @@ struct WindowStyle {
   bool translucent = false;  // 32-bit ARGB visual, when the server has one
   bool unmanaged = false;    // override-redirect: placed by us alone, no window manager (menus)
   bool fixedSize = false;    // the window manager keeps the size we give (tiling ones float such windows)
+  bool overlay = false;      // drawn over full-screen games: under gamescope, its external overlay
 };
 
 enum class PointerShape { kArrow, kHand };

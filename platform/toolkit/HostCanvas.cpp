@@ -29,20 +29,24 @@ HostCanvas::~HostCanvas() {
   }
 }
 
-void HostCanvas::Resize(os::SIZE size) {
-  if (size == size_ && surface_ != nullptr) {
+void HostCanvas::Resize(os::SIZE layoutSize, ScreenScale scale) {
+  if (layoutSize == size_ && scale == scale_ && surface_ != nullptr) {
     return;
   }
   if (surface_ != nullptr) {
     cairo_surface_destroy(surface_);
   }
-  size_ = size;
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.cx), std::max(1, size.cy));
-  dirty_ = {{0, 0, size.cx, size.cy}};
+  keep_.Release();
+  size_ = layoutSize;
+  scale_ = scale;
+  screenSize_ = scale.ToScreen(layoutSize);
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, screenSize_.cx), std::max(1, screenSize_.cy));
+  keep_.AttachTo(surface_);
+  dirty_ = {{0, 0, screenSize_.cx, screenSize_.cy}};
 }
 
 void HostCanvas::Invalidate(const os::RECT& rect) {
-  os::RECT added = Intersect(rect, {0, 0, size_.cx, size_.cy});
+  os::RECT added = Intersect(scale_.ToScreen(rect), {0, 0, screenSize_.cx, screenSize_.cy});
   if (added.IsEmpty()) {
     return;
   }
@@ -76,7 +80,8 @@ std::vector<os::RECT> HostCanvas::Render(SWindow& root) {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    root.Paint(cr, area);
+    cairo_scale(cr, scale_.Factor(), scale_.Factor());
+    root.Paint(cr, scale_.ToLayout(area));
     cairo_restore(cr);
   }
   cairo_destroy(cr);

@@ -5,16 +5,20 @@
 #include <vector>
 
 #include "Geometry.h"
+#include "ImageKeep.h"
+#include "ScreenScale.h"
 
 namespace toolkit {
 
 class SWindow;
 
-// The picture of one host window: a premultiplied ARGB surface the size of
-// the window and the parts of it that must be painted again, kept as a few
-// rectangles that do not touch one another, so that one changed text far
-// from another repaints (and shows) only the two of them.
-// Loop thread only.
+// The picture of one host window: a premultiplied ARGB surface of the
+// window's screen pixels, on which the tree (measured in layout pixels) is
+// drawn at the host's scale, and the parts of it that must be painted
+// again, kept as a few screen rectangles that do not touch one another, so
+// that one changed text far from another repaints (and shows) only the two
+// of them. It keeps the art it drew decoded (ImageKeep) until Resize or
+// ReleaseImages. Loop thread only.
 class HostCanvas {
  public:
   HostCanvas() = default;
@@ -22,14 +26,22 @@ class HostCanvas {
   HostCanvas(const HostCanvas&) = delete;
   HostCanvas& operator=(const HostCanvas&) = delete;
 
-  // A new size drops the picture; everything is dirty afterwards.
-  void Resize(os::SIZE size);
+  // A new size or scale drops the picture; everything is dirty afterwards.
+  void Resize(os::SIZE layoutSize, ScreenScale scale = ScreenScale());
+  // In layout pixels.
   os::SIZE Size() const { return size_; }
+  // In screen pixels: the surface's.
+  os::SIZE ScreenSize() const { return screenSize_; }
+  ScreenScale Scale() const { return scale_; }
+  // `rect` in layout pixels.
   void Invalidate(const os::RECT& rect);
   bool IsDirty() const { return !dirty_.empty(); }
-  // Paints the dirty parts of the tree under `root` and returns them (none
-  // when nothing was dirty).
+  // Paints the dirty parts of the tree under `root` and returns them, in
+  // screen pixels (none when nothing was dirty).
   std::vector<os::RECT> Render(SWindow& root);
+  // Lets the art drawn so far go; it is decoded again when next drawn.
+  void ReleaseImages() { keep_.Release(); }
+  const ImageKeep& Images() const { return keep_; }
 
   const unsigned char* Pixels() const;
   int Stride() const;
@@ -37,11 +49,14 @@ class HostCanvas {
 
  private:
   os::SIZE size_;
+  os::SIZE screenSize_;
+  ScreenScale scale_;
   cairo_surface_t* surface_ = nullptr;
   // Past this many, the dirty parts become their bounding box.
   static constexpr std::size_t kMaxDirtyRects = 8;
 
   std::vector<os::RECT> dirty_;
+  ImageKeep keep_;
 };
 
 }  // namespace toolkit

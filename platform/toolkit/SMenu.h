@@ -88,7 +88,8 @@ class SMenu {
   // lParam 0) to `owner` unless `owner` is 0; 0 when nothing was chosen,
   // without a menu, or when the window cannot be made or the pointer not
   // held. `flags` and `scale` are taken as the program passes them: the menu
-  // always aligns its top left with the point and draws at 100 %.
+  // always aligns its top left with the point and draws at the
+  // application's scale, as every host window does.
   int TrackPopupMenu(os::UINT flags, int x, int y, os::HWND owner, int scale = 100);
 
  private:

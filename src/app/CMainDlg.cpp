@@ -11,6 +11,7 @@
 #include "EventTrayNotify.h"
 #include "NamedIds.h"
 #include "SMenu.h"
+#include "TerminationWatch.h"
 #include "WindowApi.h"
 
 namespace app {
@@ -20,7 +21,6 @@ namespace {
 constexpr std::uint32_t kOverlayStyle = 0x02010000;
 constexpr int kOverlayWidth = 560;
 constexpr int kOverlayHeight = 125;
-constexpr int kMenuScale = 100;
 // The tray menu's items.
 constexpr os::WPARAM kOpenMainWindow = 1;
 constexpr os::WPARAM kExit = 2;
@@ -101,8 +101,9 @@ void CMainDlg::OnInitDialog() {
 }
 
 // The close path: the window (and with it the tray icon) and the bar go, and
-// the process ends at once.
+// the process ends at once: within the bound, also when the X server stalls.
 void CMainDlg::OnClose() {
+  TerminationWatch::ArmExitDeadline();
   DestroyWindow();
   if (overlay_) {
     overlay_->ShowWindow(os::SW_HIDE);
@@ -135,7 +136,7 @@ void CMainDlg::ShowTrayMenu() {
     return;
   }
   desktop->SetForegroundWindow(Handle());
-  menu.TrackPopupMenu(0, cursor.x, cursor.y, Handle(), kMenuScale);
+  menu.TrackPopupMenu(0, cursor.x, cursor.y, Handle(), GetScale().Percent());
 }
 
 void CMainDlg::OnCommand(os::WPARAM wParam) {

@@ -45,7 +45,6 @@ class OsrImeHandlerWin {
                       int& start);
 
   bool IsComposing() const { return isComposing_; }
-  int CursorIndex() const { return cursorIndex_; }
 
  private:
   static cef::CefRange TargetRange(os::LPARAM lParam, const os::ImeComposition& composition);

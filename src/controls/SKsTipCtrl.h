@@ -29,6 +29,7 @@ class SKsTipCtrl : public toolkit::SHostWnd, public toolkit::IToolTip {
  public:
   static constexpr std::string_view kLayout = "LAYOUT:xml_tip";
   static constexpr unsigned int kShowDelayMs = 500;
+  // Layout pixels below the pointer.
   static constexpr int kPointerOffset = 18;
   // The show delay, and a timer that hides the tip.
   static constexpr std::uintptr_t kShowTimer = 1;
@@ -62,6 +63,8 @@ class SKsTipCtrl : public toolkit::SHostWnd, public toolkit::IToolTip {
   std::shared_ptr<os::DesktopWindows> desktop_;
   toolkit::TipId id_;
   os::RECT rect_;
+  // The owner's scale: its points are layout pixels at that scale.
+  toolkit::ScreenScale ownerScale_;
   std::wstring text_;
   bool isContentChanged_ = false;
   // Screen coordinates, already below the pointer.

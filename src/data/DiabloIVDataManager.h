@@ -87,6 +87,9 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   void SetWatchOption(WatchedEvent event, std::int32_t on) { settings_.SetWatchOption(event, on); }
   std::int32_t GetRemindMinutes() const { return settings_.GetRemindMinutes(); }
   void SetRemindMinutes(std::int32_t minutes) { settings_.SetRemindMinutes(minutes); }
+  // The player's own scale of the windows in percent (SettingsStore::kLowestScale..kHighestScale).
+  std::int32_t GetScale() const { return settings_.GetScale(); }
+  void SetScale(std::int32_t percent) { settings_.SetScale(percent); }
 
   // One poll after a random delay of 1 to 10 s (schedule thread). True when
   // the API answered 200; false also when the stop flag cut the delay short.

@@ -61,7 +61,7 @@ void ApplyLocation(const Json::Value& document, const schedule::WorldEventNames&
 bool EventSchedule::Parse(const std::string& body) {
   std::lock_guard lock(mutex_);
   document_ = Json::Value();
-  if (!jsontext::ParseJsonInto(body, document_) || !document_.isObject()) {
+  if (!json::ParseJsonInto(body, document_) || !document_.isObject()) {
     return false;
   }
   // In the document's order: every event's status and left time, the
@@ -130,7 +130,7 @@ std::string EventSchedule::GetEventDataJson() {
   for (const schedule::WorldEventNames& event : schedule::kWorldEvents) {
     document_[MemberOf(event, "LeftTime")] = Json::Int64{values_.LeftTimeOf(event.event)};
   }
-  return jsontext::CompactJsonText(document_) + "\n";
+  return json::CompactJsonText(document_) + "\n";
 }
 
 }  // namespace data

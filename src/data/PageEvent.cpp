@@ -5,7 +5,7 @@
 namespace data {
 
 std::optional<std::string> PageEventId(const std::string& text) {
-  const std::optional<Json::Value> root = jsontext::ParseJsonObject(text);
+  const std::optional<Json::Value> root = json::ParseJsonObject(text);
   if (!root) {
     return std::nullopt;
   }

@@ -21,6 +21,8 @@ constexpr int kLowestAlpha = 10;
 constexpr int kHighestAlpha = 100;
 constexpr int kDefaultSwitch = 1;
 constexpr int kDefaultRemindMinutes = 5;
+constexpr const wchar_t* kScaleKey = L"scale";
+constexpr int kDefaultScale = 100;
 
 int RemindMinutesFrom(int stored) {
   return stored == 0 || stored == 1 || stored == 5 || stored == 10 ? stored : kDefaultRemindMinutes;
@@ -34,6 +36,7 @@ void SettingsStore::Load(std::filesystem::path file) {
   alpha_ = std::clamp(os::GetPrivateProfileInt(kSection, L"alpha", kDefaultAlpha, file_), kLowestAlpha, kHighestAlpha);
   remindMinutes_ =
       RemindMinutesFrom(os::GetPrivateProfileInt(kSection, L"remind_minutes", kDefaultRemindMinutes, file_));
+  scale_ = std::clamp(os::GetPrivateProfileInt(kSection, kScaleKey, kDefaultScale, file_), kLowestScale, kHighestScale);
   for (const WatchedEventInfo& info : kWatchedEvents) {
     watchOptions_[IndexOf(info.event)] =
         os::GetPrivateProfileInt(kSection, os::AnsiToWide(info.kind), kDefaultSwitch, file_);
@@ -42,6 +45,10 @@ void SettingsStore::Load(std::filesystem::path file) {
 
 void SettingsStore::SetWatchOption(WatchedEvent event, std::int32_t on) {
   Write(os::AnsiToWide(InfoOf(event).kind), on, watchOptions_[IndexOf(event)]);
+}
+
+void SettingsStore::SetScale(std::int32_t percent) {
+  Write(kScaleKey, std::clamp(percent, kLowestScale, kHighestScale), scale_);
 }
 
 void SettingsStore::Write(std::wstring_view key, std::int32_t value, std::int32_t& member) {

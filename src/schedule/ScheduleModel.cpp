@@ -167,7 +167,7 @@ bool ReadCadence(const Json::Value& root, const WorldEventNames& kind, EventCade
 }
 
 std::optional<ScheduleModel::Cadences> ParseCadences(const std::string& text, std::string& fault) {
-  const std::optional<Json::Value> root = jsontext::ParseJsonObject(text);
+  const std::optional<Json::Value> root = json::ParseJsonObject(text);
   if (!root) {
     fault = "is not a JSON object";
     return std::nullopt;

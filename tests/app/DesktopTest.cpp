@@ -23,7 +23,7 @@ using WindowManager = testing_support::XvfbServer::WindowManager;
 constexpr auto kStartupBudget = 10s;
 constexpr const char* kGameGeometry = "800x500+200+150";
 constexpr os::SIZE kBarSize{560, 125};
-constexpr os::SIZE kSettingsDialogSize{250, 285};
+constexpr os::SIZE kSettingsDialogSize{250, 309};
 constexpr os::POINT kDialogOffset{25, 130};
 // The logo's centre, and a point beside the entries where the bar draws
 // nothing (four entries end 362 pixels in), in bar coordinates.

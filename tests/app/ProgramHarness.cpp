@@ -32,13 +32,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::WaitFor;
 
-constexpr const char* kScreen = "1280x800x24";
 constexpr const wchar_t* kHostClass = L"SOUIHOST";
 constexpr const wchar_t* kMainWindowTitle = L"Emberwatch";
 constexpr const wchar_t* kTipTitle = L"tip";
 constexpr const wchar_t* kTrayIconTitle = L"Emberwatch";
 constexpr os::SIZE kBarSize{560, 125};
-constexpr os::SIZE kSettingsDialogSize{250, 285};
+constexpr os::SIZE kSettingsDialogSize{250, 309};
 constexpr os::SIZE kUpdateDialogSize{922, 230};
 constexpr int kMenuWidth = 125;
 // The main window's btn_min: at 841, 8 in the caption, inside the frame's
@@ -55,6 +54,7 @@ constexpr std::string_view kClickLine = "click ";
 // Wine starts its services in a new prefix before it shows the window.
 constexpr auto kGameStartDeadline = 30s;
 constexpr std::string_view kReportSection = "[report]";
+constexpr std::string_view kSettingsSection = "[emberwatch]";
 
 using testing_support::NullTerminated;
 using testing_support::ReadFile;
@@ -123,13 +123,19 @@ void ProgramHarness::Child::Stop() {
   }
 }
 
+void ProgramHarness::Child::Signal(int number) {
+  if (pid_ > 0) {
+    kill(pid_, number);
+  }
+}
+
 std::string ProgramHarness::Child::Output() const { return ReadFile(log_); }
 
 ProgramHarness::ProgramHarness() : ProgramHarness(Desktop{}) {}
 
 ProgramHarness::ProgramHarness(const Desktop& desktop)
     : desktopKind_(desktop),
-      desktop_(desktop.windowManager, kScreen),
+      desktop_(desktop.windowManager, desktop.screen),
       probe_(desktop_.IsRunning() ? XOpenDisplay(desktop_.Display().c_str()) : nullptr),
       windows_(desktop_.IsRunning() ? os::DesktopWindows::Open() : nullptr),
       compositor_(desktop.isComposited && !testing_support::XvfbServer::Composites(desktop.windowManager)
@@ -148,6 +154,8 @@ ProgramHarness::~ProgramHarness() {
     XCloseDisplay(probe_);
   }
 }
+
+void ProgramHarness::FreezeDesktop(bool isFrozen) { kill(desktop_.ServerPid(), isFrozen ? SIGSTOP : SIGCONT); }
 
 bool ProgramHarness::IsReady() {
   return IsDesktopReady() && services_.IsServing() && std::filesystem::exists(program_);
@@ -318,11 +326,38 @@ os::HWND ProgramHarness::FindProgramWindow(const std::wstring& title, os::SIZE c
   return 0;
 }
 
+bool ProgramHarness::SetXftDpi(int dpi) {
+  const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+  XChangeProperty(probe_, DefaultRootWindow(probe_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  return XSync(probe_, False) != 0;
+}
+
+os::SIZE ProgramHarness::Scaled(os::SIZE size) const {
+  // Every layout pixel fits: rounded up.
+  const auto side = [this](int length) { return (length * scale_ + 99) / 100; };
+  return {side(size.cx), side(size.cy)};
+}
+
+std::string ProgramHarness::Setting(const std::string& key) const {
+  bool isInSettings = false;
+  for (const std::string& line : Lines(ReadFile(ConfigFile()))) {
+    if (IsSectionLine(line)) {
+      isInSettings = line == kSettingsSection;
+    } else if (isInSettings && KeyOf(line) == key) {
+      return line.substr(line.find('=') + 1);
+    }
+  }
+  return {};
+}
+
 os::HWND ProgramHarness::MainWindow() { return FindProgramWindow(kMainWindowTitle, {}, Shown::kOrNot); }
 
-os::HWND ProgramHarness::Bar() { return FindProgramWindow(L"", kBarSize, Shown::kOrNot); }
+os::HWND ProgramHarness::Bar() { return FindProgramWindow(L"", Scaled(kBarSize), Shown::kOrNot); }
 
-os::HWND ProgramHarness::SettingsDialog() { return FindProgramWindow(L"", kSettingsDialogSize, Shown::kOrNot); }
+os::HWND ProgramHarness::SettingsDialog() {
+  return FindProgramWindow(L"", Scaled(kSettingsDialogSize), Shown::kOrNot);
+}
 
 os::HWND ProgramHarness::ShownProgramWindow(os::SIZE clientSize) {
   return FindProgramWindow(L"", clientSize, Shown::kOnly);
@@ -451,7 +486,8 @@ bool ProgramHarness::MinimiseMainWindow() {
   // compositor, been cut to it) is lost: click again until it hides.
   return WaitFor([&] {
     const os::RECT area = ClientArea(main);
-    const os::POINT button{area.left + kMinimiseButtonCentre.x, area.top + kMinimiseButtonCentre.y};
+    const os::SIZE centre = Scaled({kMinimiseButtonCentre.x, kMinimiseButtonCentre.y});
+    const os::POINT button{area.left + centre.cx, area.top + centre.cy};
     return IsCentredInWorkArea(main) && TakesClicksAt(main, button) && Click(button) &&
            WaitFor([&] { return !Windows().IsWindowVisible(main); }, kClickAnswer);
   });

@@ -59,6 +59,8 @@ class ProgramHarness {
     int WaitForExit(std::chrono::milliseconds deadline);
     // SIGTERM, then SIGKILL when it does not end in time; reaped either way.
     void Stop();
+    // Sends it a signal (while it runs).
+    void Signal(int number);
     std::string Output() const;
 
    private:
@@ -86,6 +88,7 @@ class ProgramHarness {
   struct Desktop {
     testing_support::XvfbServer::WindowManager windowManager = testing_support::XvfbServer::WindowManager::kOpenbox;
     bool isComposited = true;  // the manager or xcompmgr composites
+    std::string screen = "1280x800x24";  // Xvfb's
   };
 
   // Which game window: the X11 stand-in, or the Win32 program "Diablo IV.exe"
@@ -119,12 +122,29 @@ class ProgramHarness {
   // Ends the stand-in game that owns `game`; its window goes with it.
   void CloseGame(os::HWND game);
 
+  // Stops the X server (SIGSTOP) or lets it go on: a server that answers
+  // nothing meanwhile. The harness's own queries wait for it too.
+  void FreezeDesktop(bool isFrozen);
+
   // The test's own view of the desktop.
   os::DesktopWindows& Windows() { return *windows_; }
+  // Sets the desktop's Xft.dpi as xrdb does (RESOURCE_MANAGER on the
+  // root), which the program follows; whether the server took it.
+  bool SetXftDpi(int dpi);
+  // The scale (percent) the windows below are looked for at: the sizes
+  // they name are layout sizes, which the program draws at its scale. 100
+  // at first.
+  void LookForScale(int percent) { scale_ = percent; }
+  // A layout size at that scale, as the program rounds it.
+  os::SIZE Scaled(os::SIZE size) const;
+  // The value of `key` in the [emberwatch] section of the program copy's
+  // config.ini; empty when it has none.
+  std::string Setting(const std::string& key) const;
+
   // The program's windows (class "SOUIHOST", outside the tray), shown or
   // not; 0 until they exist. The main window is the one titled
   // "Emberwatch", the bar the untitled 560 x 125 one, the settings dialog
-  // the untitled 250 x 285 one.
+  // the untitled 250 x 309 one.
   os::HWND MainWindow();
   os::HWND Bar();
   os::HWND SettingsDialog();
@@ -230,6 +250,7 @@ class ProgramHarness {
   };
   std::map<os::HWND, RunningGame> games_;
   int gamesStarted_ = 0;
+  int scale_ = 100;
 };
 
 }  // namespace app

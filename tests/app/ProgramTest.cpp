@@ -5,6 +5,8 @@
 // the tracking server's store.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
@@ -287,6 +289,20 @@ TEST_F(ProgramTest, TrayIconShowsTheMainWindowAndItsMenuEndsTheProgram) {
   ASSERT_TRUE(harness_.Click({Centre(items).x, exitItemMiddle}));
   EXPECT_EQ(program_->WaitForExit(kStartupBudget), 0);
   EXPECT_TRUE(WaitFor([this] { return harness_.TrayIcon() == 0; }));
+}
+
+// A stop request while the X server answers nothing (a stalled desktop):
+// the program ends within its bound all the same.
+TEST_F(ProgramTest, AStopRequestEndsTheProgramWhileTheXServerStalls) {
+  ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
+  const os::HWND game = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(game, 0u);
+  ASSERT_TRUE(WaitForBarOn(game, kStartupBudget));
+  harness_.FreezeDesktop(true);
+  program_->Signal(SIGTERM);
+  const int status = program_->WaitForExit(5s);
+  harness_.FreezeDesktop(false);
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(ProgramTest, MainWindowIsCentredAndASecondInstanceBringsItForward) {

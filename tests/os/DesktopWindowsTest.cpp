@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "WaitFor.h"
 #include "XServerTest.h"
@@ -327,7 +328,7 @@ TEST_F(DesktopWindowsTest, WatchesTheLeftButtonFromPressToRelease) {
 
 // The overlay's scan asks each window's class once, and the game's state
 // in one go.
-TEST_F(DesktopWindowsTest, KeepsEachWindowsClassUntilTheWindowEndsOrLeavesTheList) {
+TEST_F(DesktopWindowsTest, KeepsEachWindowsClassUntilItChangesTheWindowEndsOrLeavesTheList) {
   ForeignWindow game({50, 50, 350, 250}, "First", "First");
   ASSERT_TRUE(WaitManaged(game));
   const std::vector<os::HWND> list{game.Handle()};
@@ -340,7 +341,7 @@ TEST_F(DesktopWindowsTest, KeepsEachWindowsClassUntilTheWindowEndsOrLeavesTheLis
   EXPECT_EQ(desktop_->GetWindowClasses(list, destroyed).front().instance, L"diablo iv.exe");
 
   game.SetClass("Second");
-  EXPECT_EQ(classOf(list, destroyed), L"First") << "read once while listed";
+  EXPECT_TRUE(WaitFor([&] { return classOf(list, destroyed) == L"Second"; })) << "read afresh once it changed";
   EXPECT_TRUE(desktop_->GetWindowClasses({}, destroyed).empty());
   EXPECT_EQ(classOf(list, destroyed), L"Second") << "read afresh after leaving the list";
   EXPECT_TRUE(destroyed.empty());
@@ -497,6 +498,53 @@ TEST(DesktopWindowsWithoutManagerTest, ListsTheRootWindowsChildren) {
   RECT area;
   ASSERT_TRUE(desktop->GetWorkArea(game.Handle(), area));
   EXPECT_EQ(area, (RECT{0, 0, kScreenWidth, kScreenHeight}));
+}
+
+// Managers without EWMH lists (twm, Weston's) frame each client: the
+// clients are the windows carrying WM_STATE inside the root's children.
+TEST(DesktopWindowsWithoutManagerTest, FindsTheClientsInsideFramesByTheirWmState) {
+  XvfbServer server;
+  ASSERT_TRUE(server.IsRunning());
+  const auto desktop = os::DesktopWindows::Open();
+  ASSERT_NE(desktop, nullptr);
+  ::Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Atom wmState = XInternAtom(display, "WM_STATE", False);
+  const auto markManaged = [&](::Window window) {
+    const long state[2] = {1, 0};  // NormalState, no icon
+    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), 2);
+  };
+  // A frame as a manager makes it: a title bar beside a border window that
+  // holds the client.
+  const auto makeFrame = [&](int x) {
+    const ::Window frame = XCreateSimpleWindow(display, DefaultRootWindow(display), x, 50, 220, 240, 0, 0, 0);
+    XCreateSimpleWindow(display, frame, 0, 0, 220, 20, 0, 0, 0);
+    const ::Window border = XCreateSimpleWindow(display, frame, 0, 20, 220, 220, 0, 0, 0);
+    const ::Window client = XCreateSimpleWindow(display, border, 10, 10, 200, 200, 0, 0, 0);
+    markManaged(client);
+    XMapSubwindows(display, border);
+    XMapSubwindows(display, frame);
+    XMapWindow(display, frame);
+    XSync(display, False);
+    return std::pair{frame, client};
+  };
+  const auto [frame, client] = makeFrame(50);
+  // An unmanaged window is its own client.
+  const ::Window unmanaged = XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 50, 100, 100, 0, 0, 0);
+  XMapWindow(display, unmanaged);
+  XSync(display, False);
+
+  for (const std::vector<os::HWND>& listed : {desktop->EnumTopLevelWindows(), desktop->WatchTopLevelWindows()}) {
+    EXPECT_TRUE(Contains(listed, client));
+    EXPECT_FALSE(Contains(listed, frame));
+    EXPECT_TRUE(Contains(listed, unmanaged));
+  }
+  // A client framed later is in the watched list once its frame is mapped.
+  const std::pair<::Window, ::Window> later = makeFrame(300);
+  EXPECT_TRUE(WaitFor([&] { return Contains(desktop->WatchTopLevelWindows(), later.second); }));
+  EXPECT_FALSE(Contains(desktop->WatchTopLevelWindows(), later.first));
+  XCloseDisplay(display);
 }
 
 TEST(DesktopWindowsWithoutServerTest, OpenFailsWithoutADisplay) {

@@ -193,7 +193,7 @@ TEST_F(ScheduleModelTest, DocumentHoldsEveryMemberAndLocationsOnlyWhenNamed) {
   };
   const ScheduleModel model = LoadText(kTestModel);
   for (const Case& c : cases) {
-    EXPECT_EQ(jsontext::CompactJsonText(model.DocumentAt(c.nowMs)), c.expected);
+    EXPECT_EQ(json::CompactJsonText(model.DocumentAt(c.nowMs)), c.expected);
   }
 }
 
@@ -276,9 +276,9 @@ TEST_F(ScheduleModelTest, RefusesBadModelsNamingTheMember) {
        "helltide.anchor must be"},
   };
   for (const Case& c : cases) {
-    Json::Value model = jsontext::ParseJsonObject(kTestModel).value();
+    Json::Value model = json::ParseJsonObject(kTestModel).value();
     c.spoil(model);
-    const std::string error = RefusalOf(jsontext::CompactJsonText(model));
+    const std::string error = RefusalOf(json::CompactJsonText(model));
     EXPECT_NE(error.find(c.fault), std::string::npos) << c.what << ": " << error;
     EXPECT_NE(error.find(file_.string()), std::string::npos) << c.what << ": " << error;
   }

@@ -61,8 +61,8 @@ TEST(EndToEndTest, DataManagerPollsDecryptsAndReportsToTheRealServices) {
     EXPECT_EQ(manager.GetLastFetchStatus(), 0);
     EXPECT_GT(manager.GetScheduleSnapshot().LeftTimeOf(data::WatchedEvent::kHelltide), 0);
 
-    const auto served = jsontext::ParseJsonText(os::WideToAnsi(manager.GetPositionText()));
-    const auto shipped = jsontext::ParseJsonText(ReadFile(std::filesystem::path(kDataFolder) / "altars.json"));
+    const auto served = json::ParseJsonText(os::WideToAnsi(manager.GetPositionText()));
+    const auto shipped = json::ParseJsonText(ReadFile(std::filesystem::path(kDataFolder) / "altars.json"));
     ASSERT_TRUE(served && shipped);
     EXPECT_EQ(*served, *shipped);
 

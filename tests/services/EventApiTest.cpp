@@ -93,7 +93,7 @@ TEST_F(EventApiTest, ServesTheDocumentTheClientReads) {
     SCOPED_TRACE(c.what);
     clockMs_ = kAnchorMs + c.offsetMs;
     const std::string body = Get("/api/diabloiv/cache/operate");
-    const std::optional<Json::Value> document = jsontext::ParseJsonObject(body);
+    const std::optional<Json::Value> document = json::ParseJsonObject(body);
     ASSERT_TRUE(document.has_value()) << body;
     ExpectClientTypes(*document);
     EXPECT_EQ((*document)["currrentTime"].asInt64(), clockMs_.load());
@@ -106,7 +106,7 @@ TEST_F(EventApiTest, ServesTheDocumentTheClientReads) {
 
 TEST_F(EventApiTest, ServesTheServerTime) {
   clockMs_ = kAnchorMs + 1234;
-  const std::optional<Json::Value> reply = jsontext::ParseJsonObject(Get("/api/diabloiv/base/get-time"));
+  const std::optional<Json::Value> reply = json::ParseJsonObject(Get("/api/diabloiv/base/get-time"));
   ASSERT_TRUE(reply.has_value());
   EXPECT_TRUE((*reply)["code"].isInt() && (*reply)["code"].asInt() == 0);
   ASSERT_TRUE((*reply)["data"].isObject());

@@ -212,6 +212,17 @@ TEST_F(OverlayTest, EntriesShowOpenAndClosedLooksAndCountDowns) {
   EXPECT_EQ(Child("worldboss_option", "time").GetWindowText(), L"");
 }
 
+TEST_F(OverlayTest, OnceASecondTheCountDownsGoDownAndThePollIntervalFollowsTheNearestChange) {
+  Schedule(R"({"helltideStatus":true,"helltideLeftTime":3661000,"legionLeftTime":125000,"worldBossLeftTime":7200000})");
+  const std::int64_t before = Manager().GetScheduleSnapshot().LeftTimeOf(data::WatchedEvent::kHelltide);
+  toolkit::SWindow& helltideTime = Child("helltide_option", "time");
+  EXPECT_TRUE(environment_->PumpUntil([&] { return helltideTime.GetWindowText() == L"01:00:59"; }))
+      << std::string(helltideTime.GetWindowText().begin(), helltideTime.GetWindowText().end());
+  EXPECT_LE(Manager().GetScheduleSnapshot().LeftTimeOf(data::WatchedEvent::kHelltide), before - 2000);
+  // Legion's 125 s are the nearest change: a poll every 30 s.
+  EXPECT_TRUE(environment_->PumpUntil([&] { return Manager().GetPollInterval() == 30000; }));
+}
+
 TEST_F(OverlayTest, AnAnnouncedEventKeepsItsLookAndIsHighlighted) {
   Schedule(R"({"legionStatus":true,"legionLeftTime":60000})");
   EXPECT_EQ(Child("legion_option", "btn").GetSkin(), SkinNamed("btn_legion_open"));
