@@ -104,8 +104,14 @@ void CWebCallbackImpl::EndLoading() {
 }
 
 bool CWebCallbackImpl::OnPopup(const char* address) {
+  const auto now = std::chrono::steady_clock::now();
+  if (lastPopup_ && now - *lastPopup_ < kPopupInterval) {
+    return false;
+  }
   // Only web addresses leave the program; ShellOpen refuses anything else.
-  os::ShellOpen(os::WideToUtf8(os::AnsiToWide(address)));
+  if (os::ShellOpen(os::WideToUtf8(os::AnsiToWide(address)))) {
+    lastPopup_ = now;
+  }
   return false;
 }
 

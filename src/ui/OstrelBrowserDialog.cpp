@@ -4,8 +4,10 @@
 #include "BrowserMessages.h"
 #include "Config.h"
 #include "DiabloIVDataManager.h"
+#include "PageQuery.h"
 #include "PageReports.h"
 #include "SAnimateImgWnd.h"
+#include "SCefBrowser.h"
 #include "TextConversion.h"
 #include "Translation.h"
 #include "WindowApi.h"
@@ -61,6 +63,9 @@ void OstrelBrowserDialog::BindControls() {
     watermark->SetWindowText(os::Translate(L"数据来源：") + os::Utf8ToWide(config::DataSource()));
   }
   Attach(browser_, Handle());
+  if (auto* control = dynamic_cast<emberwatch::SCefBrowser*>(browser_)) {
+    control->SetPopupOpeners(IsBridgeOrigin);
+  }
 }
 
 void OstrelBrowserDialog::ApplyCaptionSkins(const std::string& kindName) {

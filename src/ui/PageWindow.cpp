@@ -12,7 +12,8 @@ constexpr std::string_view kBrowserName = "page_browser";
 PageWindow::PageWindow() : SHostWnd("LAYOUT:xml_page_window") {}
 
 bool PageWindow::Open(const std::string& url, const std::string& title, os::HWND owner) {
-  if (Create(owner, 0, 0, 0, 0, 0, 0) == 0) {
+  // Over the dialog it came from, which is over the game.
+  if (Create(owner, 0, owner != 0 ? os::WS_EX_TOPMOST : 0, 0, 0, 0, 0) == 0) {
     return false;
   }
   SetTitle(title);

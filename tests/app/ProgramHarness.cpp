@@ -463,6 +463,28 @@ bool ProgramHarness::MinimiseMainWindow() {
   });
 }
 
+bool ProgramHarness::MakeFullscreen(os::HWND hwnd) {
+  constexpr long kAddState = 1;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<::Window>(hwnd);
+  event.xclient.message_type = XInternAtom(probe_, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = kAddState;
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(probe_, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 1;  // a normal application asks
+  XSendEvent(probe_, DefaultRootWindow(probe_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(probe_, False);
+  const os::SIZE screen = ScreenSize();
+  return WaitFor([&] { return ClientArea(hwnd) == os::RECT{0, 0, screen.cx, screen.cy}; });
+}
+
+os::HWND ProgramHarness::OwnerOf(os::HWND hwnd) {
+  os::X11ErrorTrap trap(probe_);
+  ::Window owner = None;
+  return XGetTransientForHint(probe_, static_cast<::Window>(hwnd), &owner) != 0 ? owner : 0;
+}
+
 bool ProgramHarness::WatchClicks(os::HWND hwnd) {
   os::X11ErrorTrap trap(probe_);
   XSelectInput(probe_, static_cast<::Window>(hwnd), ButtonPressMask);

@@ -175,6 +175,11 @@ class ProgramHarness {
   bool Xdotool(const std::vector<std::string>& arguments);
   bool MovePointer(os::POINT point);
   bool Click(os::POINT point, int button = 1);
+  // Asks the window manager to make `hwnd` full-screen (_NET_WM_STATE) and
+  // waits until it covers the screen; whether it does.
+  bool MakeFullscreen(os::HWND hwnd);
+  // WM_TRANSIENT_FOR of `hwnd`; 0 when it has none.
+  os::HWND OwnerOf(os::HWND hwnd);
   // Presses of the pointer's buttons on `hwnd` (a window whose presses no
   // other client takes, as the stand-in game's) are counted from now on.
   bool WatchClicks(os::HWND hwnd);

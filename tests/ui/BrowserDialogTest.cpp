@@ -23,6 +23,7 @@
 #include "ProgramControls.h"
 #include "ProgramResources.h"
 #include "ReadFile.h"
+#include "SCefBrowser.h"
 #include "ServicesProcess.h"
 #include "TempDir.h"
 #include "TestBrowserRuntime.h"
@@ -63,6 +64,20 @@ constexpr const char* kForeignPage = R"(<!doctype html><html><body><script>
             onSuccess: function () { tell('report=ok'); }, onFailure: function (code) { tell('report=' + code); }});
 </script></body></html>)";
 
+// A page of the event host with a frame of another origin: both try to open
+// windows at once, unasked, and each has a button that opens some.
+constexpr const char* kPopupPage = R"html(<!doctype html><html><body style="margin:0">
+  <button style="display:block;width:100px;height:40px" onclick="for (let i = 1; i <= 5; ++i)
+    window.open('https://maps.example/page-' + i)">open</button>
+  <iframe src="$FOREIGN/popup-frame.html" style="display:block;border:0;width:200px;height:80px;margin-top:10px"></iframe>
+  <script>window.open('https://maps.example/page-unasked'); cefQuery({request: 'test:page ready'});</script>
+</body></html>)html";
+constexpr const char* kPopupFrame = R"html(<!doctype html><html><body style="margin:0">
+  <button style="display:block;width:100px;height:40px"
+    onclick="window.open('https://maps.example/foreign-clicked')">open</button>
+  <script>window.open('https://maps.example/foreign-unasked'); cefQuery({request: 'test:frame ready'});</script>
+</body></html>)html";
+
 class BrowserDialogTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -75,10 +90,18 @@ class BrowserDialogTest : public ::testing::Test {
     pages_->Server().set_mount_point("/", WEB_ROOT);
     pages_->Answer(kFailingPage, 503, "down");
     pages_->Answer(kPlainPage, 200, "{}");
+    pages_->Server().Get("/popups.html", [](const httplib::Request&, httplib::Response& response) {
+      std::string page = kPopupPage;
+      page.replace(page.find("$FOREIGN"), 8, "http://" + foreign_->Host());
+      response.set_content(page, "text/html");
+    });
     pages_->Start();
     foreign_ = new TestHttpServer();
     foreign_->Server().Get("/foreign.html", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(kForeignPage, "text/html");
+    });
+    foreign_->Server().Get("/popup-frame.html", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(kPopupFrame, "text/html");
     });
     foreign_->Server().set_mount_point("/", WEB_ROOT);
     foreign_->Start();
@@ -210,6 +233,16 @@ class BrowserDialogTest : public ::testing::Test {
   }
   bool WasTold(const std::string& text) {
     return Pump([&] { return std::find(told_.begin(), told_.end(), text) != told_.end(); });
+  }
+
+  // A left click of the player's at (x, y) of the page.
+  void ClickPage(int x, int y) {
+    const auto browser = static_cast<emberwatch::SCefBrowser*>(browser_)->GetClientHandler()->GetBrowser();
+    ASSERT_TRUE(browser);
+    const cef::CefMouseEvent event{x, y, 0};
+    browser->GetHost()->SendMouseMoveEvent(event, false);
+    browser->GetHost()->SendMouseClickEvent(event, cef::MBT_LEFT, false, 1);
+    browser->GetHost()->SendMouseClickEvent(event, cef::MBT_LEFT, true, 1);
   }
 
   // Sends the dialog a notification as its browser control does.
@@ -476,11 +509,30 @@ TEST_F(BrowserDialogTest, PopUpsOfWebAddressesOpenInTheDesktopsBrowserAndNothing
   EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "/etc/passwd", 0), 0);
   EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "file:///etc/passwd", 0), 0);
   EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "https://maps.example/helltide?x=1", 0), 0);
+  // At most one window a second, however fast a page asks.
+  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "https://maps.example/flood", 0), 0);
   // The opener writes its line after making the file.
   ASSERT_TRUE(testing_support::WaitFor([] { return testing_support::ReadFile(OpenerRecord()).ends_with("\n"); }));
   EXPECT_EQ(testing_support::ReadFile(OpenerRecord()), "https://maps.example/helltide?x=1\n");
   EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeBrowse, "http://a.example/", 0), 1);
   EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeResourceLoad, "http://a.example/x.js", 0), 0);
+}
+
+// Only a click of the player's in a page of the bridge opens a window, and
+// one click opens one however many the page asks for.
+TEST_F(BrowserDialogTest, APageOpensTheDesktopsBrowserOnlyForAClickAndAForeignFrameNever) {
+  dialog_->SetUrl(os::Utf8ToWide("http://" + pages_->Host() + "/popups.html"));
+  dialog_->ShowPage("helltide", OstrelBrowserDialog::kEventMapSize);
+  ASSERT_TRUE(WasTold("page ready"));
+  ASSERT_TRUE(WasTold("frame ready"));
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+
+  ClickPage(20, 70);  // the foreign frame's button
+  ASSERT_TRUE(PageComesToSay("'clicked'", "clicked"));
+  ClickPage(20, 20);  // the page's button: five windows asked for
+  ASSERT_TRUE(Pump([] { return testing_support::ReadFile(OpenerRecord()).ends_with("\n"); }));
+  ASSERT_TRUE(PageComesToSay("'all asked'", "all asked"));
+  EXPECT_EQ(testing_support::ReadFile(OpenerRecord()), "https://maps.example/page-1\n");
 }
 
 }  // namespace
