@@ -6,7 +6,7 @@
 
 #include "EventArgs.h"
 
-namespace emberwatch {
+namespace controls {
 
 constexpr int kEventCefQuery = 10000100;
 
@@ -44,4 +44,4 @@ struct EventCefQuery : toolkit::EventArgs {
   std::function<LateAnswer()> deferrer;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -245,7 +245,7 @@ void EmberwatchMainDlg::StartBrowserDialog() {
   browserDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   pageBrowser_ = browserDialog_->FindChildByName("browser_dlg_browser");
   if (pageBrowser_ != nullptr) {
-    pageQuerySubscription_ = pageBrowser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
+    pageQuerySubscription_ = pageBrowser_->SubscribeEvent(controls::kEventCefQuery, OnPageQuery);
   }
   browserDialog_->BindControls();
 }
@@ -406,6 +406,7 @@ void EmberwatchMainDlg::WatchGameWindow(bool isShown) {
   gameWatch_.reset();
   // Another window's frame may differ: its place is read afresh.
   placedOn_.reset();
+  OwnDialogsBy(game != 0 ? game : Handle());
   if (game != 0) {
     // Between two scans the bar follows the game's own move notices. No
     // window manager keeps the bar above the game: it goes back on top
@@ -414,6 +415,18 @@ void EmberwatchMainDlg::WatchGameWindow(bool isShown) {
         toolkit::SApplication::Instance()->Display(), game,
         [this](const std::optional<os::RECT>& announced) { OnGameWindowChanged(announced); },
         [this] { BringWindowToTop(); });
+  }
+}
+
+// Window managers keep a dialog above the window it belongs to, also while
+// that window is full-screen and focused: the game's, rather than the bar,
+// which no manager knows.
+void EmberwatchMainDlg::OwnDialogsBy(os::HWND owner) {
+  if (settingDialog_) {
+    settingDialog_->SetOwner(owner);
+  }
+  if (browserDialog_) {
+    browserDialog_->SetOwner(owner);
   }
 }
 

@@ -109,6 +109,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // that follow the game beside it.
   void PlaceOnGame(const GamePlace& place);
   void WatchGameWindow(bool isShown);
+  void OwnDialogsBy(os::HWND owner);
   void ApplyOpacity();
   void OnLogoClick();
 

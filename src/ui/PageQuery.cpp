@@ -46,7 +46,7 @@ int StoreMarks(data::DiabloIVDataManager& manager, const std::wstring& marks) {
   return manager.SetUserPositionData(os::AnsiToWide(narrow)) ? 0 : kNotStored;
 }
 
-void Answer(emberwatch::EventCefQuery& query) {
+void Answer(controls::EventCefQuery& query) {
   data::DiabloIVDataManager& manager = data::DiabloIVDataManager::GetInstance();
   const std::wstring& request = query.query;
   if (request == L"GetDiabloIVData") {
@@ -76,7 +76,7 @@ bool IsBridgeOrigin(std::string_view origin) {
 }
 
 bool OnPageQuery(toolkit::EventArgs& event) {
-  auto* query = dynamic_cast<emberwatch::EventCefQuery*>(&event);
+  auto* query = dynamic_cast<controls::EventCefQuery*>(&event);
   if (query == nullptr) {
     return false;
   }
