@@ -24,7 +24,7 @@ std::optional<BindingMessage::Kind> KindOf(const std::string& type) {
   static const std::map<std::string, BindingMessage::Kind> kKinds{
       {"query", BindingMessage::Kind::kQuery},   {"cancel", BindingMessage::Kind::kCancel},
       {"cursor", BindingMessage::Kind::kCursor}, {"composition", BindingMessage::Kind::kComposition},
-      {"open", BindingMessage::Kind::kOpen},
+      {"open", BindingMessage::Kind::kOpen},     {"opening", BindingMessage::Kind::kOpening},
   };
   const auto found = kKinds.find(type);
   return found == kKinds.end() ? std::nullopt : std::optional(found->second);

@@ -17,7 +17,7 @@ namespace cef {
 // replaced its JSON.stringify still gets the failure answer for its query.
 // The payload is the page's: everything in it is read within bounds.
 struct BindingMessage {
-  enum class Kind { kQuery, kCancel, kCursor, kComposition, kOpen };
+  enum class Kind { kQuery, kCancel, kCursor, kComposition, kOpen, kOpening };
 
   // The page script's messages nest three deep and hold at most a query's
   // request; a longer or deeper payload is the page's fault.
@@ -32,7 +32,7 @@ struct BindingMessage {
   std::string cursor;         // kCursor: a CSS cursor name
   CefRange range;             // kComposition
   RectList bounds;            // kComposition: at most kMaxCompositionRects
-  std::string url;            // kOpen: engine form
+  std::string url;            // kOpen, kOpening: engine form
   bool isForeground = false;  // kOpen
 
   struct Failure {

@@ -908,6 +908,11 @@ void PageBrowser::OnBindingCalled(const Json::Value& params, const std::string& 
         render->OnImeCompositionRangeChanged(self, message->range, message->bounds);
       }
       break;
+    case BindingMessage::Kind::kOpening:
+      if (auto match = popups_.OnOpening(message->url, frame)) {
+        OpenPopup(*match);
+      }
+      break;
     case BindingMessage::Kind::kOpen:
       OpenInNewTab(frame, runtime_.Schemes().ToProgramAddress(message->url),
                    message->isForeground ? WOD_NEW_FOREGROUND_TAB : WOD_NEW_BACKGROUND_TAB);
@@ -950,12 +955,21 @@ void PageBrowser::ReportConsole(const ConsoleMessage& message) {
 }
 
 void PageBrowser::OnWindowOpen(const Json::Value& params) {
-  const std::string url = runtime_.Schemes().ToProgramAddress(json::Text(params, "url"));
-  const auto disposition = IsPopupWindow(json::Field(params, "windowFeatures")) ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB;
-  auto self = shared_from_this();
+  PopupRequests::Request request{
+      json::Text(params, "url"), json::Text(params, "windowName"),
+      IsPopupWindow(json::Field(params, "windowFeatures")) ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB};
+  if (auto match = popups_.OnWindowOpen(std::move(request), json::Flag(params, "userGesture"))) {
+    OpenPopup(*match);
+  }
+}
+
+// Only a click of the player's opens anything, and the handler hears which
+// frame asked.
+void PageBrowser::OpenPopup(const PopupRequests::Match& match) {
+  const std::string url = runtime_.Schemes().ToProgramAddress(match.request.url);
   const auto lifeSpan = client_->GetLifeSpanHandler();
-  if (lifeSpan && lifeSpan->OnBeforePopup(self, frames_->Main(), url, json::Text(params, "windowName"), disposition,
-                                          json::Flag(params, "userGesture"))) {
+  if (lifeSpan && lifeSpan->OnBeforePopup(shared_from_this(), match.opener, url, match.request.windowName,
+                                          match.request.disposition, true)) {
     return;
   }
   os::ShellOpen(url);

@@ -120,6 +120,25 @@ constexpr const char* kTemplate = R"JS((() => {
       }
     }, true);
   }
+  // The engine tells that a window was asked for, not by which frame: each
+  // frame names the address it is about to open, so the program knows the
+  // opener's origin. A frame that goes around this names nothing and gets
+  // nothing opened.
+  const URLOf = URL;
+  const absolute = (url) => {
+    try { return new URLOf(String(url ?? ''), document.baseURI).href; } catch (e) { return ''; }
+  };
+  const windowOpen = window.open;
+  window.open = function (url, ...rest) {
+    send({type: 'opening', url: absolute(url)});
+    return windowOpen.call(this, url, ...rest);
+  };
+  addEventListener('click', (event) => {
+    const link = event.target instanceof Element ? event.target.closest('a[href][target], area[href][target]') : null;
+    if (link && !['', '_self', '_top', '_parent'].includes(link.target.toLowerCase())) {
+      send({type: 'opening', url: link.href});
+    }
+  }, true);
   const openInNewTab = (event, disposition) => {
     const link = event.target instanceof Element ? event.target.closest('a[href], area[href]') : null;
     if (!link) {

@@ -253,6 +253,18 @@ void SHostWnd::BringWindowToTop() {
   }
 }
 
+void SHostWnd::Activate() {
+  if (window_) {
+    window_->Activate();
+  }
+}
+
+void SHostWnd::SetOwner(os::HWND owner) {
+  if (window_) {
+    window_->SetOwner(owner);
+  }
+}
+
 os::RECT SHostWnd::GetWindowRect() const { return window_ ? window_->WindowRect() : os::RECT{}; }
 
 void SHostWnd::CenterWindow() {

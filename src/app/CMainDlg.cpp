@@ -91,7 +91,7 @@ void CMainDlg::OnInitDialog() {
   overlay_->ShowWindow(os::SW_HIDE);
   os::SendMessage(overlay_->Handle(), os::WM_INITDIALOG, 0, 0);
   if (toolkit::SWindow* tray = GetRoot() != nullptr ? GetRoot()->FindChildByID(kTrayIconId) : nullptr) {
-    tray->SubscribeEvent(emberwatch::kEventTrayNotify,
+    tray->SubscribeEvent(controls::kEventTrayNotify,
                          [this](toolkit::EventArgs& event) { return OnTrayNotify(event); });
   }
   // Reminders come minutes ahead: a look a second late changes nothing,
@@ -113,7 +113,7 @@ void CMainDlg::OnClose() {
 }
 
 bool CMainDlg::OnTrayNotify(toolkit::EventArgs& event) {
-  const auto& notice = static_cast<const emberwatch::EventTrayNotify&>(event);
+  const auto& notice = static_cast<const controls::EventTrayNotify&>(event);
   if (notice.lParam == os::WM_LBUTTONDOWN) {
     if (IsHiddenOrMinimised()) {
       ShowWindow(os::SW_RESTORE);

@@ -4,7 +4,7 @@
 #include "IWindowHost.h"
 #include "TextConversion.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -405,8 +405,11 @@ void SCefBrowser::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, co
   Notify(BrowserNotifyCode::kAddressChange, url, 0);
 }
 
-bool SCefBrowser::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const cef::CefString& targetUrl,
-                                const cef::CefString&, cef::cef_window_open_disposition_t, bool) {
+bool SCefBrowser::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, const cef::CefString& targetUrl,
+                                const cef::CefString&, cef::cef_window_open_disposition_t, bool userGesture) {
+  if (!userGesture || !frame || (isPopupOpener_ && !isPopupOpener_(frame->GetSecurityOrigin()))) {
+    return true;
+  }
   const auto reply = Notify(BrowserNotifyCode::kPopup, targetUrl, 0);
   return reply.has_value() && *reply == 0;
 }
@@ -479,4 +482,4 @@ bool SCefBrowser::OnProcessMessageReceived(CefRefPtr<CefBrowser>, cef::cef_proce
   return true;
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@
 #include "SWebViewHandler.h"
 #include "ViewScale.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The web page control (layout tag "CefBrowser"): one off-screen browser of
 // the runtime, drawn into the host window, with the host's pointer, key and
@@ -54,6 +55,9 @@ class SCefBrowser : public SBaseBrowser,
   // control is created.
   void SetDesktopInput(std::shared_ptr<DesktopInput> desktop) { input_.SetDesktopInput(std::move(desktop)); }
   const std::wstring& CurrentAddress() const { return currentAddress_; }
+  // Which frames may ask for a pop-up, by their origin ("scheme://host[:port]");
+  // any frame while none is set. A pop-up also needs the player's click.
+  void SetPopupOpeners(std::function<bool(std::string_view origin)> isOpener) { isPopupOpener_ = std::move(isOpener); }
 
   // IBrowserClient
   std::shared_ptr<browser::SWebViewHandler> GetClientHandler() const override { return handler_; }
@@ -137,6 +141,7 @@ class SCefBrowser : public SBaseBrowser,
   std::shared_ptr<browser::SWebViewHandler> handler_;
   std::unique_ptr<OsrImeHandlerWin> ime_;
   std::wstring currentAddress_;
+  std::function<bool(std::string_view)> isPopupOpener_;
   bool isNeverShown_ = true;
   // The host's scale: the page's device pixels per layout pixel, which
   // are its logical pixels.
@@ -153,4 +158,4 @@ class SCefBrowser : public SBaseBrowser,
   OsrInputForwarder input_;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

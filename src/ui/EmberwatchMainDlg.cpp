@@ -1,12 +1,12 @@
 #include "EmberwatchMainDlg.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "AcceleratorScan.h"
 #include "Config.h"
 #include "Countdown.h"
+#include "ModulePath.h"
 #include "DiabloIVDataManager.h"
 #include "DialogUpdate.h"
 #include "EventCefQuery.h"
@@ -16,7 +16,6 @@
 #include "TextConversion.h"
 #include "Translation.h"
 #include "UiMessages.h"
-#include "VersionCheck.h"
 #include "WindowApi.h"
 
 namespace ui {
@@ -176,7 +175,7 @@ void EmberwatchMainDlg::OnInitDialog() {
   Manager().Init();
   // Before the dialogs are made, and before the main window is centred.
   toolkit::SApplication::Instance()->SetUserScale(Manager().GetScale());
-  CheckVersion();
+  StartVersionCheck();
   if (const std::wstring accelerator = telemetry::ScanAccelerators(); !accelerator.empty()) {
     Manager().ReportDaily(
         "web_other_jsq_use", "web_other_jsq_use",
@@ -194,24 +193,35 @@ void EmberwatchMainDlg::OnInitDialog() {
   SetTimer(kTickTimer, kTickIntervalMs);
 }
 
-// Another published version runs the update dialog and ends the process when
-// it returns. A version page that cannot be fetched is no reason to stop the
-// player: start-up goes on and says so once.
-void EmberwatchMainDlg::CheckVersion() {
-  std::string error;
-  const std::optional<std::string> published = update::FetchRemoteVersion(config::HomeHost(), error);
-  if (!published) {
-    std::fprintf(stderr, "emberwatch: version check skipped: %s\n", error.c_str());
-    return;
+// The bar comes up at once; the answer comes when the version page does.
+void EmberwatchMainDlg::StartVersionCheck() {
+  updateCheck_.Start(config::HomeHost(), update::UpdatePaths(os::ExecutableFolder()), Handle(),
+                     [this](const update::UpdateCheck::Result& result) { OnVersionChecked(result); });
+}
+
+// Another published version runs the update dialog, and ends the process
+// when the player ends the update. Nothing that goes wrong on the way (no
+// version page, a packaged install, a failed download) stops the player.
+void EmberwatchMainDlg::OnVersionChecked(const update::UpdateCheck::Result& result) {
+  const data::LocalLog& log = Manager().GetLog();
+  switch (result.kind) {
+    case update::UpdateCheck::Result::Kind::kCurrent:
+      return;
+    case update::UpdateCheck::Result::Kind::kFailed:
+      log.WriteAndPrint("version check skipped: " + result.detail);
+      return;
+    case update::UpdateCheck::Result::Kind::kLeftToPackageManager:
+      log.WriteAndPrint("version " + result.version + " is published; updates of this install come from the package manager (" +
+                        result.detail + ")");
+      return;
+    case update::UpdateCheck::Result::Kind::kUpdate:
+      break;
   }
-  if (*published == update::kOwnVersion) {
-    return;
+  // It may come up while the player plays: above the game, as the bar is.
+  DialogUpdate dialog;
+  if (dialog.DoModal(Handle(), os::WS_EX_TOPMOST) != DialogUpdate::kGoOn) {
+    std::exit(0);
   }
-  {
-    DialogUpdate dialog;
-    dialog.DoModal(Handle());
-  }
-  std::exit(0);
 }
 
 void EmberwatchMainDlg::StartSettingDialog() {
@@ -235,7 +245,7 @@ void EmberwatchMainDlg::StartBrowserDialog() {
   browserDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   pageBrowser_ = browserDialog_->FindChildByName("browser_dlg_browser");
   if (pageBrowser_ != nullptr) {
-    pageQuerySubscription_ = pageBrowser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
+    pageQuerySubscription_ = pageBrowser_->SubscribeEvent(controls::kEventCefQuery, OnPageQuery);
   }
   browserDialog_->BindControls();
 }
@@ -396,6 +406,7 @@ void EmberwatchMainDlg::WatchGameWindow(bool isShown) {
   gameWatch_.reset();
   // Another window's frame may differ: its place is read afresh.
   placedOn_.reset();
+  OwnDialogsBy(game != 0 ? game : Handle());
   if (game != 0) {
     // Between two scans the bar follows the game's own move notices. No
     // window manager keeps the bar above the game: it goes back on top
@@ -404,6 +415,18 @@ void EmberwatchMainDlg::WatchGameWindow(bool isShown) {
         toolkit::SApplication::Instance()->Display(), game,
         [this](const std::optional<os::RECT>& announced) { OnGameWindowChanged(announced); },
         [this] { BringWindowToTop(); });
+  }
+}
+
+// Window managers keep a dialog above the window it belongs to, also while
+// that window is full-screen and focused: the game's, rather than the bar,
+// which no manager knows.
+void EmberwatchMainDlg::OwnDialogsBy(os::HWND owner) {
+  if (settingDialog_) {
+    settingDialog_->SetOwner(owner);
+  }
+  if (browserDialog_) {
+    browserDialog_->SetOwner(owner);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "OstrelBrowserDialog.h"
 #include "SHostWnd.h"
 #include "StopFlag.h"
+#include "UpdateCheck.h"
 #include "WatchedEvents.h"
 
 namespace ui {
@@ -85,7 +86,8 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   };
 
   void OnInitDialog();
-  void CheckVersion();
+  void StartVersionCheck();
+  void OnVersionChecked(const update::UpdateCheck::Result& result);
   void StartSettingDialog();
   void StartBrowserDialog();
   void HideRings();
@@ -107,6 +109,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // that follow the game beside it.
   void PlaceOnGame(const GamePlace& place);
   void WatchGameWindow(bool isShown);
+  void OwnDialogsBy(os::HWND owner);
   void ApplyOpacity();
   void OnLogoClick();
 
@@ -121,6 +124,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   void OnEventClick(const Entry& entry);
   std::int32_t EventStatusOf(const Entry& entry) const;
 
+  update::UpdateCheck updateCheck_;
   std::atomic<os::HWND> gameWindow_{0};
   std::thread tracker_;
   os::StopFlag stopTracking_;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Environment.h"
 #include "ReadFile.h"
 #include "WaitFor.h"
 #include "X11ErrorTrap.h"
@@ -48,9 +49,14 @@ constexpr auto kToolDeadline = 10s;
 constexpr auto kClickAnswer = 1s;
 constexpr int kMaxStoredEvents = 10000;
 constexpr std::string_view kGameWindowLine = "window 0x";
+// What the Wine game records, a line each.
+constexpr std::string_view kClickLine = "click ";
+// Wine starts its services in a new prefix before it shows the window.
+constexpr auto kGameStartDeadline = 30s;
 constexpr std::string_view kReportSection = "[report]";
 constexpr std::string_view kSettingsSection = "[emberwatch]";
 
+using testing_support::NullTerminated;
 using testing_support::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -60,15 +66,6 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) {
-    pointers.push_back(text.data());
-  }
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // A folder that cannot be made shows up as a harness that is not ready.
@@ -141,9 +138,9 @@ ProgramHarness::ProgramHarness(const Desktop& desktop)
       desktop_(desktop.windowManager, desktop.screen),
       probe_(desktop_.IsRunning() ? XOpenDisplay(desktop_.Display().c_str()) : nullptr),
       windows_(desktop_.IsRunning() ? os::DesktopWindows::Open() : nullptr),
-      compositor_(desktop.isComposited ? std::make_unique<Child>(std::vector<std::string>{"xcompmgr"},
-                                                                 temp_ / "xcompmgr.log")
-                                       : nullptr),
+      compositor_(desktop.isComposited && !testing_support::XvfbServer::Composites(desktop.windowManager)
+                      ? std::make_unique<Child>(std::vector<std::string>{"xcompmgr"}, temp_ / "xcompmgr.log")
+                      : nullptr),
       services_(EMBERWATCH_SERVICES_BINARY, MadeFolder(temp_ / "services")),
       program_(MadeFolder(temp_ / "program") / "emberwatch") {
   std::error_code error;
@@ -225,14 +222,36 @@ std::string ProgramHarness::ProgramOutput() const {
   return programs_.empty() ? std::string() : programs_.front()->Output();
 }
 
-os::HWND ProgramHarness::StartGame(const std::string& geometry) {
-  const std::filesystem::path log = temp_ / ("game-" + std::to_string(++gamesStarted_) + ".log");
-  auto game = std::make_unique<Child>(std::vector<std::string>{TEST_GAME_BINARY, "--geometry", geometry}, log);
+os::HWND ProgramHarness::StartGame(const std::string& geometry, Game kind) {
+  const std::string name = "game-" + std::to_string(++gamesStarted_);
+  const bool isFullscreen = geometry == kFullscreen;
+  RunningGame game;
+  // Each game says which X window it shows in a line of its own: the stand-in
+  // on its output, the Wine game in its record.
+  std::filesystem::path announcement = temp_ / (name + ".log");
+  if (kind == Game::kStandIn) {
+    std::vector<std::string> command{TEST_GAME_BINARY, "--geometry", geometry};
+    if (isFullscreen) {
+      command = {TEST_GAME_BINARY, "--fullscreen"};
+    }
+    game.child = std::make_unique<Child>(command, announcement);
+  } else {
+    if (!wine_) {
+      wine_ = std::make_unique<testing_support::WinePrefix>(WINE_PREFIX);
+    }
+    game.record = temp_ / (name + ".record");
+    std::vector<std::string> command{"wine", WINE_GAME_BINARY, "Z:" + game.record.string()};
+    if (!isFullscreen) {
+      command.push_back(geometry);
+    }
+    game.child = std::make_unique<Child>(command, announcement, testing_support::EnvironmentWith(wine_->Environment()));
+    announcement = game.record;
+  }
   std::string output;
   const bool isMapped = WaitFor([&] {
-    output = game->Output();
+    output = ReadFile(announcement);
     return output.find(kGameWindowLine) != std::string::npos && output.back() == '\n';
-  });
+  }, kGameStartDeadline);
   if (!isMapped) {
     return 0;
   }
@@ -243,6 +262,17 @@ os::HWND ProgramHarness::StartGame(const std::string& geometry) {
 }
 
 void ProgramHarness::CloseGame(os::HWND game) { games_.erase(game); }
+
+std::vector<std::string> ProgramHarness::RecordOf(os::HWND game, std::string_view kind) {
+  std::vector<std::string> entries;
+  const auto found = games_.find(game);
+  for (const std::string& line : Lines(found != games_.end() ? ReadFile(found->second.record) : std::string())) {
+    if (line.starts_with(kind)) {
+      entries.push_back(line.substr(kind.size()));
+    }
+  }
+  return entries;
+}
 
 std::vector<os::HWND> ProgramHarness::ChildrenOf(os::HWND hwnd) {
   os::X11ErrorTrap trap(probe_);
@@ -463,18 +493,65 @@ bool ProgramHarness::MinimiseMainWindow() {
   });
 }
 
+bool ProgramHarness::MakeFullscreen(os::HWND hwnd) {
+  constexpr long kAddState = 1;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<::Window>(hwnd);
+  event.xclient.message_type = XInternAtom(probe_, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = kAddState;
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(probe_, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 1;  // a normal application asks
+  XSendEvent(probe_, DefaultRootWindow(probe_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(probe_, False);
+  const os::SIZE screen = ScreenSize();
+  return WaitFor([&] { return ClientArea(hwnd) == os::RECT{0, 0, screen.cx, screen.cy}; });
+}
+
+os::HWND ProgramHarness::OwnerOf(os::HWND hwnd) {
+  os::X11ErrorTrap trap(probe_);
+  ::Window owner = None;
+  return XGetTransientForHint(probe_, static_cast<::Window>(hwnd), &owner) != 0 ? owner : 0;
+}
+
 bool ProgramHarness::WatchClicks(os::HWND hwnd) {
+  if (IsRecording(hwnd)) {
+    games_[hwnd].clicksSeen = RecordOf(hwnd, kClickLine).size();
+    return true;
+  }
   os::X11ErrorTrap trap(probe_);
   XSelectInput(probe_, static_cast<::Window>(hwnd), ButtonPressMask);
   XSync(probe_, False);
   return !trap.HasFailed();
 }
 
-bool ProgramHarness::WaitForClickOn(os::HWND hwnd) {
+std::vector<os::POINT> ProgramHarness::TakeClicks(os::HWND hwnd) {
+  std::vector<os::POINT> clicks;
+  if (IsRecording(hwnd)) {
+    const std::vector<std::string> recorded = RecordOf(hwnd, kClickLine);
+    for (std::size_t i = games_[hwnd].clicksSeen; i < recorded.size(); ++i) {
+      os::POINT point;
+      std::istringstream(recorded[i]) >> point.x >> point.y;
+      clicks.push_back(point);
+    }
+    games_[hwnd].clicksSeen = recorded.size();
+    return clicks;
+  }
   XEvent event;
-  return WaitFor([&] {
-    return XCheckTypedWindowEvent(probe_, static_cast<::Window>(hwnd), ButtonPress, &event) != 0;
-  }, kToolDeadline);
+  while (XCheckTypedWindowEvent(probe_, static_cast<::Window>(hwnd), ButtonPress, &event) != 0) {
+    clicks.push_back({event.xbutton.x, event.xbutton.y});
+  }
+  return clicks;
+}
+
+bool ProgramHarness::WaitForClickOn(os::HWND hwnd) {
+  return WaitFor([&] { return !TakeClicks(hwnd).empty(); }, kToolDeadline);
+}
+
+bool ProgramHarness::IsRecording(os::HWND hwnd) {
+  const auto found = games_.find(hwnd);
+  return found != games_.end() && !found->second.record.empty();
 }
 
 int ProgramHarness::CountEvents(const std::string& eventId) {

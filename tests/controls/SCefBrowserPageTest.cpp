@@ -13,7 +13,7 @@
 #include "TextConversion.h"
 #include "WindowPixels.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 using testing::BrowserControlHarness;
@@ -162,4 +162,4 @@ TEST_F(SCefBrowserPageTest, ClicksDoubleClicksAndTypedTextReachThePage) {
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

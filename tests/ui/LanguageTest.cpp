@@ -63,7 +63,7 @@ class LanguageTest : public ::testing::TestWithParam<Language> {
   void SetUp() override {
     UseLocale(GetParam().locale);
     environment_ =
-        std::make_unique<ToolkitEnvironment>(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+        std::make_unique<ToolkitEnvironment>(toolkit::ProgramResources(), controls::RegisterProgramControls);
     ASSERT_TRUE(environment_->IsReady());
   }
 
