@@ -24,6 +24,8 @@ constexpr int kOverlayHeight = 125;
 // The tray menu's items.
 constexpr os::WPARAM kOpenMainWindow = 1;
 constexpr os::WPARAM kExit = 2;
+// Its switch for starting with the session.
+constexpr int kStartAtLogin = 21;
 // Its reminder submenu: one radio item per lead time (0: no reminders).
 struct LeadChoice {
   int item;
@@ -130,6 +132,7 @@ void CMainDlg::ShowTrayMenu() {
     return;
   }
   MarkLeadTime(menu, Manager().GetRemindMinutes());
+  menu.CheckMenuItem(kStartAtLogin, autostart_.IsEnabled());
   os::POINT cursor;
   const auto desktop = os::DesktopWindows::Open();
   if (!desktop || !desktop->GetCursorPos(cursor)) {
@@ -147,8 +150,18 @@ void CMainDlg::OnCommand(os::WPARAM wParam) {
     ShowWindow(os::SW_RESTORE);
   } else if (wParam == kExit) {
     os::PostMessage(Handle(), os::WM_CLOSE, 0, 0);
+  } else if (wParam == kStartAtLogin) {
+    ToggleStartAtLogin();
   } else if (const LeadChoice* choice = LeadChoiceOf(wParam)) {
     Manager().SetRemindMinutes(choice->minutes);
+  }
+}
+
+void CMainDlg::ToggleStartAtLogin() {
+  const bool isEnabled = autostart_.IsEnabled();
+  if (!(isEnabled ? autostart_.Disable() : autostart_.Enable())) {
+    Manager().GetLog().Write("the session's start entry " + autostart_.File().string() + " cannot be " +
+                             (isEnabled ? "removed" : "written"));
   }
 }
 
