@@ -266,6 +266,15 @@ bool SMenu::CheckMenuRadioItem(int first, int last, int checkedId) {
   return true;
 }
 
+bool SMenu::SetMenuItemText(int id, const std::string& text) {
+  const auto hasId = [id](const pugi::xml_node& node) { return node.attribute("id").as_int() == id; };
+  pugi::xml_node item = layout_.find_node(hasId);
+  for (std::size_t i = 0; !item && i < submenus_.size(); ++i) {
+    item = submenus_[i].layout->find_node(hasId);
+  }
+  return item && item.text().set(text.c_str());
+}
+
 int SMenu::TrackPopupMenu(os::UINT, int x, int y, os::HWND owner, int) {
   const int chosen = Run({x, y});
   if (chosen != 0 && owner != 0) {

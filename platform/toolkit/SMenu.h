@@ -78,6 +78,10 @@ class SMenu {
   // as not chosen. False, and nothing changed, when `checkedId` is no radio
   // item in that range.
   bool CheckMenuRadioItem(int first, int last, int checkedId);
+  // Gives item `id` (in the menu or a submenu) the text `text`, shown as it
+  // is (the program's own texts are translated as the menu loads). False
+  // when no item has that id.
+  bool SetMenuItemText(int id, const std::string& text);
 
   // Shows the menu with its top left at x, y (root coordinates), moved inside
   // the work area of its monitor where it would pass an edge, and runs a

@@ -29,6 +29,8 @@ class CMainDlg : public toolkit::SHostWnd {
   void OnInitDialog();
   bool OnTrayNotify(toolkit::EventArgs& event);
   void ShowTrayMenu();
+  // The main window's line naming the hotkey; none while it is off.
+  void ShowHotkeyHint();
   void OnCommand(os::WPARAM wParam);
   void CheckReminders();
   bool IsHiddenOrMinimised() const;
