@@ -35,6 +35,8 @@ constexpr int kHotkeyItem = 4;
 constexpr const char* kHotkeyOff = "快捷键关闭";
 constexpr const char* kHotkeyHint = "游戏中按 %s 打开事件页面";
 constexpr std::size_t kHintSize = 256;
+// Its switch for starting with the session.
+constexpr int kStartAtLogin = 21;
 // Its reminder submenu: one radio item per lead time (0: no reminders).
 struct LeadChoice {
   int item;
@@ -106,7 +108,7 @@ void CMainDlg::OnInitDialog() {
   os::SendMessage(overlay_->Handle(), os::WM_INITDIALOG, 0, 0);
   ShowHotkeyHint();
   if (toolkit::SWindow* tray = GetRoot() != nullptr ? GetRoot()->FindChildByID(kTrayIconId) : nullptr) {
-    tray->SubscribeEvent(emberwatch::kEventTrayNotify,
+    tray->SubscribeEvent(controls::kEventTrayNotify,
                          [this](toolkit::EventArgs& event) { return OnTrayNotify(event); });
   }
   // Reminders come minutes ahead: a look a second late changes nothing,
@@ -139,7 +141,7 @@ void CMainDlg::ShowHotkeyHint() {
 }
 
 bool CMainDlg::OnTrayNotify(toolkit::EventArgs& event) {
-  const auto& notice = static_cast<const emberwatch::EventTrayNotify&>(event);
+  const auto& notice = static_cast<const controls::EventTrayNotify&>(event);
   if (notice.lParam == os::WM_LBUTTONDOWN) {
     if (IsHiddenOrMinimised()) {
       ShowWindow(os::SW_RESTORE);
@@ -158,6 +160,7 @@ void CMainDlg::ShowTrayMenu() {
   MarkLeadTime(menu, Manager().GetRemindMinutes());
   const std::string keys = HotkeyName();
   menu.SetMenuItemText(kHotkeyItem, keys.empty() ? os::Translate(kHotkeyOff) : keys);
+  menu.CheckMenuItem(kStartAtLogin, autostart_.IsEnabled());
   os::POINT cursor;
   const auto desktop = os::DesktopWindows::Open();
   if (!desktop || !desktop->GetCursorPos(cursor)) {
@@ -179,8 +182,18 @@ void CMainDlg::OnCommand(os::WPARAM wParam) {
     }
   } else if (wParam == kExit) {
     os::PostMessage(Handle(), os::WM_CLOSE, 0, 0);
+  } else if (wParam == kStartAtLogin) {
+    ToggleStartAtLogin();
   } else if (const LeadChoice* choice = LeadChoiceOf(wParam)) {
     Manager().SetRemindMinutes(choice->minutes);
+  }
+}
+
+void CMainDlg::ToggleStartAtLogin() {
+  const bool isEnabled = autostart_.IsEnabled();
+  if (!(isEnabled ? autostart_.Disable() : autostart_.Enable())) {
+    Manager().GetLog().Write("the session's start entry " + autostart_.File().string() + " cannot be " +
+                             (isEnabled ? "removed" : "written"));
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include "EventArgs.h"
 
-namespace emberwatch {
+namespace controls {
 
 constexpr int kEventCefQuery = 10000100;
 
@@ -28,4 +28,4 @@ struct EventCefQuery : toolkit::EventArgs {
   int errorCode = 0;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

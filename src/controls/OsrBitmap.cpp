@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -51,4 +51,4 @@ void OsrBitmap::CopyPixels(const void* pixels, int width, int height) {
   cairo_surface_mark_dirty(surface_);
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -4,7 +4,7 @@
 
 #include "Geometry.h"
 
-namespace emberwatch {
+namespace controls {
 
 // A premultiplied 32-bit picture (cairo ARGB32, the runtime's BGRA byte
 // order) for the browser control: the page as the runtime last painted it,
@@ -36,4 +36,4 @@ class OsrBitmap {
   cairo_surface_t* surface_;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

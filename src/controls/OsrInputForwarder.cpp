@@ -5,7 +5,7 @@
 #include "SystemDesktopInput.h"
 #include "TextConversion.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -260,4 +260,4 @@ void OsrInputForwarder::CancelComposition(cef::CefBrowserHost& host, OsrImeHandl
   ime.ResetComposition();
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -11,7 +11,7 @@
 #include "SWindow.h"
 #include "ViewScale.h"
 
-namespace emberwatch {
+namespace controls {
 
 // Turns the pointer, key and input-method messages a browser control gets
 // from its host into the page's input events: positions from host to page
@@ -73,4 +73,4 @@ class OsrInputForwarder {
   ClickSeries clicks_;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -4,7 +4,7 @@
 #include "IWindowHost.h"
 #include "TextConversion.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -460,4 +460,4 @@ bool SCefBrowser::OnProcessMessageReceived(CefRefPtr<CefBrowser>, cef::cef_proce
   return true;
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -16,7 +16,7 @@
 #include "SWebViewHandler.h"
 #include "ViewScale.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The web page control (layout tag "CefBrowser"): one off-screen browser of
 // the runtime, drawn into the host window, with the host's pointer, key and
@@ -153,4 +153,4 @@ class SCefBrowser : public SBaseBrowser,
   OsrInputForwarder input_;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -98,7 +98,7 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   bool RefreshSchedule();
   // Reads a poll's body; tells the target window when it was read whole.
   void ParseSchedule(const std::string& body);
-  // The ticker, once a second in this order: count down, then choose the
+  // The bar's status tick, once a second in this order: count down, then choose the
   // poll interval from the nearest change.
   void TickSecond() { schedule_.TickSecond(); }
   void AdjustInterval();

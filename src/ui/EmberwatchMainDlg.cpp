@@ -248,7 +248,7 @@ void EmberwatchMainDlg::StartBrowserDialog() {
   browserDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   pageBrowser_ = browserDialog_->FindChildByName("browser_dlg_browser");
   if (pageBrowser_ != nullptr) {
-    pageQuerySubscription_ = pageBrowser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
+    pageQuerySubscription_ = pageBrowser_->SubscribeEvent(controls::kEventCefQuery, OnPageQuery);
   }
   browserDialog_->BindControls();
 }

@@ -30,7 +30,7 @@ std::wstring WithoutEvery(std::wstring text, std::wstring_view prefix) {
   return text;
 }
 
-void Answer(emberwatch::EventCefQuery& query) {
+void Answer(controls::EventCefQuery& query) {
   data::DiabloIVDataManager& manager = data::DiabloIVDataManager::GetInstance();
   const std::wstring& request = query.query;
   if (request == L"GetDiabloIVData") {
@@ -58,7 +58,7 @@ bool IsBridgeOrigin(std::string_view origin) {
 }
 
 bool OnPageQuery(toolkit::EventArgs& event) {
-  auto* query = dynamic_cast<emberwatch::EventCefQuery*>(&event);
+  auto* query = dynamic_cast<controls::EventCefQuery*>(&event);
   if (query == nullptr) {
     return false;
   }

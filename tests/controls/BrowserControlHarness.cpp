@@ -5,7 +5,7 @@
 #include "WindowApi.h"
 #include "WindowPixels.h"
 
-namespace emberwatch::testing {
+namespace controls::testing {
 
 BrowserControlHarness::BrowserControlHarness(testing_support::ToolkitEnvironment& environment,
                                              const std::string& controlAttributes)
@@ -84,4 +84,4 @@ std::vector<NotifyRecorder::Notice> NotifyRecorder::Notices() const {
   return notices_;
 }
 
-}  // namespace emberwatch::testing
+}  // namespace controls::testing

@@ -13,7 +13,7 @@
 #include "TextConversion.h"
 #include "WindowPixels.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 using testing::BrowserControlHarness;
@@ -140,4 +140,4 @@ TEST_F(SCefBrowserPageTest, ClicksDoubleClicksAndTypedTextReachThePage) {
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

@@ -123,7 +123,7 @@ class BrowserDialogTest : public ::testing::Test {
     setenv("PATH", (folder_->Path().string() + ":" + std::getenv("PATH")).c_str(), 1);
     setenv("FAKE_OPENER_RECORD", OpenerRecord().c_str(), 1);
 
-    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), controls::RegisterProgramControls);
     runtime_ = new testing_support::TestBrowserRuntime(environment_->App().Loop(), folder_->Path());
     Manager().Init();
   }
@@ -154,15 +154,15 @@ class BrowserDialogTest : public ::testing::Test {
     browser_ = dialog_->FindChildByName("browser_dlg_browser");
     ASSERT_NE(browser_, nullptr);
     // The test hears what pages tell it before the bridge answers the rest.
-    browser_->SubscribeEvent(emberwatch::kEventCefQuery, [this](toolkit::EventArgs& event) {
-      const std::string request = os::WideToUtf8(static_cast<emberwatch::EventCefQuery&>(event).query);
+    browser_->SubscribeEvent(controls::kEventCefQuery, [this](toolkit::EventArgs& event) {
+      const std::string request = os::WideToUtf8(static_cast<controls::EventCefQuery&>(event).query);
       if (!request.starts_with(kTestPrefix)) {
         return false;
       }
       told_.push_back(request.substr(std::string_view(kTestPrefix).size()));
       return true;
     });
-    browser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
+    browser_->SubscribeEvent(controls::kEventCefQuery, OnPageQuery);
     dialog_->BindControls();
     std::filesystem::remove(OpenerRecord());
   }
@@ -213,7 +213,7 @@ class BrowserDialogTest : public ::testing::Test {
     const std::string script = "cefQuery({request: 'test:' + (" + expression + ")})";
     const char* text = script.c_str();
     const std::size_t before = told_.size();
-    browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+    browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
     return environment_->PumpUntil([&] { return told_.size() > before; }, 5s) ? told_.back() : std::string();
   }
   // Asks again until the page says `expected` (pumps are not nested: each
@@ -237,7 +237,7 @@ class BrowserDialogTest : public ::testing::Test {
 
   // A left click of the player's at (x, y) of the page.
   void ClickPage(int x, int y) {
-    const auto browser = static_cast<emberwatch::SCefBrowser*>(browser_)->GetClientHandler()->GetBrowser();
+    const auto browser = static_cast<controls::SCefBrowser*>(browser_)->GetClientHandler()->GetBrowser();
     ASSERT_TRUE(browser);
     const cef::CefMouseEvent event{x, y, 0};
     browser->GetHost()->SendMouseMoveEvent(event, false);
@@ -246,9 +246,9 @@ class BrowserDialogTest : public ::testing::Test {
   }
 
   // Sends the dialog a notification as its browser control does.
-  os::LRESULT Notify(emberwatch::BrowserNotifyCode code, const char* text, std::int32_t value) {
-    emberwatch::BrowserNotifyRecord record{static_cast<std::int32_t>(code), 0, {text, value}};
-    return os::SendMessage(dialog_->Handle(), emberwatch::UM_BROWSER_NOTIFY, reinterpret_cast<os::WPARAM>(&record),
+  os::LRESULT Notify(controls::BrowserNotifyCode code, const char* text, std::int32_t value) {
+    controls::BrowserNotifyRecord record{static_cast<std::int32_t>(code), 0, {text, value}};
+    return os::SendMessage(dialog_->Handle(), controls::UM_BROWSER_NOTIFY, reinterpret_cast<os::WPARAM>(&record),
                            reinterpret_cast<os::LPARAM>(&record.detail));
   }
 
@@ -383,7 +383,7 @@ TEST_F(BrowserDialogTest, TheEventPageShowsTheBarsCountDownAndItsCommandsReachTh
     script.replace(script.find("REQUEST"), 7, "'" + request + "'");
     const std::string full = "(" + script + ").then(function (r) { cefQuery({request: 'test:' + r}); })";
     const char* text = full.c_str();
-    browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+    browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
     return environment_->PumpUntil([&] { return told_.size() > before; }, 5s) ? told_.back() : std::string();
   };
   EXPECT_EQ(answer("getdiabloivdata"), "ok:");
@@ -424,7 +424,7 @@ TEST_F(BrowserDialogTest, APageOfAnotherOriginGetsForbiddenAndChangesNothing) {
   const std::string script =
       "cefQuery({request: 'GetDiabloIVData', onFailure: function (c) { cefQuery({request: 'test:code=' + c}); }})";
   const char* text = script.c_str();
-  browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+  browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
   EXPECT_TRUE(WasTold("code=403"));
 }
 
@@ -489,10 +489,10 @@ TEST_F(BrowserDialogTest, CommandSixResizesAndCentresOnTheOwnerAndOtherCommandsA
       {9, "{}", {234, 134}},
   };
   for (const Case& c : cases) {
-    Notify(emberwatch::BrowserNotifyCode::kCommand, c.argument, c.command);
+    Notify(controls::BrowserNotifyCode::kCommand, c.argument, c.command);
     EXPECT_TRUE(HasSize(c.size)) << c.argument;
   }
-  Notify(emberwatch::BrowserNotifyCode::kCommand, R"({"box_size":[500,300]})", 6);
+  Notify(controls::BrowserNotifyCode::kCommand, R"({"box_size":[500,300]})", 6);
   ASSERT_TRUE(Pump([&] { return dialog_->GetWindowRect().Width() == 534; }));
   const os::RECT dialog = dialog_->GetWindowRect();
   const os::RECT owner = owner_->GetWindowRect();
@@ -500,22 +500,22 @@ TEST_F(BrowserDialogTest, CommandSixResizesAndCentresOnTheOwnerAndOtherCommandsA
   EXPECT_EQ(dialog.top, (owner.top + owner.bottom) / 2 - 334 / 2);
 
   dialog_->ShowWindow(os::SW_SHOW);
-  Notify(emberwatch::BrowserNotifyCode::kCommand, "", 1);
+  Notify(controls::BrowserNotifyCode::kCommand, "", 1);
   EXPECT_FALSE(dialog_->IsWindowVisible());
   EXPECT_EQ(closeCalls_, 1);
 }
 
 TEST_F(BrowserDialogTest, PopUpsOfWebAddressesOpenInTheDesktopsBrowserAndNothingElseOpens) {
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "/etc/passwd", 0), 0);
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "file:///etc/passwd", 0), 0);
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "https://maps.example/helltide?x=1", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "/etc/passwd", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "file:///etc/passwd", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "https://maps.example/helltide?x=1", 0), 0);
   // At most one window a second, however fast a page asks.
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "https://maps.example/flood", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "https://maps.example/flood", 0), 0);
   // The opener writes its line after making the file.
   ASSERT_TRUE(testing_support::WaitFor([] { return testing_support::ReadFile(OpenerRecord()).ends_with("\n"); }));
   EXPECT_EQ(testing_support::ReadFile(OpenerRecord()), "https://maps.example/helltide?x=1\n");
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeBrowse, "http://a.example/", 0), 1);
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeResourceLoad, "http://a.example/x.js", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kBeforeBrowse, "http://a.example/", 0), 1);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kBeforeResourceLoad, "http://a.example/x.js", 0), 0);
 }
 
 // Only a click of the player's in a page of the bridge opens a window, and

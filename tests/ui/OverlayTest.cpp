@@ -132,7 +132,7 @@ class OverlayTest : public ::testing::Test {
     setenv("EMBERWATCH_API_HOST", "127.0.0.1:1", 1);
     setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
     std::filesystem::remove(ConfigFile());
-    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), controls::RegisterProgramControls);
   }
   static void TearDownTestSuite() {
     delete environment_;
