@@ -440,17 +440,27 @@ bool SCefBrowser::OnQuery(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, std:
                           const cef::CefString& request, bool,
                           CefRefPtr<cef::CefMessageRouterBrowserSide::Callback> callback) {
   EventCefQuery event(this, os::Utf8ToWide(request), frame ? frame->GetSecurityOrigin() : std::string("null"));
+  event.deferrer = [callback] {
+    return [callback](const std::wstring& response, int errorCode) { Answer(callback, response, errorCode); };
+  };
   FireEvent(event);
-  const std::string response = event.response ? os::WideToUtf8(*event.response) : std::string();
-  if (!callback) {
-    return true;
-  }
-  if (event.errorCode != 0) {
-    callback->Failure(event.errorCode, response);
-  } else {
-    callback->Success(response);
+  if (!event.isDeferred) {
+    Answer(callback, event.response.value_or(std::wstring()), event.errorCode);
   }
   return true;
+}
+
+void SCefBrowser::Answer(const CefRefPtr<cef::CefMessageRouterBrowserSide::Callback>& callback,
+                         const std::wstring& response, int errorCode) {
+  if (!callback) {
+    return;
+  }
+  const std::string text = os::WideToUtf8(response);
+  if (errorCode != 0) {
+    callback->Failure(errorCode, text);
+  } else {
+    callback->Success(text);
+  }
 }
 
 void SCefBrowser::OnQueryCanceled(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, std::int64_t) {}

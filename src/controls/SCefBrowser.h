@@ -123,6 +123,9 @@ class SCefBrowser : public SBaseBrowser,
   os::LRESULT StopLoad();
   os::LRESULT RunScript(os::LPARAM script);
   void LoadCurrentAddress();
+  // A page query's answer, now or later (any thread).
+  static void Answer(const CefRefPtr<cef::CefMessageRouterBrowserSide::Callback>& callback,
+                     const std::wstring& response, int errorCode);
 
   // Painting.
   void CopyPaint(cef::cef_paint_element_type_t type, const void* buffer, int width, int height);

@@ -4,10 +4,14 @@
 // the page bridge as our own event page and a foreign page see it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "PageQuery.h"
 #include "ProgramControls.h"
 #include "ProgramResources.h"
+#include "PrivateProfile.h"
 #include "ReadFile.h"
 #include "SCefBrowser.h"
 #include "ServicesProcess.h"
@@ -111,7 +116,23 @@ class BrowserDialogTest : public ::testing::Test {
     servicesData_ = new testing_support::TempDir();
     services_ = new testing_support::ServicesProcess(EMBERWATCH_SERVICES_BINARY, servicesData_->Path());
     isServing_ = services_->IsServing();
-    setenv("EMBERWATCH_DOWNLOAD_HOST", services_->DownloadHost().c_str(), 1);
+    if (const auto file = httplib::Client(services_->DownloadHost()).Get("/Tools/position.bytes")) {
+      altarFile_ = file->body;
+    }
+    // The altar file passes a gate the tests can close, as a download that hangs.
+    downloads_ = new TestHttpServer();
+    downloads_->Server().Get("/Tools/position.bytes", [](const httplib::Request&, httplib::Response& response) {
+      ++altarRequests_;
+      {
+        std::unique_lock lock(gateMutex_);
+        // Bounded, so a program that waits for the download on its UI thread
+        // fails the test instead of hanging it.
+        gateChanged_.wait_for(lock, kDeadline, [] { return isGateOpen_; });
+      }
+      response.set_content(altarFile_, "application/octet-stream");
+    });
+    downloads_->Start();
+    setenv("EMBERWATCH_DOWNLOAD_HOST", downloads_->Host().c_str(), 1);
     setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
     setenv("EMBERWATCH_DATA_SOURCE", "Ember Test Site", 1);
     std::filesystem::remove(ConfigFile());
@@ -128,12 +149,14 @@ class BrowserDialogTest : public ::testing::Test {
     Manager().Init();
   }
   static void TearDownTestSuite() {
+    OpenGate();
     delete runtime_;
     delete environment_;
     delete folder_;
     delete foreign_;
     delete pages_;
     delete api_;
+    delete downloads_;
     delete services_;
     delete servicesData_;
   }
@@ -142,6 +165,7 @@ class BrowserDialogTest : public ::testing::Test {
     ASSERT_TRUE(environment_->IsReady());
     ASSERT_TRUE(runtime_->IsStarted());
     ASSERT_TRUE(isServing_);
+    ASSERT_FALSE(altarFile_.empty());
     // The dialog's owner, shown, as the bar is for the real one.
     owner_ = std::make_unique<DiabloIVSettingDlg>();
     ASSERT_NE(owner_->Create(0, 0, 0, 300, 200, 0, 0), 0u);
@@ -235,6 +259,27 @@ class BrowserDialogTest : public ::testing::Test {
     return Pump([&] { return std::find(told_.begin(), told_.end(), text) != told_.end(); });
   }
 
+  // Runs `script` in the page; it tells the test through tell(text).
+  void RunInPage(const std::string& script) {
+    const std::string code = "(() => { const tell = (text) => cefQuery({request: 'test:' + text}); " + script + " })()";
+    const char* text = code.c_str();
+    browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+  }
+  // The page stores marks of `length` bytes and tells how it went.
+  std::string StoreMarksOfLength(std::size_t length, const std::string& name) {
+    const std::size_t before = told_.size();
+    RunInPage("const marks = '{\"coordinate\":\"' + 'x'.repeat(" + std::to_string(length - 17) +
+              ") + '\"}'; cefQuery({request: 'setDiabloIVLilisiCoordinate:' + marks, "
+              "onSuccess: () => tell('" + name + "=ok'), onFailure: (code) => tell('" + name + "=' + code)});");
+    return Pump([&] { return told_.size() > before; }) ? told_.back() : std::string();
+  }
+  // The length of the marks the page reads back.
+  std::string StoredMarksLength() {
+    const std::size_t before = told_.size();
+    RunInPage("cefQuery({request: 'getDiabloIVLilisiCoordinate', onSuccess: (text) => tell('length=' + text.length)});");
+    return Pump([&] { return told_.size() > before; }) ? told_.back() : std::string();
+  }
+
   // A left click of the player's at (x, y) of the page.
   void ClickPage(int x, int y) {
     const auto browser = static_cast<controls::SCefBrowser*>(browser_)->GetClientHandler()->GetBrowser();
@@ -258,6 +303,20 @@ class BrowserDialogTest : public ::testing::Test {
   static inline TestHttpServer* api_ = nullptr;
   static inline TestHttpServer* pages_ = nullptr;
   static inline TestHttpServer* foreign_ = nullptr;
+  static inline TestHttpServer* downloads_ = nullptr;
+  static inline std::string altarFile_;
+  static inline std::atomic<int> altarRequests_{0};
+  static inline std::mutex gateMutex_;
+  static inline std::condition_variable gateChanged_;
+  static inline bool isGateOpen_ = true;
+  static void SetGate(bool isOpen) {
+    {
+      std::lock_guard lock(gateMutex_);
+      isGateOpen_ = isOpen;
+    }
+    gateChanged_.notify_all();
+  }
+  static void OpenGate() { SetGate(true); }
   static inline testing_support::TempDir* folder_ = nullptr;
   static inline ToolkitEnvironment* environment_ = nullptr;
   static inline testing_support::TestBrowserRuntime* runtime_ = nullptr;
@@ -533,6 +592,54 @@ TEST_F(BrowserDialogTest, APageOpensTheDesktopsBrowserOnlyForAClickAndAForeignFr
   ASSERT_TRUE(Pump([] { return testing_support::ReadFile(OpenerRecord()).ends_with("\n"); }));
   ASSERT_TRUE(PageComesToSay("'all asked'", "all asked"));
   EXPECT_EQ(testing_support::ReadFile(OpenerRecord()), "https://maps.example/page-1\n");
+}
+
+// Marks are kept whole up to their bound; longer ones, or ones the full
+// settings file cannot take, are refused with a code and change nothing.
+TEST_F(BrowserDialogTest, MarksUpToTheirBoundAreKeptWholeAndOthersAreRefusedTruthfully) {
+  ShowEventPage("helltide");
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+  constexpr std::size_t kBound = data::SettingsStore::kMaxUserPositionBytes;
+
+  EXPECT_EQ(StoreMarksOfLength(kBound, "bound"), "bound=ok");
+  EXPECT_EQ(StoredMarksLength(), "length=" + std::to_string(kBound));
+  EXPECT_EQ(StoreMarksOfLength(kBound + 1, "over"), "over=413");
+  EXPECT_EQ(StoredMarksLength(), "length=" + std::to_string(kBound));
+
+  // The settings file at its size bound: the page hears that nothing was kept.
+  EXPECT_EQ(StoreMarksOfLength(100, "small"), "small=ok");
+  const std::uintmax_t size = std::filesystem::file_size(ConfigFile());
+  ASSERT_TRUE(os::WritePrivateProfileString(L"filler", L"fill", std::wstring((16u << 20) - size - 100, L'f'),
+                                            ConfigFile()));
+  EXPECT_EQ(StoreMarksOfLength(1000, "full"), "full=507");
+  EXPECT_EQ(StoredMarksLength(), "length=100");
+  ASSERT_TRUE(os::WritePrivateProfileString(L"filler", L"fill", L"", ConfigFile()));
+}
+
+// The page asks for the altar data while the download hangs: the program
+// goes on answering and closing, and the page hears the data once it came.
+TEST_F(BrowserDialogTest, AltarDataAskedForDuringAHangingDownloadIsAnsweredWhenItArrives) {
+  SetGate(false);
+  const int downloads = altarRequests_;
+  Manager().Init();
+  ASSERT_TRUE(Pump([&] { return altarRequests_ > downloads; }));
+  ShowEventPage("helltide");
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+  const std::string askForAltars =
+      "cefQuery({request: 'getDiabloIVLilisiData', onSuccess: (text) => tell('altars=' + (text.length > 2 ? 'some' : "
+      "'none')), onFailure: (code) => tell('altars failed ' + code)});";
+  RunInPage(askForAltars);
+  EXPECT_EQ(AskPage("'still answering'"), "still answering");
+  Named("btn_close").FireCommand();
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !dialog_->IsWindowVisible(); }, 1s));
+
+  ShowEventPage("helltide");
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+  RunInPage(askForAltars);
+  EXPECT_EQ(AskPage("'still answering'"), "still answering");
+  EXPECT_TRUE(std::none_of(told_.begin(), told_.end(), [](const std::string& text) { return text.starts_with("altars"); }));
+  OpenGate();
+  EXPECT_TRUE(WasTold("altars=some"));
 }
 
 }  // namespace
