@@ -69,6 +69,7 @@ class SCefBrowser : public SBaseBrowser,
   void OnDestroy() override;
   void OnSize(os::SIZE size) override;
   void OnShowWindow(bool isShown) override;
+  void OnScaleChanged(int scale) override;
   void OnSetFocus() override;
   void OnKillFocus() override;
   // Pointer shapes come from the page alone.
@@ -137,12 +138,16 @@ class SCefBrowser : public SBaseBrowser,
   void SendFocus(bool isFocused);
   os::POINT TopLeft() const;
   os::SIZE ViewSize() const;
+  // The page bitmap's size in layout pixels.
+  os::SIZE PageSize() const;
 
   std::shared_ptr<browser::SWebViewHandler> handler_;
   std::unique_ptr<OsrImeHandlerWin> ime_;
   std::wstring currentAddress_;
   std::function<bool(std::string_view)> isPopupOpener_;
   bool isNeverShown_ = true;
+  // The host's scale: the page's device pixels per layout pixel, which
+  // are its logical pixels.
   ViewScale scale_;
 
   std::unique_ptr<OsrBitmap> pageBitmap_;
