@@ -549,9 +549,33 @@ bool ProgramHarness::WaitForClickOn(os::HWND hwnd) {
   return WaitFor([&] { return !TakeClicks(hwnd).empty(); }, kToolDeadline);
 }
 
+std::optional<std::vector<os::POINT>> ProgramHarness::WaitForClickAt(os::HWND hwnd, os::POINT point) {
+  std::vector<os::POINT> before;
+  bool hasCome = false;
+  WaitFor([&] {
+    for (const os::POINT click : TakeClicks(hwnd)) {
+      hasCome = hasCome || click == point;
+      if (!hasCome) {
+        before.push_back(click);
+      }
+    }
+    return hasCome;
+  }, kToolDeadline);
+  return hasCome ? std::optional(before) : std::nullopt;
+}
+
 bool ProgramHarness::IsRecording(os::HWND hwnd) {
   const auto found = games_.find(hwnd);
   return found != games_.end() && !found->second.record.empty();
+}
+
+bool ProgramHarness::BypassCompositor(os::HWND hwnd) {
+  os::X11ErrorTrap trap(probe_);
+  const long bypass = 1;
+  XChangeProperty(probe_, static_cast<::Window>(hwnd), XInternAtom(probe_, "_NET_WM_BYPASS_COMPOSITOR", False),
+                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&bypass), 1);
+  XSync(probe_, False);
+  return !trap.HasFailed();
 }
 
 int ProgramHarness::CountEvents(const std::string& eventId) {
