@@ -183,6 +183,11 @@ BENCHMARK(BM_DatagramBurst)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The rates the steady runs send at, each once.
+void SteadyRates(benchmark::internal::Benchmark* bench) {
+  bench->Arg(16000)->Arg(32000)->Arg(64000)->Arg(128000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 // Two seconds of datagrams at `range(0)` per second: long enough for a rate
 // above what the server takes to fill the socket's buffer.
 void BM_DatagramSteady(benchmark::State& state) {
@@ -193,14 +198,7 @@ void BM_DatagramSteady(benchmark::State& state) {
   MeasureLosses(
       state, count, [&] { SendSteadily(bench.Client(), datagram, rate, count); }, [&] { return bench.Rows(); });
 }
-BENCHMARK(BM_DatagramSteady)
-    ->Arg(16000)
-    ->Arg(32000)
-    ->Arg(64000)
-    ->Arg(128000)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatagramSteady)->Apply(SteadyRates);
 
 // Reads datagrams with recvmmsg and discards them, counting: the most a
 // receiver on this machine can take.
@@ -282,14 +280,7 @@ void BM_BareReceiverSteady(benchmark::State& state) {
   MeasureLosses(
       state, count, [&] { SendSteadily(sender, datagram, rate, count); }, [&] { return receiver.Received(); });
 }
-BENCHMARK(BM_BareReceiverSteady)
-    ->Arg(16000)
-    ->Arg(32000)
-    ->Arg(64000)
-    ->Arg(128000)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareReceiverSteady)->Apply(SteadyRates);
 
 // A burst of `count` datagrams: how many per second arrived, from the first
 // send to the last arrival, how many never did, and the CPU time the whole

@@ -17,6 +17,9 @@ packages=(
   # Reminders (libnotify); their tests run dunst on a private bus and read it back
   # with dbus-monitor and dunstctl (which calls systemd's busctl).
   libnotify-dev dunst dbus-daemon dbus-bin systemd
+  # The X11 session-bus autolaunch (dbus-launch) that desktops carry and that
+  # the program, run without a session bus, must never set off.
+  dbus-x11
   locales uim-xim uim-pinyin
   # The English message catalogue is compiled at build time.
   gettext

@@ -523,7 +523,8 @@ void PageBrowser::ApplyMetrics() {
   Json::Value params = Object();
   params["width"] = width;
   params["height"] = height;
-  params["deviceScaleFactor"] = scale;
+  // The engine's own scale: its pictures are scaled to this page's device size.
+  params["deviceScaleFactor"] = runtime_.EngineScale();
   params["mobile"] = false;
   runtime_.Send("Emulation.setDeviceMetricsOverride", params, PageSession());
   if (isScreencasting_) {

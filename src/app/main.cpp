@@ -7,7 +7,9 @@
 #include "CMainDlg.h"
 #include "CommandLine.h"
 #include "Config.h"
+#include "DiabloIVDataManager.h"
 #include "InstanceLock.h"
+#include "LocalServices.h"
 #include "ModulePath.h"
 #include "SOUIEngine.h"
 #include "TerminationWatch.h"
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
   engine.LoadProgramResources();
   std::unique_ptr<os::InstanceLock> instanceLock;
   engine.StartBrowserRuntime(argc, argv, instanceLock);
+  // Only the instance that holds the lock gets this far, so one set runs.
+  // Static, so that the close path's exit ends them too (and waits for them).
+  static const auto localServices = app::LocalServices::StartIfNeeded(
+      [](std::string_view line) { data::DiabloIVDataManager::GetInstance().GetLog().Write(line); });
 
   auto mainWindow = std::make_unique<app::CMainDlg>();
   // At the layout's size; centred below.

@@ -9,7 +9,7 @@
 #include "ToolkitLog.h"
 #include "ValueParsers.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -213,4 +213,4 @@ os::POINT SKsTipCtrl::Clamped(os::POINT position) const {
   return position;
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -9,7 +9,7 @@
 #include "IToolTip.h"
 #include "SHostWnd.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The tooltip of one host window: a small top-most window that never takes
 // the focus, built from "LAYOUT:xml_tip". It appears 500 ms after the
@@ -72,4 +72,4 @@ class SKsTipCtrl : public toolkit::SHostWnd, public toolkit::IToolTip {
   std::uint32_t delayStart_ = 0;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -12,7 +12,8 @@ namespace {
 constexpr const wchar_t* kSection = L"emberwatch";
 constexpr const wchar_t* kUserPositionKey = L"user_position_data";
 constexpr const wchar_t* kNoUserPositions = L"{\"coordinate\":[]}";
-constexpr std::size_t kUserPositionBufferSize = 65536;
+// One character more than the longest marks, for the end of the text.
+constexpr std::size_t kUserPositionBufferSize = SettingsStore::kMaxUserPositionBytes + 1;
 constexpr int kDefaultAlpha = 100;
 // The opacities the settings offer: a hand-edited file must neither make the
 // bar invisible (and so unclickable) nor carry a percent past what the alpha
@@ -56,19 +57,23 @@ void SettingsStore::Write(std::wstring_view key, std::int32_t value, std::int32_
   member = value;
 }
 
-void SettingsStore::Save(std::wstring_view key, const std::wstring& value) const {
-  if (!os::WritePrivateProfileString(kSection, key, value, file_) && log_ != nullptr) {
+bool SettingsStore::Save(std::wstring_view key, const std::wstring& value) const {
+  if (os::WritePrivateProfileString(kSection, key, value, file_)) {
+    return true;
+  }
+  if (log_ != nullptr) {
     log_->Write("cannot save " + os::WideToAnsi(key) + " in " + file_.string());
   }
+  return false;
 }
 
 std::wstring SettingsStore::GetUserPositionData() const {
   return os::GetPrivateProfileString(kSection, kUserPositionKey, kNoUserPositions, kUserPositionBufferSize, file_);
 }
 
-void SettingsStore::SetUserPositionData(std::wstring text) {
+bool SettingsStore::SetUserPositionData(std::wstring text) {
   std::replace_if(text.begin(), text.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
-  Save(kUserPositionKey, text);
+  return Save(kUserPositionKey, text);
 }
 
 }  // namespace data

@@ -44,13 +44,17 @@ class SettingsStore {
   void SetScale(std::int32_t percent);
   void SetRemindMinutes(std::int32_t minutes) { Write(L"remind_minutes", minutes, remindMinutes_); }
 
+  // The player's marks are a page's text of at most this many bytes (in the
+  // process locale), read back whole.
+  static constexpr std::size_t kMaxUserPositionBytes = 64 * 1024;
   std::wstring GetUserPositionData() const;
-  // Line breaks become spaces: a page's text must never add lines to the file.
-  void SetUserPositionData(std::wstring text);
+  // Line breaks become spaces: a page's text must never add lines to the
+  // file. False when the file could not take the text (nothing changed).
+  bool SetUserPositionData(std::wstring text);
 
  private:
   void Write(std::wstring_view key, std::int32_t value, std::int32_t& member);
-  void Save(std::wstring_view key, const std::wstring& value) const;
+  bool Save(std::wstring_view key, const std::wstring& value) const;
 
   const LocalLog* log_;
   std::filesystem::path file_;

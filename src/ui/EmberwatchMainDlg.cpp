@@ -6,10 +6,10 @@
 #include "AcceleratorScan.h"
 #include "Config.h"
 #include "Countdown.h"
-#include "ModulePath.h"
 #include "DiabloIVDataManager.h"
 #include "DialogUpdate.h"
 #include "EventCefQuery.h"
+#include "ModulePath.h"
 #include "PageQuery.h"
 #include "PageReports.h"
 #include "SApplication.h"
@@ -245,7 +245,7 @@ void EmberwatchMainDlg::StartBrowserDialog() {
   browserDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   pageBrowser_ = browserDialog_->FindChildByName("browser_dlg_browser");
   if (pageBrowser_ != nullptr) {
-    pageQuerySubscription_ = pageBrowser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
+    pageQuerySubscription_ = pageBrowser_->SubscribeEvent(controls::kEventCefQuery, OnPageQuery);
   }
   browserDialog_->BindControls();
 }

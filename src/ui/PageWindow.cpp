@@ -21,7 +21,7 @@ bool PageWindow::Open(const std::string& url, const std::string& title, os::HWND
   ShowWindow(os::SW_SHOW);
   if (toolkit::SWindow* browser = FindChildByName(kBrowserName)) {
     const std::wstring address = os::Utf8ToWide(url);
-    browser->SSendMessage(emberwatch::kBrowserLoadUrl, 0, reinterpret_cast<os::LPARAM>(address.c_str()));
+    browser->SSendMessage(controls::kBrowserLoadUrl, 0, reinterpret_cast<os::LPARAM>(address.c_str()));
   }
   return true;
 }

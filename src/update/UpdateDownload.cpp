@@ -34,7 +34,9 @@ std::wstring WriteFailureText(int error) {
       return os::Translate(kNotWritable);
     default: {
       std::wstring text = os::Translate(kCannotWrite);
-      return text.replace(text.find(L"%s"), 2, os::Utf8ToWide(std::strerror(error)));
+      const std::wstring reason = os::Utf8ToWide(std::strerror(error));
+      const std::size_t at = text.find(L"%s");
+      return at == std::wstring::npos ? text + reason : text.replace(at, 2, reason);
     }
   }
 }

@@ -45,6 +45,8 @@ constexpr int kMenuWidth = 125;
 constexpr os::POINT kMinimiseButtonCentre{17 + 841 + 8, 17 + 8 + 8};
 constexpr auto kStopGrace = 5s;
 constexpr auto kToolDeadline = 10s;
+// How long a program window may take to show (a page dialog with its page).
+constexpr auto kWindowDeadline = 10s;
 // How long a window may take to answer a click before it is clicked again.
 constexpr auto kClickAnswer = 1s;
 constexpr int kMaxStoredEvents = 10000;
@@ -363,6 +365,12 @@ os::HWND ProgramHarness::ShownProgramWindow(os::SIZE clientSize) {
   return FindProgramWindow(L"", clientSize, Shown::kOnly);
 }
 
+os::HWND ProgramHarness::WaitForShownProgramWindow(os::SIZE clientSize) {
+  os::HWND shown = 0;
+  WaitFor([&] { return (shown = ShownProgramWindow(clientSize)) != 0; }, kWindowDeadline);
+  return shown;
+}
+
 os::HWND ProgramHarness::UpdateDialog() { return FindProgramWindow(kMainWindowTitle, kUpdateDialogSize, Shown::kOnly); }
 
 os::HWND ProgramHarness::VisibleTip() { return FindProgramWindow(kTipTitle, {}, Shown::kOnly); }
@@ -449,6 +457,11 @@ bool ProgramHarness::MovePointer(os::POINT point) {
 
 bool ProgramHarness::Click(os::POINT point, int button) {
   return Xdotool({"mousemove", std::to_string(point.x), std::to_string(point.y), "click", std::to_string(button)});
+}
+
+bool ProgramHarness::ClickBar(os::POINT point) {
+  const os::RECT bar = ClientArea(Bar());
+  return Click({bar.left + point.x, bar.top + point.y});
 }
 
 bool ProgramHarness::TakesClicksAt(os::HWND hwnd, os::POINT point) {

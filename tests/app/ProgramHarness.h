@@ -152,6 +152,8 @@ class ProgramHarness {
   // The untitled program window on screen whose client area has that size
   // (the event-page dialog at one of its sizes); 0 when none is.
   os::HWND ShownProgramWindow(os::SIZE clientSize);
+  // The same once it shows (bounded); 0 when it does not.
+  os::HWND WaitForShownProgramWindow(os::SIZE clientSize);
   // The update dialog on screen (titled "Emberwatch", 922 x 230); 0 when none is.
   os::HWND UpdateDialog();
   // The tooltip (titled "tip") or the menu (untitled, 125 wide) on screen;
@@ -185,6 +187,18 @@ class ProgramHarness {
   bool Xdotool(const std::vector<std::string>& arguments);
   bool MovePointer(os::POINT point);
   bool Click(os::POINT point, int button = 1);
+  // Clicks a point of the bar (bar coordinates, as the buttons below).
+  bool ClickBar(os::POINT point);
+
+  // The entries' buttons, 68 pixels wide in a row after the logo and its
+  // 6-pixel gap, 6 pixels down: their centres from the bar's corner.
+  static constexpr os::POINT kHelltideButton{90 + 34, 6 + 34};
+  static constexpr os::POINT kWorldBossButton{90 + 68 + 34, 6 + 34};
+  static constexpr os::POINT kLegionButton{90 + 2 * 68 + 34, 6 + 34};
+  static constexpr os::POINT kLilithButton{90 + 3 * 68 + 34, 6 + 34};
+  // The event-page dialog's client size with an event map, and with the altar page.
+  static constexpr os::SIZE kEventMapSize{288, 274};
+  static constexpr os::SIZE kAltarPageSize{750, 510};
   // Asks the window manager to make `hwnd` full-screen (_NET_WM_STATE) and
   // waits until it covers the screen; whether it does.
   bool MakeFullscreen(os::HWND hwnd);

@@ -183,6 +183,7 @@ TEST_F(UpdateTest, SameVersionStartsWithoutTheDialog) {
     ASSERT_TRUE(StartUpWentOn()) << program.Output();
     EXPECT_TRUE(WaitFor([&] { return home_.RequestCount("/verison.html") > 0; }));
     EXPECT_FALSE(WaitFor([this] { return harness_.UpdateDialog() != 0; }, 2s)) << version;
+    EXPECT_EQ(program.Output().find("version check skipped"), std::string::npos) << "the check read it as ours";
     EXPECT_EQ(downloads_.RequestCount("/Tools/emberwatch"), 0);
     program.Stop();
     ASSERT_TRUE(WaitFor([this] { return harness_.SettingsDialog() == 0; }, 20s));

@@ -4,10 +4,14 @@
 // the page bridge as our own event page and a foreign page see it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "PageQuery.h"
 #include "ProgramControls.h"
 #include "ProgramResources.h"
+#include "PrivateProfile.h"
 #include "ReadFile.h"
 #include "SCefBrowser.h"
 #include "ServicesProcess.h"
@@ -111,7 +116,23 @@ class BrowserDialogTest : public ::testing::Test {
     servicesData_ = new testing_support::TempDir();
     services_ = new testing_support::ServicesProcess(EMBERWATCH_SERVICES_BINARY, servicesData_->Path());
     isServing_ = services_->IsServing();
-    setenv("EMBERWATCH_DOWNLOAD_HOST", services_->DownloadHost().c_str(), 1);
+    if (const auto file = httplib::Client(services_->DownloadHost()).Get("/Tools/position.bytes")) {
+      altarFile_ = file->body;
+    }
+    // The altar file passes a gate the tests can close, as a download that hangs.
+    downloads_ = new TestHttpServer();
+    downloads_->Server().Get("/Tools/position.bytes", [](const httplib::Request&, httplib::Response& response) {
+      ++altarRequests_;
+      {
+        std::unique_lock lock(gateMutex_);
+        // Bounded, so a program that waits for the download on its UI thread
+        // fails the test instead of hanging it.
+        gateChanged_.wait_for(lock, kDeadline, [] { return isGateOpen_; });
+      }
+      response.set_content(altarFile_, "application/octet-stream");
+    });
+    downloads_->Start();
+    setenv("EMBERWATCH_DOWNLOAD_HOST", downloads_->Host().c_str(), 1);
     setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
     setenv("EMBERWATCH_DATA_SOURCE", "Ember Test Site", 1);
     std::filesystem::remove(ConfigFile());
@@ -123,17 +144,19 @@ class BrowserDialogTest : public ::testing::Test {
     setenv("PATH", (folder_->Path().string() + ":" + std::getenv("PATH")).c_str(), 1);
     setenv("FAKE_OPENER_RECORD", OpenerRecord().c_str(), 1);
 
-    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), controls::RegisterProgramControls);
     runtime_ = new testing_support::TestBrowserRuntime(environment_->App().Loop(), folder_->Path());
     Manager().Init();
   }
   static void TearDownTestSuite() {
+    OpenGate();
     delete runtime_;
     delete environment_;
     delete folder_;
     delete foreign_;
     delete pages_;
     delete api_;
+    delete downloads_;
     delete services_;
     delete servicesData_;
   }
@@ -142,6 +165,7 @@ class BrowserDialogTest : public ::testing::Test {
     ASSERT_TRUE(environment_->IsReady());
     ASSERT_TRUE(runtime_->IsStarted());
     ASSERT_TRUE(isServing_);
+    ASSERT_FALSE(altarFile_.empty());
     // The dialog's owner, shown, as the bar is for the real one.
     owner_ = std::make_unique<DiabloIVSettingDlg>();
     ASSERT_NE(owner_->Create(0, 0, 0, 300, 200, 0, 0), 0u);
@@ -154,15 +178,15 @@ class BrowserDialogTest : public ::testing::Test {
     browser_ = dialog_->FindChildByName("browser_dlg_browser");
     ASSERT_NE(browser_, nullptr);
     // The test hears what pages tell it before the bridge answers the rest.
-    browser_->SubscribeEvent(emberwatch::kEventCefQuery, [this](toolkit::EventArgs& event) {
-      const std::string request = os::WideToUtf8(static_cast<emberwatch::EventCefQuery&>(event).query);
+    browser_->SubscribeEvent(controls::kEventCefQuery, [this](toolkit::EventArgs& event) {
+      const std::string request = os::WideToUtf8(static_cast<controls::EventCefQuery&>(event).query);
       if (!request.starts_with(kTestPrefix)) {
         return false;
       }
       told_.push_back(request.substr(std::string_view(kTestPrefix).size()));
       return true;
     });
-    browser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
+    browser_->SubscribeEvent(controls::kEventCefQuery, OnPageQuery);
     dialog_->BindControls();
     std::filesystem::remove(OpenerRecord());
   }
@@ -213,7 +237,7 @@ class BrowserDialogTest : public ::testing::Test {
     const std::string script = "cefQuery({request: 'test:' + (" + expression + ")})";
     const char* text = script.c_str();
     const std::size_t before = told_.size();
-    browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+    browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
     return environment_->PumpUntil([&] { return told_.size() > before; }, 5s) ? told_.back() : std::string();
   }
   // Asks again until the page says `expected` (pumps are not nested: each
@@ -235,9 +259,30 @@ class BrowserDialogTest : public ::testing::Test {
     return Pump([&] { return std::find(told_.begin(), told_.end(), text) != told_.end(); });
   }
 
+  // Runs `script` in the page; it tells the test through tell(text).
+  void RunInPage(const std::string& script) {
+    const std::string code = "(() => { const tell = (text) => cefQuery({request: 'test:' + text}); " + script + " })()";
+    const char* text = code.c_str();
+    browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+  }
+  // The page stores marks of `length` bytes and tells how it went.
+  std::string StoreMarksOfLength(std::size_t length, const std::string& name) {
+    const std::size_t before = told_.size();
+    RunInPage("const marks = '{\"coordinate\":\"' + 'x'.repeat(" + std::to_string(length - 17) +
+              ") + '\"}'; cefQuery({request: 'setDiabloIVLilisiCoordinate:' + marks, "
+              "onSuccess: () => tell('" + name + "=ok'), onFailure: (code) => tell('" + name + "=' + code)});");
+    return Pump([&] { return told_.size() > before; }) ? told_.back() : std::string();
+  }
+  // The length of the marks the page reads back.
+  std::string StoredMarksLength() {
+    const std::size_t before = told_.size();
+    RunInPage("cefQuery({request: 'getDiabloIVLilisiCoordinate', onSuccess: (text) => tell('length=' + text.length)});");
+    return Pump([&] { return told_.size() > before; }) ? told_.back() : std::string();
+  }
+
   // A left click of the player's at (x, y) of the page.
   void ClickPage(int x, int y) {
-    const auto browser = static_cast<emberwatch::SCefBrowser*>(browser_)->GetClientHandler()->GetBrowser();
+    const auto browser = static_cast<controls::SCefBrowser*>(browser_)->GetClientHandler()->GetBrowser();
     ASSERT_TRUE(browser);
     const cef::CefMouseEvent event{x, y, 0};
     browser->GetHost()->SendMouseMoveEvent(event, false);
@@ -246,9 +291,9 @@ class BrowserDialogTest : public ::testing::Test {
   }
 
   // Sends the dialog a notification as its browser control does.
-  os::LRESULT Notify(emberwatch::BrowserNotifyCode code, const char* text, std::int32_t value) {
-    emberwatch::BrowserNotifyRecord record{static_cast<std::int32_t>(code), 0, {text, value}};
-    return os::SendMessage(dialog_->Handle(), emberwatch::UM_BROWSER_NOTIFY, reinterpret_cast<os::WPARAM>(&record),
+  os::LRESULT Notify(controls::BrowserNotifyCode code, const char* text, std::int32_t value) {
+    controls::BrowserNotifyRecord record{static_cast<std::int32_t>(code), 0, {text, value}};
+    return os::SendMessage(dialog_->Handle(), controls::UM_BROWSER_NOTIFY, reinterpret_cast<os::WPARAM>(&record),
                            reinterpret_cast<os::LPARAM>(&record.detail));
   }
 
@@ -258,6 +303,20 @@ class BrowserDialogTest : public ::testing::Test {
   static inline TestHttpServer* api_ = nullptr;
   static inline TestHttpServer* pages_ = nullptr;
   static inline TestHttpServer* foreign_ = nullptr;
+  static inline TestHttpServer* downloads_ = nullptr;
+  static inline std::string altarFile_;
+  static inline std::atomic<int> altarRequests_{0};
+  static inline std::mutex gateMutex_;
+  static inline std::condition_variable gateChanged_;
+  static inline bool isGateOpen_ = true;
+  static void SetGate(bool isOpen) {
+    {
+      std::lock_guard lock(gateMutex_);
+      isGateOpen_ = isOpen;
+    }
+    gateChanged_.notify_all();
+  }
+  static void OpenGate() { SetGate(true); }
   static inline testing_support::TempDir* folder_ = nullptr;
   static inline ToolkitEnvironment* environment_ = nullptr;
   static inline testing_support::TestBrowserRuntime* runtime_ = nullptr;
@@ -383,7 +442,7 @@ TEST_F(BrowserDialogTest, TheEventPageShowsTheBarsCountDownAndItsCommandsReachTh
     script.replace(script.find("REQUEST"), 7, "'" + request + "'");
     const std::string full = "(" + script + ").then(function (r) { cefQuery({request: 'test:' + r}); })";
     const char* text = full.c_str();
-    browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+    browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
     return environment_->PumpUntil([&] { return told_.size() > before; }, 5s) ? told_.back() : std::string();
   };
   EXPECT_EQ(answer("getdiabloivdata"), "ok:");
@@ -424,7 +483,7 @@ TEST_F(BrowserDialogTest, APageOfAnotherOriginGetsForbiddenAndChangesNothing) {
   const std::string script =
       "cefQuery({request: 'GetDiabloIVData', onFailure: function (c) { cefQuery({request: 'test:code=' + c}); }})";
   const char* text = script.c_str();
-  browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+  browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
   EXPECT_TRUE(WasTold("code=403"));
 }
 
@@ -489,10 +548,10 @@ TEST_F(BrowserDialogTest, CommandSixResizesAndCentresOnTheOwnerAndOtherCommandsA
       {9, "{}", {234, 134}},
   };
   for (const Case& c : cases) {
-    Notify(emberwatch::BrowserNotifyCode::kCommand, c.argument, c.command);
+    Notify(controls::BrowserNotifyCode::kCommand, c.argument, c.command);
     EXPECT_TRUE(HasSize(c.size)) << c.argument;
   }
-  Notify(emberwatch::BrowserNotifyCode::kCommand, R"({"box_size":[500,300]})", 6);
+  Notify(controls::BrowserNotifyCode::kCommand, R"({"box_size":[500,300]})", 6);
   ASSERT_TRUE(Pump([&] { return dialog_->GetWindowRect().Width() == 534; }));
   const os::RECT dialog = dialog_->GetWindowRect();
   const os::RECT owner = owner_->GetWindowRect();
@@ -500,22 +559,22 @@ TEST_F(BrowserDialogTest, CommandSixResizesAndCentresOnTheOwnerAndOtherCommandsA
   EXPECT_EQ(dialog.top, (owner.top + owner.bottom) / 2 - 334 / 2);
 
   dialog_->ShowWindow(os::SW_SHOW);
-  Notify(emberwatch::BrowserNotifyCode::kCommand, "", 1);
+  Notify(controls::BrowserNotifyCode::kCommand, "", 1);
   EXPECT_FALSE(dialog_->IsWindowVisible());
   EXPECT_EQ(closeCalls_, 1);
 }
 
 TEST_F(BrowserDialogTest, PopUpsOfWebAddressesOpenInTheDesktopsBrowserAndNothingElseOpens) {
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "/etc/passwd", 0), 0);
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "file:///etc/passwd", 0), 0);
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "https://maps.example/helltide?x=1", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "/etc/passwd", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "file:///etc/passwd", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "https://maps.example/helltide?x=1", 0), 0);
   // At most one window a second, however fast a page asks.
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "https://maps.example/flood", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "https://maps.example/flood", 0), 0);
   // The opener writes its line after making the file.
   ASSERT_TRUE(testing_support::WaitFor([] { return testing_support::ReadFile(OpenerRecord()).ends_with("\n"); }));
   EXPECT_EQ(testing_support::ReadFile(OpenerRecord()), "https://maps.example/helltide?x=1\n");
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeBrowse, "http://a.example/", 0), 1);
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeResourceLoad, "http://a.example/x.js", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kBeforeBrowse, "http://a.example/", 0), 1);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kBeforeResourceLoad, "http://a.example/x.js", 0), 0);
 }
 
 // Only a click of the player's in a page of the bridge opens a window, and
@@ -533,6 +592,54 @@ TEST_F(BrowserDialogTest, APageOpensTheDesktopsBrowserOnlyForAClickAndAForeignFr
   ASSERT_TRUE(Pump([] { return testing_support::ReadFile(OpenerRecord()).ends_with("\n"); }));
   ASSERT_TRUE(PageComesToSay("'all asked'", "all asked"));
   EXPECT_EQ(testing_support::ReadFile(OpenerRecord()), "https://maps.example/page-1\n");
+}
+
+// Marks are kept whole up to their bound; longer ones, or ones the full
+// settings file cannot take, are refused with a code and change nothing.
+TEST_F(BrowserDialogTest, MarksUpToTheirBoundAreKeptWholeAndOthersAreRefusedTruthfully) {
+  ShowEventPage("helltide");
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+  constexpr std::size_t kBound = data::SettingsStore::kMaxUserPositionBytes;
+
+  EXPECT_EQ(StoreMarksOfLength(kBound, "bound"), "bound=ok");
+  EXPECT_EQ(StoredMarksLength(), "length=" + std::to_string(kBound));
+  EXPECT_EQ(StoreMarksOfLength(kBound + 1, "over"), "over=413");
+  EXPECT_EQ(StoredMarksLength(), "length=" + std::to_string(kBound));
+
+  // The settings file at its size bound: the page hears that nothing was kept.
+  EXPECT_EQ(StoreMarksOfLength(100, "small"), "small=ok");
+  const std::uintmax_t size = std::filesystem::file_size(ConfigFile());
+  ASSERT_TRUE(os::WritePrivateProfileString(L"filler", L"fill", std::wstring((16u << 20) - size - 100, L'f'),
+                                            ConfigFile()));
+  EXPECT_EQ(StoreMarksOfLength(1000, "full"), "full=507");
+  EXPECT_EQ(StoredMarksLength(), "length=100");
+  ASSERT_TRUE(os::WritePrivateProfileString(L"filler", L"fill", L"", ConfigFile()));
+}
+
+// The page asks for the altar data while the download hangs: the program
+// goes on answering and closing, and the page hears the data once it came.
+TEST_F(BrowserDialogTest, AltarDataAskedForDuringAHangingDownloadIsAnsweredWhenItArrives) {
+  SetGate(false);
+  const int downloads = altarRequests_;
+  Manager().Init();
+  ASSERT_TRUE(Pump([&] { return altarRequests_ > downloads; }));
+  ShowEventPage("helltide");
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+  const std::string askForAltars =
+      "cefQuery({request: 'getDiabloIVLilisiData', onSuccess: (text) => tell('altars=' + (text.length > 2 ? 'some' : "
+      "'none')), onFailure: (code) => tell('altars failed ' + code)});";
+  RunInPage(askForAltars);
+  EXPECT_EQ(AskPage("'still answering'"), "still answering");
+  Named("btn_close").FireCommand();
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !dialog_->IsWindowVisible(); }, 1s));
+
+  ShowEventPage("helltide");
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+  RunInPage(askForAltars);
+  EXPECT_EQ(AskPage("'still answering'"), "still answering");
+  EXPECT_TRUE(std::none_of(told_.begin(), told_.end(), [](const std::string& text) { return text.starts_with("altars"); }));
+  OpenGate();
+  EXPECT_TRUE(WasTold("altars=some"));
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ class OverlayTest : public ::testing::Test {
     setenv("EMBERWATCH_API_HOST", "127.0.0.1:1", 1);
     setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
     std::filesystem::remove(ConfigFile());
-    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), controls::RegisterProgramControls);
   }
   static void TearDownTestSuite() {
     delete environment_;
@@ -560,9 +560,11 @@ TEST_F(OverlayTest, TheEventPageFollowsTheGameUntilDraggedAndClosesWhenTheGameHi
     const os::RECT rect = page->GetWindowRect();
     return rect.left == corner.x + 25 && rect.top == corner.y + 130 && rect.Width() == 288 && rect.Height() == 274;
   })) << page->GetWindowRect().left << "," << page->GetWindowRect().top;
+  // The window manager may hide the page with the game it belongs to
+  // before the bar closes it.
   game.Minimise();
-  EXPECT_TRUE(environment_->PumpUntil([&] { return !page->IsWindowVisible(); }, 5s));
-  EXPECT_FALSE(Child("helltide_option", "actived").IsVisible());
+  EXPECT_TRUE(environment_->PumpUntil(
+      [&] { return !page->IsWindowVisible() && !Child("helltide_option", "actived").IsVisible(); }, 5s));
 }
 
 }  // namespace
