@@ -491,17 +491,19 @@ bool ProgramHarness::IsCentredInWorkArea(os::HWND hwnd) {
 }
 
 bool ProgramHarness::MinimiseMainWindow() {
-  const os::HWND main = MainWindow();
   // The button is looked for where the window is once it is placed: a
   // window manager may first show it elsewhere (i3 floats it as if it had a
   // title bar) until the program has moved it back to the middle. A click
   // that comes before the window has painted its button (and, with no
-  // compositor, been cut to it) is lost: click again until it hides.
+  // compositor, been cut to it) is lost: click again until it hides. The
+  // window is looked for at each try: a look while KWin republishes its
+  // lists may miss it.
   return WaitFor([&] {
+    const os::HWND main = MainWindow();
     const os::RECT area = ClientArea(main);
     const os::SIZE centre = Scaled({kMinimiseButtonCentre.x, kMinimiseButtonCentre.y});
     const os::POINT button{area.left + centre.cx, area.top + centre.cy};
-    return IsCentredInWorkArea(main) && TakesClicksAt(main, button) && Click(button) &&
+    return main != 0 && IsCentredInWorkArea(main) && TakesClicksAt(main, button) && Click(button) &&
            WaitFor([&] { return !Windows().IsWindowVisible(main); }, kClickAnswer);
   });
 }
