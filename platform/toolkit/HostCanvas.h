@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "Geometry.h"
@@ -24,6 +25,11 @@ class HostCanvas {
 
   // A new size drops the picture; everything is dirty afterwards.
   void Resize(os::SIZE size);
+  // Gives the picture's memory back (a window off the screen needs none)
+  // and keeps its size; everything is dirty afterwards, and the next Render
+  // paints the whole picture afresh.
+  void Release();
+  bool IsReleased() const { return surface_ == nullptr; }
   os::SIZE Size() const { return size_; }
   void Invalidate(const os::RECT& rect);
   bool IsDirty() const { return !dirty_.empty(); }
@@ -31,13 +37,20 @@ class HostCanvas {
   // when nothing was dirty).
   std::vector<os::RECT> Render(SWindow& root);
 
+  // The picture; nullptr while released.
   const unsigned char* Pixels() const;
   int Stride() const;
   cairo_surface_t* Surface() const { return surface_; }
 
  private:
+  void Allocate();
+  void Drop();
+  void InvalidateAll();
+
   os::SIZE size_;
   cairo_surface_t* surface_ = nullptr;
+  unsigned char* pixels_ = nullptr;  // the surface's own mapped pages; nullptr when cairo allocated them
+  std::size_t pixelBytes_ = 0;
   // Past this many, the dirty parts become their bounding box.
   static constexpr std::size_t kMaxDirtyRects = 8;
 
