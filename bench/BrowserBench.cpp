@@ -104,7 +104,7 @@ int main(int, char** argv) {
   const std::wstring second = os::Utf8ToWide(serving.Url("http", "/green.html"));
   const auto warmStart = Clock::now();
   window.FindChildByName("page_browser")
-      ->SSendMessage(emberwatch::kBrowserLoadUrl, 0, reinterpret_cast<os::LPARAM>(second.c_str()));
+      ->SSendMessage(controls::kBrowserLoadUrl, 0, reinterpret_cast<os::LPARAM>(second.c_str()));
   if (!RunLoopUntil(loop, [&] { return CentrePixel(window) == kGreen; }, kDeadline)) {
     std::fprintf(stderr, "the second page never showed\n");
     return 1;

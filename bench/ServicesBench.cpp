@@ -132,6 +132,13 @@ void Report(benchmark::State& state, std::int64_t sent, std::int64_t lost) {
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(sent - lost), benchmark::Counter::kIsRate);
 }
 
+// Sends `count` datagrams back to back.
+void SendAll(const Sender& sender, const std::string& datagram, std::int64_t count) {
+  for (std::int64_t i = 0; i < count; ++i) {
+    sender.Send(datagram);
+  }
+}
+
 // Sends `count` datagrams at `rate` per second.
 void SendSteadily(const Sender& sender, const std::string& datagram, std::int64_t rate, std::int64_t count) {
   const auto begin = Clock::now();
@@ -145,22 +152,28 @@ void SendSteadily(const Sender& sender, const std::string& datagram, std::int64_
   }
 }
 
+// Each iteration `send` sends `count` datagrams; `arrived` counts those that
+// arrived so far. Reports how many arrived and how many were lost.
+void MeasureLosses(benchmark::State& state, std::int64_t count, const std::function<void()>& send,
+                   const std::function<std::int64_t()>& arrived) {
+  std::int64_t sent = 0;
+  std::int64_t lost = 0;
+  for (auto _ : state) {
+    const std::int64_t start = arrived();
+    send();
+    sent += count;
+    lost += WaitForArrivals(arrived, start + count).missing;
+  }
+  Report(state, sent, lost);
+}
+
 // `range(0)` datagrams sent back to back.
 void BM_DatagramBurst(benchmark::State& state) {
   const std::string datagram = Deflated(kBody);
   const std::int64_t burst = state.range(0);
   Bench bench;
-  std::int64_t sent = 0;
-  std::int64_t lost = 0;
-  for (auto _ : state) {
-    const std::int64_t start = bench.Rows();
-    for (std::int64_t i = 0; i < burst; ++i) {
-      bench.Client().Send(datagram);
-    }
-    sent += burst;
-    lost += bench.WaitForRows(start + burst).missing;
-  }
-  Report(state, sent, lost);
+  MeasureLosses(
+      state, burst, [&] { SendAll(bench.Client(), datagram, burst); }, [&] { return bench.Rows(); });
 }
 BENCHMARK(BM_DatagramBurst)
     ->Arg(1000)
@@ -170,6 +183,11 @@ BENCHMARK(BM_DatagramBurst)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The rates the steady runs send at, each once.
+void SteadyRates(benchmark::internal::Benchmark* bench) {
+  bench->Arg(16000)->Arg(32000)->Arg(64000)->Arg(128000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 // Two seconds of datagrams at `range(0)` per second: long enough for a rate
 // above what the server takes to fill the socket's buffer.
 void BM_DatagramSteady(benchmark::State& state) {
@@ -177,24 +195,10 @@ void BM_DatagramSteady(benchmark::State& state) {
   const std::int64_t rate = state.range(0);
   const std::int64_t count = rate * 2;
   Bench bench;
-  std::int64_t sent = 0;
-  std::int64_t lost = 0;
-  for (auto _ : state) {
-    const std::int64_t start = bench.Rows();
-    SendSteadily(bench.Client(), datagram, rate, count);
-    sent += count;
-    lost += bench.WaitForRows(start + count).missing;
-  }
-  Report(state, sent, lost);
+  MeasureLosses(
+      state, count, [&] { SendSteadily(bench.Client(), datagram, rate, count); }, [&] { return bench.Rows(); });
 }
-BENCHMARK(BM_DatagramSteady)
-    ->Arg(16000)
-    ->Arg(32000)
-    ->Arg(64000)
-    ->Arg(128000)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatagramSteady)->Apply(SteadyRates);
 
 // Reads datagrams with recvmmsg and discards them, counting: the most a
 // receiver on this machine can take.
@@ -259,44 +263,24 @@ Arrivals WaitForReceived(const BareReceiver& receiver, std::int64_t target) {
 // a receiver that only reads.
 void BM_BareReceiverBurst(benchmark::State& state) {
   const std::string datagram = Deflated(kBody);
+  const std::int64_t burst = state.range(0);
   BareReceiver receiver;
   const Sender sender(receiver.Port());
-  std::int64_t sent = 0;
-  std::int64_t lost = 0;
-  for (auto _ : state) {
-    const std::int64_t start = receiver.Received();
-    for (std::int64_t i = 0; i < state.range(0); ++i) {
-      sender.Send(datagram);
-    }
-    sent += state.range(0);
-    lost += WaitForReceived(receiver, start + state.range(0)).missing;
-  }
-  Report(state, sent, lost);
+  MeasureLosses(
+      state, burst, [&] { SendAll(sender, datagram, burst); }, [&] { return receiver.Received(); });
 }
 BENCHMARK(BM_BareReceiverBurst)->Arg(10000)->Arg(50000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_BareReceiverSteady(benchmark::State& state) {
   const std::string datagram = Deflated(kBody);
+  const std::int64_t rate = state.range(0);
+  const std::int64_t count = rate * 2;
   BareReceiver receiver;
   const Sender sender(receiver.Port());
-  std::int64_t sent = 0;
-  std::int64_t lost = 0;
-  for (auto _ : state) {
-    const std::int64_t start = receiver.Received();
-    SendSteadily(sender, datagram, state.range(0), state.range(0) * 2);
-    sent += state.range(0) * 2;
-    lost += WaitForReceived(receiver, start + state.range(0) * 2).missing;
-  }
-  Report(state, sent, lost);
+  MeasureLosses(
+      state, count, [&] { SendSteadily(sender, datagram, rate, count); }, [&] { return receiver.Received(); });
 }
-BENCHMARK(BM_BareReceiverSteady)
-    ->Arg(16000)
-    ->Arg(32000)
-    ->Arg(64000)
-    ->Arg(128000)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareReceiverSteady)->Apply(SteadyRates);
 
 // A burst of `count` datagrams: how many per second arrived, from the first
 // send to the last arrival, how many never did, and the CPU time the whole
@@ -318,9 +302,7 @@ BurstRate SendBurst(const Sender& sender, const std::string& datagram, std::int6
                     const std::function<Arrivals(std::int64_t count)>& waitForArrivals) {
   const auto start = Clock::now();
   const double cpuStart = ProcessCpuSeconds();
-  for (std::int64_t i = 0; i < count; ++i) {
-    sender.Send(datagram);
-  }
+  SendAll(sender, datagram, count);
   const Arrivals arrivals = waitForArrivals(count);
   const double seconds = std::chrono::duration<double>(arrivals.last - start).count();
   return {static_cast<double>(count - arrivals.missing) / seconds, arrivals.missing,

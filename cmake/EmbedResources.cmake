@@ -7,10 +7,11 @@
 # (platform/toolkit/EmbeddedFiles.h) holding each file's path relative to
 # <dir> and its bytes: exactly the file's, except for SVG art (.svg), which is
 # rendered at build time (rsvg-convert) so that the program needs no SVG
-# renderer. An SVG file is built in, under its own path, as a PNG of its own
-# size; one that <dir>/index.xml names as an <icon> is built in as an icon
-# file (.ico layout) holding one PNG per ICON_SIZES size, square, when sizes
-# are given. Editing a file regenerates the source; adding or removing one
+# renderer. An SVG file is built in, under its own path, as an icon file
+# (.ico layout) holding its renderings at each of the art scales below (its
+# own size first), so that the program draws it sharp at any scale from the
+# rendering that covers it; one that <dir>/index.xml names as an <icon>
+# holds one PNG per ICON_SIZES size instead, square, when sizes are given. Editing a file regenerates the source; adding or removing one
 # re-runs the configure step first, as does editing index.xml when ICON_SIZES
 # are given. Call it in the folder that creates <target>; the target must see
 # EmbeddedFiles.h (link emberwatch_toolkit). Files whose real path lies
@@ -21,6 +22,11 @@
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
+
+# The scales SVG art is rendered at: 1x and 2x are the screens' common
+# scales, and from 2x and 3x the scales between them come out closest to a
+# rendering of their own (bench/ART.md has the figures).
+set(_EMBERWATCH_ART_SCALES 1x 2x 3x)
 
 # Sets <out_var> to whether <file>, links resolved, lies inside <folder>.
 function(_emberwatch_embed_is_inside folder file out_var)
@@ -67,20 +73,17 @@ function(_emberwatch_embed_little_endian value count out_var)
   set(${out_var} "${hex}" PARENT_SCOPE)
 endfunction()
 
-# Where the PNG rendering of the SVG file <path> at <size> lies (0: its own
-# size), in <rendered_dir>.
+# Where the PNG rendering of the SVG file <path> at <size> lies (pixels
+# square, or a scale of its own size such as "2x"), in <rendered_dir>.
 function(_emberwatch_embed_rendering rendered_dir path size out_var)
-  if(size EQUAL 0)
-    set(${out_var} "${rendered_dir}/${path}.png" PARENT_SCOPE)
-  else()
-    set(${out_var} "${rendered_dir}/${path}.${size}.png" PARENT_SCOPE)
-  endif()
+  set(${out_var} "${rendered_dir}/${path}.${size}.png" PARENT_SCOPE)
 endfunction()
 
 # Sets <out_var> to the bytes (in hex) of an icon file holding the PNG
 # renderings of <path> at each of <sizes>: a six-byte header (reserved, type 1
-# for icons, count), one sixteen-byte entry per picture (width and height, 0
-# for 256, no palette, one plane, 32 bits, byte count, offset), the pictures.
+# for icons, count), one sixteen-byte entry per picture (width and height
+# modulo 256, 0 for 256, no palette, one plane, 32 bits, byte count, offset),
+# the pictures.
 function(_emberwatch_embed_icon_hex rendered_dir path sizes out_var)
   list(LENGTH sizes count)
   _emberwatch_embed_little_endian(${count} 2 count_hex)
@@ -92,11 +95,12 @@ function(_emberwatch_embed_icon_hex rendered_dir path sizes out_var)
     file(READ "${png}" png_hex HEX)
     string(LENGTH "${png_hex}" png_hex_length)
     math(EXPR png_length "${png_hex_length} / 2")
-    math(EXPR side "${size} % 256")
-    _emberwatch_embed_little_endian(${side} 1 side_hex)
+    # The width and height of the PNG header, big-endian from byte 16 on.
+    string(SUBSTRING "${png_hex}" 38 2 width_hex)
+    string(SUBSTRING "${png_hex}" 46 2 height_hex)
     _emberwatch_embed_little_endian(${png_length} 4 length_hex)
     _emberwatch_embed_little_endian(${offset} 4 offset_hex)
-    string(APPEND directory "${side_hex}${side_hex}000001002000${length_hex}${offset_hex}")
+    string(APPEND directory "${width_hex}${height_hex}000001002000${length_hex}${offset_hex}")
     string(APPEND pictures "${png_hex}")
     math(EXPR offset "${offset} + ${png_length}")
   endforeach()
@@ -111,8 +115,7 @@ function(_emberwatch_embed_bytes_hex path icons out_var)
   elseif(path IN_LIST icons)
     _emberwatch_embed_icon_hex("${RENDERED}" "${path}" "${ICON_SIZES}" bytes_hex)
   else()
-    _emberwatch_embed_rendering("${RENDERED}" "${path}" 0 png)
-    file(READ "${png}" bytes_hex HEX)
+    _emberwatch_embed_icon_hex("${RENDERED}" "${path}" "${_EMBERWATCH_ART_SCALES}" bytes_hex)
   endif()
   set(${out_var} "${bytes_hex}" PARENT_SCOPE)
 endfunction()
@@ -190,12 +193,13 @@ function(_emberwatch_embed_icon_paths folder out_var)
   set(${out_var} "${paths}" PARENT_SCOPE)
 endfunction()
 
-# Adds the build step that renders the SVG <file> to <png>, at <size> square
-# (0: its own size).
+# Adds the build step that renders the SVG <file> to <png>, at <size>
+# (pixels square, or a scale of its own size such as "2x").
 function(_emberwatch_embed_render file png size)
   find_program(EMBERWATCH_RSVG_CONVERT rsvg-convert REQUIRED)
-  set(size_options "")
-  if(NOT size EQUAL 0)
+  if(size MATCHES "^([0-9]+)x$")
+    set(size_options --zoom ${CMAKE_MATCH_1})
+  else()
     set(size_options --width ${size} --height ${size})
   endif()
   get_filename_component(png_dir "${png}" DIRECTORY)
@@ -249,7 +253,7 @@ function(emberwatch_embed_resources target)
       list(APPEND inputs "${file}")
       continue()
     endif()
-    set(sizes 0)
+    set(sizes ${_EMBERWATCH_ART_SCALES})
     if(path IN_LIST icons)
       set(sizes ${ARG_ICON_SIZES})
       list(APPEND svg_icons "${path}")

@@ -23,9 +23,12 @@ bool IsOneTick(std::int64_t before, std::int64_t after) {
 }
 
 bool IsOneTick(const data::ScheduleSnapshot& before, const data::ScheduleSnapshot& after) {
-  return IsOneTick(before.helltideLeftTime, after.helltideLeftTime) &&
-         IsOneTick(before.legionLeftTime, after.legionLeftTime) &&
-         IsOneTick(before.worldBossLeftTime, after.worldBossLeftTime);
+  for (std::size_t i = 0; i < before.events.size(); ++i) {
+    if (!IsOneTick(before.events[i].leftTime, after.events[i].leftTime)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace

@@ -8,12 +8,18 @@ packages=(
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsqlite3-dev
   libx11-dev libxi-dev libxrandr-dev libxext-dev libxfixes-dev xvfb openbox i3-wm xdotool xclip x11-utils trayer xcompmgr tk
+  # The desktop tests' other window managers (KDE's, GNOME's, one without EWMH
+  # lists) and the Win32 game stand-in: built with MinGW, run under Wine (64-bit).
+  kwin-x11 mutter twm gcc-mingw-w64-x86-64-win32 wine wine64
   libcairo2-dev libpango1.0-dev libpugixml-dev fontconfig fonts-wqy-microhei
   chromium-headless-shell
   libnss3-tools
   # Reminders (libnotify); their tests run dunst on a private bus and read it back
   # with dbus-monitor and dunstctl (which calls systemd's busctl).
   libnotify-dev dunst dbus-daemon dbus-bin systemd
+  # The X11 session-bus autolaunch (dbus-launch) that desktops carry and that
+  # the program, run without a session bus, must never set off.
+  dbus-x11
   locales uim-xim uim-pinyin
   # The English message catalogue is compiled at build time.
   gettext

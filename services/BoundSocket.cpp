@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "InheritedSockets.h"
+
 namespace services {
 namespace {
 
@@ -41,6 +43,9 @@ int BindFirst(const addrinfo* list) {
 }  // namespace
 
 int OpenBoundSocket(const std::string& address, int port, int type, std::string& error) {
+  if (const int handed = InheritedSockets::Take(address, port, type); handed >= 0) {
+    return handed;
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = type;

@@ -18,6 +18,8 @@
 #include <system_error>
 #include <utility>
 
+#include "EmbeddedServices.h"
+
 namespace services {
 namespace {
 
@@ -307,7 +309,7 @@ std::optional<Credential> MakePublisher(const std::string& organisation, const s
 }
 
 std::optional<PublisherFiles> LoadOrCreateLocalPublisher(const std::filesystem::path& folder, std::string& error) {
-  const PublisherFiles files{folder / "publisher.pem", folder / "publisher-key.pem"};
+  const PublisherFiles files{folder / config::kEmbeddedPublisherFileName, folder / "publisher-key.pem"};
   const std::optional<Credential> kept = ReadCredential(files.certificate, files.key);
   ERR_clear_error();
   if (kept && IsValidForAnotherDay(kept->certificate.get())) {
@@ -323,7 +325,7 @@ std::optional<PublisherFiles> LoadOrCreateLocalPublisher(const std::filesystem::
 }
 
 std::optional<TlsFiles> LoadOrCreateLocalCa(const std::filesystem::path& folder, std::string& error) {
-  const TlsFiles files{folder / "ca.pem", folder / "server.pem", folder / "server-key.pem"};
+  const TlsFiles files{folder / config::kEmbeddedCaFileName, folder / "server.pem", folder / "server-key.pem"};
   if (IsReusable(files, CaKeyFile(folder)) || MakeLocalCa(files, CaKeyFile(folder), error)) {
     return files;
   }

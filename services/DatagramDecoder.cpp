@@ -163,8 +163,8 @@ class CompactForm {
 DatagramDecoder::DatagramDecoder()
     : isZlibReady_(inflateInit(&zlib_) == Z_OK),
       inflated_(TrackingServer::kMaxBodyBytes + 1, '\0'),
-      reader_(jsontext::NewReader()),
-      writer_(jsontext::NewCompactWriter()) {}
+      reader_(json::kOutsideBounds),
+      writer_(json::NewCompactWriter()) {}
 
 DatagramDecoder::~DatagramDecoder() {
   if (isZlibReady_) {
@@ -218,7 +218,7 @@ DatagramDecoder::Inflated DatagramDecoder::InflateBounded(std::string_view bytes
 
 std::optional<Json::Value> DatagramDecoder::ReadObject(std::string_view text) {
   Json::Value value;
-  if (!jsontext::ParseWith(*reader_, text, value) || !value.isObject()) {
+  if (reader_.Read(text, value) != json::ReadError::kNone || !value.isObject()) {
     return std::nullopt;
   }
   return value;

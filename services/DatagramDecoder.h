@@ -12,13 +12,14 @@
 #include <string_view>
 
 #include "EventStore.h"
+#include "JsonReader.h"
 
 namespace services {
 
 // Turns the bytes of one tracking datagram (one zlib stream of a JSON
 // object, its stream name in "_x") into the stream name and compact body of
 // the event it carries, within the tracking server's bounds; the body is
-// written as jsontext writes compact text. A text already in that form (the
+// written as json::CompactJsonText writes it. A text already in that form (the
 // program sends its events so) is taken as it is, without reading it into
 // a JSON value and writing it back. Keeps its zlib stream and JSON reader
 // and writer from one datagram to the next, so a stream of small datagrams
@@ -47,7 +48,7 @@ class DatagramDecoder {
   z_stream zlib_{};
   bool isZlibReady_ = false;  // false when zlib could not allocate its state
   std::string inflated_;      // room for the inflated text, reused
-  std::unique_ptr<Json::CharReader> reader_;
+  json::JsonReader reader_;
   std::unique_ptr<Json::StreamWriter> writer_;
   std::ostringstream compact_;  // reused for every body
 };

@@ -60,7 +60,7 @@ std::optional<DownloadHost> DownloadHost::Create(const std::filesystem::path& al
                                                  const std::optional<std::filesystem::path>& updateFile,
                                                  std::string& error) {
   const std::optional<std::string> altars = ReadBounded(altarJsonFile, kMaxAltarBytes);
-  if (!altars || !jsontext::ParseJsonText(*altars)) {
+  if (!altars || !json::ParseJsonText(*altars)) {
     error = "the altar file " + altarJsonFile.string() + " is missing, larger than " + std::to_string(kMaxAltarBytes) +
             " bytes or not JSON";
     return std::nullopt;

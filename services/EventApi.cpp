@@ -26,10 +26,10 @@ EventApi::EventApi(schedule::ScheduleModel model, std::function<std::int64_t()> 
 
 void EventApi::Register(httplib::Server& server) const {
   server.Get(kDocumentRoute, [model = model_, nowMs = nowMs_](const httplib::Request&, httplib::Response& response) {
-    response.set_content(jsontext::CompactJsonText(model.DocumentAt(nowMs())), kJsonType);
+    response.set_content(json::CompactJsonText(model.DocumentAt(nowMs())), kJsonType);
   });
   server.Get(kTimeRoute, [nowMs = nowMs_](const httplib::Request&, httplib::Response& response) {
-    response.set_content(jsontext::CompactJsonText(TimeReply(nowMs())), kJsonType);
+    response.set_content(json::CompactJsonText(TimeReply(nowMs())), kJsonType);
   });
 }
 

@@ -4,19 +4,12 @@
 #include <functional>
 #include <map>
 
+#include "EmbeddedServices.h"
 #include "ServiceDefaults.h"
 
 namespace services {
 
 namespace {
-
-std::filesystem::path DefaultDataDir() {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
-    return std::filesystem::path(state) / "emberwatch-services";
-  }
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr && *home != '\0' ? home : "/tmp") / ".local/state/emberwatch-services";
-}
 
 // An installed copy serves the data installed beside it; one in the build
 // tree, the source tree's.
@@ -95,7 +88,7 @@ const std::map<std::string, Setter>& Flags() {
 
 std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>& arguments, std::string& error) {
   ServiceOptions options;
-  options.dataDir = DefaultDataDir();
+  options.dataDir = config::EmbeddedServicesFolder();
   const DataFolders folders = DefaultDataFolders();
   options.scheduleFile = folders.data / "schedule.json";
   options.altarFile = folders.data / "altars.json";

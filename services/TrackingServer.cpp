@@ -61,7 +61,7 @@ void QueuePost(EventWriter& writer, EventStore& store, const httplib::Request& r
   std::optional<DropReason> failure = TrackingServer::IsStreamName(request.matches[1].str())
                                           ? ReadBody(request, response, reader, text)
                                           : DropReason::kNoStream;
-  const std::optional<Json::Value> body = failure ? std::nullopt : jsontext::ParseJsonObject(text);
+  const std::optional<Json::Value> body = failure ? std::nullopt : json::ParseJsonObject(text);
   if (!failure && !body) {
     failure = DropReason::kNotJson;
   }
@@ -70,7 +70,7 @@ void QueuePost(EventWriter& writer, EventStore& store, const httplib::Request& r
     return Reply(response, *failure == DropReason::kTooLarge ? kStatusTooLarge : kStatusBadRequest, kRefused);
   }
   // A full queue is counted by the writer.
-  const bool isQueued = writer.Push({NowMs(), kHttpsRoute, request.matches[1].str(), jsontext::CompactJsonText(*body)});
+  const bool isQueued = writer.Push({NowMs(), kHttpsRoute, request.matches[1].str(), json::CompactJsonText(*body)});
   Reply(response, isQueued ? kStatusOk : kStatusQueueFull, isQueued ? kAccepted : kRefused);
 }
 

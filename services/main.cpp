@@ -15,6 +15,7 @@
 #include "EventStore.h"
 #include "HomeHost.h"
 #include "HttpHost.h"
+#include "InheritedSockets.h"
 #include "PageHost.h"
 #include "ServiceOptions.h"
 #include "TrackingServer.h"
@@ -138,6 +139,7 @@ int Serve(const services::ServiceOptions& options, const sigset_t& signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  services::InheritedSockets::Adopt();
   const sigset_t signals = TerminationSignals();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.size() == 1 && arguments.front() == "--help") {

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (toolkit::SWindow* browser = window.FindChildByName("page_browser")) {
-    browser->SubscribeEvent(emberwatch::kEventCefQuery, ui::OnPageQuery);
+    browser->SubscribeEvent(controls::kEventCefQuery, ui::OnPageQuery);
   }
   // The data polls while the window shows, as they do while the bar shows.
   data::DiabloIVDataManager& manager = data::DiabloIVDataManager::GetInstance();

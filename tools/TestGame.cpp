@@ -27,9 +27,10 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: emberwatch-test-game [--class NAME] [--geometry WxH[+X+Y]]\n"
+    "usage: emberwatch-test-game [--class NAME] [--geometry WxH[+X+Y] | --fullscreen]\n"
     "  --class NAME         WM_CLASS class of the window (default \"Diablo IV Main Window Class\")\n"
-    "  --geometry WxH+X+Y   size and position (default 1280x720+100+100)\n";
+    "  --geometry WxH+X+Y   size and position (default 1280x720+100+100)\n"
+    "  --fullscreen         borderless over the whole screen, in the fullscreen state\n";
 
 struct Options {
   std::string windowClass = kGameClass;
@@ -55,13 +56,17 @@ bool ParseGeometry(const std::string& text, TestGameWindow::Placement& placement
 // and sets `error`.
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); i += 2) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& flag = arguments[i];
-    if (i + 1 == arguments.size()) {
+    if (flag == "--fullscreen") {
+      options.placement.isFullscreen = true;
+      continue;
+    }
+    if (++i == arguments.size()) {
       error = flag + " needs a value";
       return std::nullopt;
     }
-    const std::string& value = arguments[i + 1];
+    const std::string& value = arguments[i];
     bool isValid = false;
     if (flag == "--class") {
       options.windowClass = value;

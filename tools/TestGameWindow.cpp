@@ -105,12 +105,22 @@ TestGameWindow::TestGameWindow(Display* display, Palette palette, const std::str
   XSetWindowAttributes attributes{};
   attributes.background_pixel = palette_.sky.front();
   attributes.event_mask = ExposureMask | StructureNotifyMask;
-  window_ =
-      XCreateWindow(display_, DefaultRootWindow(display_), placement.x, placement.y, placement.width, placement.height,
-                    0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+  const int screen = DefaultScreen(display_);
+  Placement place = placement;
+  if (placement.isFullscreen) {
+    place = {0, 0, static_cast<unsigned>(DisplayWidth(display_, screen)),
+             static_cast<unsigned>(DisplayHeight(display_, screen)), true};
+    width_ = static_cast<int>(place.width);
+    height_ = static_cast<int>(place.height);
+  }
+  window_ = XCreateWindow(display_, DefaultRootWindow(display_), place.x, place.y, place.width, place.height, 0,
+                          CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
   gc_ = XCreateGC(display_, window_, 0, nullptr);
   SetNames(windowClass);
-  SetPlacementHints(placement);
+  SetPlacementHints(place);
+  if (place.isFullscreen) {
+    AskForFullscreen();
+  }
   XSetWMProtocols(display_, window_, &wmDeleteWindow_, 1);
 }
 
@@ -140,6 +150,19 @@ void TestGameWindow::SetPlacementHints(const Placement& placement) {
   hints.width = static_cast<int>(placement.width);
   hints.height = static_cast<int>(placement.height);
   XSetWMNormalHints(display_, window_, &hints);
+}
+
+// No decorations (Motif hints: decorations field, none) and the EWMH
+// fullscreen state, set before mapping as Wine does.
+void TestGameWindow::AskForFullscreen() {
+  constexpr long kDecorationsFlag = 1L << 1;
+  const long motifHints[5] = {kDecorationsFlag, 0, 0, 0, 0};
+  const Atom motif = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display_, window_, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(motifHints), 5);
+  const Atom fullscreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&fullscreen), 1);
 }
 
 void TestGameWindow::Show() { XMapWindow(display_, window_); }

@@ -22,6 +22,9 @@ class TestGameWindow {
     int y = 100;
     unsigned width = 1280;
     unsigned height = 720;
+    // Borderless over the whole screen, in the fullscreen state, as Wine
+    // shows the game's "windowed fullscreen" (the size and place above unused).
+    bool isFullscreen = false;
   };
 
   // What an event meant to the caller.
@@ -55,6 +58,7 @@ class TestGameWindow {
   TestGameWindow(Display* display, Palette palette, const std::string& windowClass, const Placement& placement);
   void SetNames(const std::string& windowClass);
   void SetPlacementHints(const Placement& placement);
+  void AskForFullscreen();
   bool IsCloseRequest(const XClientMessageEvent& message) const;
   void Paint();
   void PaintSky(int horizonY);

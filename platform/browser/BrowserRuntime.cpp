@@ -206,6 +206,7 @@ bool BrowserRuntime::EnsureEngine(float deviceScale) {
   if (!engine_.Start(EngineCommandLine(executable_, deviceScale), settings_.log_file, EngineHome())) {
     return false;
   }
+  engineScale_ = deviceScale > 0 ? deviceScale : 1.0f;
   ++generation_;
   connection_.Start(
       engine_.Socket(),

@@ -58,6 +58,9 @@ class BrowserRuntime {
   // The engine's screen pictures come at one device scale for all pages:
   // the scale of the page that starts it (others get their pictures scaled).
   bool EnsureEngine(float deviceScale);
+  // The device scale the running engine paints at (the one it was started
+  // with); pages ask it for their metrics, as it paints wrongly at another.
+  float EngineScale() const { return engineScale_; }
   // Counts engine starts; answers and events of an older engine are stale.
   // Any thread.
   int EngineGeneration() const { return generation_; }
@@ -111,6 +114,7 @@ class BrowserRuntime {
   EngineProcess engine_;
   ProtocolConnection connection_;
   std::atomic<int> generation_{0};
+  float engineScale_ = 1.0f;
   std::atomic<bool> isReaderFinished_{true};
   std::string bindingName_;
   std::string answerName_;

@@ -1,10 +1,9 @@
 #include "PageBrowser.h"
 
-#include <json/reader.h>
-
 #include <cmath>
-#include <sstream>
+#include <cstdio>
 
+#include "BindingMessage.h"
 #include "BrowserRuntime.h"
 #include "CertificateProbe.h"
 #include "ConsoleMessage.h"
@@ -25,8 +24,8 @@ namespace {
 
 constexpr auto kCertificateProbeTimeout = std::chrono::seconds{3};
 constexpr std::size_t kConsoleLogLines = 200;
-constexpr std::size_t kMaxBindingPayload = 16u << 20;
-constexpr std::size_t kMaxCompositionRects = 1024;
+// The failure a query gets whose payload the program cannot read.
+constexpr int kBadQuery = 400;
 
 bool IsBlank(const std::string& url) { return url.empty() || url.starts_with("about:blank"); }
 
@@ -119,11 +118,7 @@ bool PageBrowser::SendProcessMessage(cef_process_id_t target, CefRefPtr<CefProce
   if (place.contextId == 0 || place.contextId != *contextId) {
     return false;  // the frame navigated away since it asked
   }
-  Json::Value params = Object();
-  params["expression"] = PageScript::Answer(runtime_.AnswerName(), *queryId, *isSuccess != 0,
-                                            static_cast<int>(*errorCode), *text);
-  params["contextId"] = place.contextId;
-  return runtime_.Send("Runtime.evaluate", params, place.sessionId);
+  return AnswerQuery(place, *queryId, *isSuccess != 0, static_cast<int>(*errorCode), *text);
 }
 
 // ---- CefBrowserHost ----
@@ -528,7 +523,8 @@ void PageBrowser::ApplyMetrics() {
   Json::Value params = Object();
   params["width"] = width;
   params["height"] = height;
-  params["deviceScaleFactor"] = scale;
+  // The engine's own scale: its pictures are scaled to this page's device size.
+  params["deviceScaleFactor"] = runtime_.EngineScale();
   params["mobile"] = false;
   runtime_.Send("Emulation.setDeviceMetricsOverride", params, PageSession());
   if (isScreencasting_) {
@@ -867,59 +863,69 @@ void PageBrowser::OnContextCreated(const Json::Value& params, const std::string&
 
 void PageBrowser::OnBindingCalled(const Json::Value& params, const std::string& sessionId) {
   const std::string payload = json::Text(params, "payload");
-  if (json::Text(params, "name") != runtime_.BindingName() || payload.size() > kMaxBindingPayload) {
+  if (json::Text(params, "name") != runtime_.BindingName()) {
     return;
   }
   const int contextId = static_cast<int>(json::Integer(params, "executionContextId"));
   const CefRefPtr<PageFrame> frame = frames_->ByContext(sessionId, contextId);
-  Json::Value message;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::istringstream stream(payload);
-  if (!frame || !Json::parseFromStream(builder, stream, &message, &errors) || !message.isObject()) {
+  if (!frame) {
     return;
   }
-  const std::string type = json::Text(message, "type");
+  BindingMessage::Failure failure;
+  const std::optional<BindingMessage> message = BindingMessage::Read(payload, failure);
+  if (!message) {
+    std::fprintf(stderr, "emberwatch: a page's query of %s refused: %s\n", frame->GetSecurityOrigin().c_str(),
+                 failure.reason.c_str());
+    if (failure.queryId > 0) {
+      AnswerQuery(frame->GetPlace(), failure.queryId, false, kBadQuery, "bad query");
+    }
+    return;
+  }
   auto self = shared_from_this();
-  if (type == "query" || type == "cancel") {
-    auto processMessage = CefProcessMessage::Create(type == "query" ? query_messages::kQuery : query_messages::kCancel);
-    auto& arguments = processMessage->GetArgumentList();
-    arguments.emplace_back(frame->GetIdentifier());
-    arguments.emplace_back(std::int64_t{contextId});
-    arguments.emplace_back(json::Integer(message, "id"));
-    if (type == "query") {
-      arguments.emplace_back(json::Text(message, "request"));
-      arguments.emplace_back(std::int64_t{json::Flag(message, "persistent") ? 1 : 0});
+  switch (message->kind) {
+    case BindingMessage::Kind::kQuery:
+    case BindingMessage::Kind::kCancel: {
+      const bool isQuery = message->kind == BindingMessage::Kind::kQuery;
+      auto processMessage = CefProcessMessage::Create(isQuery ? query_messages::kQuery : query_messages::kCancel);
+      auto& arguments = processMessage->GetArgumentList();
+      arguments.emplace_back(frame->GetIdentifier());
+      arguments.emplace_back(std::int64_t{contextId});
+      arguments.emplace_back(message->queryId);
+      if (isQuery) {
+        arguments.emplace_back(message->request);
+        arguments.emplace_back(std::int64_t{message->isPersistent ? 1 : 0});
+      }
+      client_->OnProcessMessageReceived(self, PID_RENDERER, processMessage);
+      break;
     }
-    client_->OnProcessMessageReceived(self, PID_RENDERER, processMessage);
-  } else if (type == "cursor") {
-    if (const auto render = client_->GetRenderHandler()) {
-      render->OnCursorChange(self, CursorOf(json::Text(message, "cursor")));
-    }
-  } else if (type == "composition") {
-    ReportComposition(message);
-  } else if (type == "open") {
-    OpenInNewTab(frame, runtime_.Schemes().ToProgramAddress(json::Text(message, "url")),
-                 json::Text(message, "disposition") == "foreground" ? WOD_NEW_FOREGROUND_TAB
-                                                                     : WOD_NEW_BACKGROUND_TAB);
+    case BindingMessage::Kind::kCursor:
+      if (const auto render = client_->GetRenderHandler()) {
+        render->OnCursorChange(self, CursorOf(message->cursor));
+      }
+      break;
+    case BindingMessage::Kind::kComposition:
+      if (const auto render = client_->GetRenderHandler()) {
+        render->OnImeCompositionRangeChanged(self, message->range, message->bounds);
+      }
+      break;
+    case BindingMessage::Kind::kOpening:
+      if (auto match = popups_.OnOpening(message->url, frame)) {
+        OpenPopup(*match);
+      }
+      break;
+    case BindingMessage::Kind::kOpen:
+      OpenInNewTab(frame, runtime_.Schemes().ToProgramAddress(message->url),
+                   message->isForeground ? WOD_NEW_FOREGROUND_TAB : WOD_NEW_BACKGROUND_TAB);
+      break;
   }
 }
 
-void PageBrowser::ReportComposition(const Json::Value& message) {
-  const auto render = client_->GetRenderHandler();
-  if (!render) {
-    return;
-  }
-  RectList bounds;
-  for (const Json::Value& rect : json::Field(message, "rects")) {
-    if (bounds.size() == kMaxCompositionRects) {
-      break;
-    }
-    bounds.push_back({Rounded(json::Number(rect, "x")), Rounded(json::Number(rect, "y")),
-                      Rounded(json::Number(rect, "width")), Rounded(json::Number(rect, "height"))});
-  }
-  const CefRange range{static_cast<int>(json::Integer(message, "from")), static_cast<int>(json::Integer(message, "to"))};
-  render->OnImeCompositionRangeChanged(shared_from_this(), range, bounds);
+bool PageBrowser::AnswerQuery(const PageFrame::Place& place, std::int64_t queryId, bool isSuccess, int errorCode,
+                              const std::string& text) {
+  Json::Value params = Object();
+  params["expression"] = PageScript::Answer(runtime_.AnswerName(), queryId, isSuccess, errorCode, text);
+  params["contextId"] = place.contextId;
+  return runtime_.Send("Runtime.evaluate", params, place.sessionId);
 }
 
 void PageBrowser::OpenInNewTab(CefRefPtr<CefFrame> frame, const std::string& url,
@@ -949,12 +955,21 @@ void PageBrowser::ReportConsole(const ConsoleMessage& message) {
 }
 
 void PageBrowser::OnWindowOpen(const Json::Value& params) {
-  const std::string url = runtime_.Schemes().ToProgramAddress(json::Text(params, "url"));
-  const auto disposition = IsPopupWindow(json::Field(params, "windowFeatures")) ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB;
-  auto self = shared_from_this();
+  PopupRequests::Request request{
+      json::Text(params, "url"), json::Text(params, "windowName"),
+      IsPopupWindow(json::Field(params, "windowFeatures")) ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB};
+  if (auto match = popups_.OnWindowOpen(std::move(request), json::Flag(params, "userGesture"))) {
+    OpenPopup(*match);
+  }
+}
+
+// Only a click of the player's opens anything, and the handler hears which
+// frame asked.
+void PageBrowser::OpenPopup(const PopupRequests::Match& match) {
+  const std::string url = runtime_.Schemes().ToProgramAddress(match.request.url);
   const auto lifeSpan = client_->GetLifeSpanHandler();
-  if (lifeSpan && lifeSpan->OnBeforePopup(self, frames_->Main(), url, json::Text(params, "windowName"), disposition,
-                                          json::Flag(params, "userGesture"))) {
+  if (lifeSpan && lifeSpan->OnBeforePopup(shared_from_this(), match.opener, url, match.request.windowName,
+                                          match.request.disposition, true)) {
     return;
   }
   os::ShellOpen(url);

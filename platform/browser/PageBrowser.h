@@ -17,6 +17,7 @@
 #include "PagePictures.h"
 #include "PageFrame.h"
 #include "PageFrames.h"
+#include "PopupRequests.h"
 #include "RequestInterceptor.h"
 
 namespace cef {
@@ -131,11 +132,14 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   void OnContextCreated(const Json::Value& params, const std::string& sessionId);
   void OnBindingCalled(const Json::Value& params, const std::string& sessionId);
   void OnWindowOpen(const Json::Value& params);
+  void OpenPopup(const PopupRequests::Match& match);
   void OnTargetCrashed();
   void OnDragIntercepted(const Json::Value& params);
   void OnDocumentFailed(const std::string& engineFrameId, const std::string& sessionId, const std::string& url,
                         const std::string& errorText, CefRefPtr<CefSSLInfo> sslInfo);
-  void ReportComposition(const Json::Value& message);
+  // Answers a query of the frame at `place` in its page.
+  bool AnswerQuery(const PageFrame::Place& place, std::int64_t queryId, bool isSuccess, int errorCode,
+                   const std::string& text);
   void OpenInNewTab(CefRefPtr<CefFrame> frame, const std::string& url, cef_window_open_disposition_t disposition);
   void ReportConsole(const ConsoleMessage& message);
 
@@ -160,6 +164,7 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   std::vector<std::pair<std::string, Json::Value>> waitingCommands_;
   std::set<std::string> loadingFrames_;  // engine frame ids navigated and not yet finished
   std::deque<std::string> consoleLog_;   // for the developer-tools page
+  PopupRequests popups_;
 
   mutable std::mutex mutex_;  // guards what the reader thread shares
   std::string targetId_;

@@ -14,7 +14,9 @@ constexpr const char* kTemplate = R"JS((() => {
     return;
   }
   try { delete globalThis[bindingName]; } catch (e) {}
-  const send = (message) => binding(JSON.stringify(message));
+  // The query's id goes ahead of the JSON text, so a page that replaced
+  // JSON.stringify still hears about its query's failure.
+  const send = (message, id = 0) => binding(id + ':' + JSON.stringify(message));
   const pending = new Map();
   let nextId = 1;
   const hidden = (name, value) =>
@@ -25,12 +27,12 @@ constexpr const char* kTemplate = R"JS((() => {
     }
     const id = nextId++;
     pending.set(id, {onSuccess: options.onSuccess, onFailure: options.onFailure});
-    send({type: 'query', id, request: String(options.request ?? ''), persistent: !!options.persistent});
+    send({type: 'query', request: String(options.request ?? ''), persistent: !!options.persistent}, id);
     return id;
   });
   hidden($CANCEL, function (id) {
     if (pending.delete(id)) {
-      send({type: 'cancel', id});
+      send({type: 'cancel'}, id);
     }
   });
   hidden(answerName, function (id, success, code, text) {
@@ -118,6 +120,25 @@ constexpr const char* kTemplate = R"JS((() => {
       }
     }, true);
   }
+  // The engine tells that a window was asked for, not by which frame: each
+  // frame names the address it is about to open, so the program knows the
+  // opener's origin. A frame that goes around this names nothing and gets
+  // nothing opened.
+  const URLOf = URL;
+  const absolute = (url) => {
+    try { return new URLOf(String(url ?? ''), document.baseURI).href; } catch (e) { return ''; }
+  };
+  const windowOpen = window.open;
+  window.open = function (url, ...rest) {
+    send({type: 'opening', url: absolute(url)});
+    return windowOpen.call(this, url, ...rest);
+  };
+  addEventListener('click', (event) => {
+    const link = event.target instanceof Element ? event.target.closest('a[href][target], area[href][target]') : null;
+    if (link && !['', '_self', '_top', '_parent'].includes(link.target.toLowerCase())) {
+      send({type: 'opening', url: link.href});
+    }
+  }, true);
   const openInNewTab = (event, disposition) => {
     const link = event.target instanceof Element ? event.target.closest('a[href], area[href]') : null;
     if (!link) {

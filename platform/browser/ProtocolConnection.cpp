@@ -1,36 +1,20 @@
 #include "ProtocolConnection.h"
 
-#include <json/reader.h>
-#include <json/writer.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
-#include "JsonFields.h"
+#include "EngineMessage.h"
+#include "JsonText.h"
 
 namespace cef {
 
 namespace {
 
 constexpr std::size_t kReadChunk = 256 * 1024;
-
-std::string Serialise(const Json::Value& message) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, message);
-}
-
-bool Parse(const std::string& text, Json::Value& message) {
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  builder["stackLimit"] = 200;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), &message, &errors) && message.isObject();
-}
 
 }  // namespace
 
@@ -86,7 +70,7 @@ bool ProtocolConnection::Send(const std::string& method, const Json::Value& para
       answers_.emplace(id, std::move(onAnswer));
     }
   }
-  std::string text = Serialise(message);
+  std::string text = json::CompactJsonText(message);
   text.push_back('\0');
   std::size_t written = 0;
   while (written < text.size()) {
@@ -121,7 +105,7 @@ void ProtocolConnection::ReadLoop() {
     std::size_t start = 0;
     for (std::size_t end = pending.find('\0'); healthy && end != std::string::npos;
          end = pending.find('\0', start)) {
-      healthy = Dispatch(pending.substr(start, end - start));
+      healthy = Dispatch(std::string_view(pending).substr(start, end - start));
       start = end + 1;
     }
     pending.erase(0, start);
@@ -137,42 +121,27 @@ void ProtocolConnection::ReadLoop() {
   }
 }
 
-bool ProtocolConnection::Dispatch(const std::string& text) {
-  Json::Value message;
-  if (text.size() > kMaxMessageBytes || !Parse(text, message)) {
+bool ProtocolConnection::Dispatch(std::string_view text) {
+  std::optional<EngineMessage> message = EngineMessage::Read(text);
+  if (!message) {
     return false;
   }
-  try {
-    return Route(message);
-  } catch (const Json::Exception&) {
-    return false;  // a message of a shape the handlers did not expect counts as garbage
-  }
-}
-
-bool ProtocolConnection::Route(const Json::Value& message) {
-  const Json::Value& id = json::Field(message, "id");
-  if (id.isInt64()) {
-    AnswerCallback onAnswer;
-    {
-      std::lock_guard lock(answersMutex_);
-      const auto found = answers_.find(id.asInt64());
-      if (found != answers_.end()) {
-        onAnswer = std::move(found->second);
-        answers_.erase(found);
-      }
-    }
-    if (onAnswer) {
-      const Json::Value& error = json::Field(message, "error");
-      const std::string errorText = json::Text(error, "message");
-      onAnswer(json::Field(message, "result"), error.isNull() ? std::string() : errorText.empty() ? "error" : errorText);
-    }
+  if (!message->id) {
+    events_(message->method, message->params, message->sessionId);
     return true;
   }
-  const std::string method = json::Text(message, "method");
-  if (method.empty()) {
-    return false;
+  AnswerCallback onAnswer;
+  {
+    std::lock_guard lock(answersMutex_);
+    const auto found = answers_.find(*message->id);
+    if (found != answers_.end()) {
+      onAnswer = std::move(found->second);
+      answers_.erase(found);
+    }
   }
-  events_(method, json::Field(message, "params"), json::Text(message, "sessionId"));
+  if (onAnswer) {
+    onAnswer(message->result, message->error);
+  }
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace cef {
@@ -56,8 +57,7 @@ class ProtocolConnection {
  private:
   void ReadLoop();
   // False on a message that is not a protocol message.
-  bool Dispatch(const std::string& text);
-  bool Route(const Json::Value& message);
+  bool Dispatch(std::string_view text);
 
   int socket_ = -1;
   std::thread reader_;

@@ -1,7 +1,10 @@
 #include "DesktopNotifier.h"
 
 #include <libnotify/notify.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace os {
@@ -36,8 +39,22 @@ const char* TextOrNull(const std::string& text) { return text.empty() ? nullptr 
 
 }  // namespace
 
+bool DesktopNotifier::HasSessionBus() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0') {
+    return std::string_view(address).find("autolaunch:") == std::string_view::npos;
+  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat status {};
+  return runtime != nullptr && *runtime == '/' &&
+         stat((std::string(runtime) + "/bus").c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
 DesktopNotifier::DesktopNotifier(std::string appName, LogSink log)
-    : appName_(std::move(appName)), log_(std::move(log)) {}
+    : appName_(std::move(appName)), log_(std::move(log)), isOff_(!HasSessionBus()) {
+  if (isOff_ && log_) {
+    log_("DesktopNotifier: notifications are off (no session bus)");
+  }
+}
 
 DesktopNotifier::~DesktopNotifier() {
   {
@@ -53,7 +70,7 @@ DesktopNotifier::~DesktopNotifier() {
 void DesktopNotifier::Show(DesktopNotification notification) {
   {
     std::lock_guard lock(mutex_);
-    if (isStopping_ || waiting_.size() >= kMaxWaiting) {
+    if (isOff_ || isStopping_ || waiting_.size() >= kMaxWaiting) {
       return;
     }
     waiting_.push_back(std::move(notification));

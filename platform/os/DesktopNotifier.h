@@ -33,13 +33,22 @@ struct DesktopNotification {
 // and is stopped and joined by the destructor. Without a bus or a
 // notification service the notification is dropped and one line goes to
 // `log`; the next line comes only after a notification has gone through
-// again. `log` runs on the worker thread.
+// again. `log` runs on the worker thread. A session without a bus
+// (HasSessionBus) turns notifications off: one line goes to `log` from the
+// constructor, and every Show is dropped at once.
 class DesktopNotifier {
  public:
   using LogSink = std::function<void(std::string_view line)>;
 
   // Notifications waiting beyond this many are dropped (oldest kept).
   static constexpr std::size_t kMaxWaiting = 16;
+
+  // Whether the session names its bus: $DBUS_SESSION_BUS_ADDRESS (other
+  // than an "autolaunch:" one), else the login manager's user bus
+  // $XDG_RUNTIME_DIR/bus. Asked for the bus without either, GLib would run
+  // dbus-launch, which starts a bus (and that one a notification daemon)
+  // that outlive the program; nothing here ever does. Any thread.
+  static bool HasSessionBus();
 
   DesktopNotifier(std::string appName, LogSink log);
   ~DesktopNotifier();
@@ -57,6 +66,7 @@ class DesktopNotifier {
 
   const std::string appName_;
   const LogSink log_;
+  const bool isOff_;  // no session bus
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<DesktopNotification> waiting_;

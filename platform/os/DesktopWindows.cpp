@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 
 #include "TextConversion.h"
@@ -26,6 +27,15 @@ constexpr long kActiveWindowSourcePager = 2;
 constexpr unsigned long kIconicState = 3;  // ICCCM WM_STATE
 constexpr unsigned kDoubleClickTimeMs = 500;
 constexpr int kDoubleClickSizePx = 4;
+// What the scan watches on every listed window: its end, and its WM_CLASS
+// (also the properties of the state kept for a candidate).
+constexpr long kListedWindowEvents = StructureNotifyMask | PropertyChangeMask;
+// The root's changes that change which client windows there are, when no
+// window manager lists them.
+constexpr long kRootEvents = PropertyChangeMask | SubstructureNotifyMask;
+// How many windows of a top-level window's tree are looked through for its
+// client: frames hold a few; a program's own tree of many is no frame.
+constexpr std::size_t kMaxFrameWindows = 32;
 
 struct XFreeDeleter {
   void operator()(unsigned char* data) const { XFree(data); }
@@ -144,7 +154,7 @@ std::optional<std::string> DesktopWindows::ReadBytes(::Window window, Atom prope
 
 std::vector<HWND> DesktopWindows::EnumTopLevelWindows() {
   std::optional<std::vector<HWND>> clients = ManagerClientList();
-  return clients ? std::move(*clients) : RootChildren();
+  return clients ? std::move(*clients) : FramedClients();
 }
 
 std::optional<std::vector<HWND>> DesktopWindows::ManagerClientList() {
@@ -159,13 +169,13 @@ std::optional<std::vector<HWND>> DesktopWindows::ManagerClientList() {
   return std::vector<HWND>(clients->rbegin(), clients->rend());
 }
 
-std::vector<HWND> DesktopWindows::RootChildren() {
+std::vector<HWND> DesktopWindows::ChildrenOf(XId window) {
   X11ErrorTrap trap(display_);
   ::Window rootReturn = None;
   ::Window parent = None;
   ::Window* children = nullptr;
   unsigned int count = 0;
-  if (XQueryTree(display_, root_, &rootReturn, &parent, &children, &count) == 0) {
+  if (XQueryTree(display_, window, &rootReturn, &parent, &children, &count) == 0) {
     return {};
   }
   // The tree runs bottom to top.
@@ -173,6 +183,42 @@ std::vector<HWND> DesktopWindows::RootChildren() {
   XFree(children);
   std::reverse(windows.begin(), windows.end());
   return windows;
+}
+
+std::vector<HWND> DesktopWindows::RootChildren() { return ChildrenOf(root_); }
+
+std::vector<HWND> DesktopWindows::FramedClients() {
+  std::vector<HWND> clients = RootChildren();
+  for (HWND& window : clients) {
+    window = ClientIn(window);
+  }
+  return clients;
+}
+
+bool DesktopWindows::HasWmState(XId window) {
+  return ReadProperty(display_, window, atoms_->wmState, atoms_->wmState).type == atoms_->wmState;
+}
+
+HWND DesktopWindows::ClientIn(HWND topLevel) {
+  // A manager's frame holds the client a few windows deep; the client is
+  // the one carrying WM_STATE, nearest first. Without one (no manager, or
+  // an unmanaged window) the top-level window is its own client.
+  if (HasWmState(topLevel)) {
+    return topLevel;
+  }
+  std::vector<HWND> waiting{topLevel};
+  for (std::size_t next = 0; next < waiting.size(); ++next) {
+    for (const HWND child : ChildrenOf(waiting[next])) {
+      if (waiting.size() > kMaxFrameWindows) {
+        return topLevel;
+      }
+      if (HasWmState(child)) {
+        return child;
+      }
+      waiting.push_back(child);
+    }
+  }
+  return topLevel;
 }
 
 std::wstring DesktopWindows::GetClassName(HWND hwnd) { return GetWindowClass(hwnd).className; }
@@ -195,24 +241,32 @@ DesktopWindows::WindowClass DesktopWindows::ParseWindowClass(const std::optional
   return {FromLatin1(wmClass->substr(0, instanceEnd)), FromLatin1(className.substr(0, className.find('\0')))};
 }
 
-std::vector<DesktopWindows::WindowClass> DesktopWindows::GetWindowClasses(const std::vector<HWND>& windows,
-                                                                          std::vector<HWND>& destroyed) {
+const std::vector<DesktopWindows::WindowClass>& DesktopWindows::GetWindowClasses(const std::vector<HWND>& windows,
+                                                                                 std::vector<HWND>& destroyed) {
   TakeNotices();
   destroyed = std::exchange(destroyed_, {});
   for (const HWND hwnd : destroyed) {
     classes_.erase(hwnd);
   }
-  std::erase_if(classes_, [&windows](const auto& known) {
-    return std::find(windows.begin(), windows.end(), known.first) == windows.end();
-  });
-  std::vector<WindowClass> classes;
+  // The same list with no class changed gives the same answer.
+  if (!isClassChanged_ && destroyed.empty() && windows == listed_) {
+    return listedClasses_;
+  }
+  isClassChanged_ = false;
+  listed_ = windows;
+  const std::unordered_set<HWND> listed(windows.begin(), windows.end());
+  std::erase_if(classes_, [&listed](const auto& known) { return !listed.contains(known.first); });
+  std::vector<WindowClass>& classes = listedClasses_;
+  classes.clear();
+  classes.reserve(windows.size());
   for (const HWND hwnd : windows) {
     auto known = classes_.find(hwnd);
     const auto window = ToX11Id(hwnd);
     if (known == classes_.end() && window) {
-      // Watched before it is read, so its end always comes after its class.
+      // Watched before it is read, so its end and any new class always
+      // come after what was read.
       X11ErrorTrap trap(display_);
-      XSelectInput(display_, *window, StructureNotifyMask);
+      XSelectInput(display_, *window, kListedWindowEvents);
       WindowClass windowClass = ParseWindowClass(ReadBytes(*window, XA_WM_CLASS, XA_STRING));
       if (!trap.HasFailed()) {
         known = classes_.emplace(hwnd, std::move(windowClass)).first;
@@ -226,7 +280,7 @@ std::vector<DesktopWindows::WindowClass> DesktopWindows::GetWindowClasses(const 
 
 std::vector<HWND> DesktopWindows::WatchTopLevelWindows() {
   if (!isRootWatched_) {
-    XSelectInput(display_, root_, PropertyChangeMask);
+    XSelectInput(display_, root_, kRootEvents);
     isRootWatched_ = true;
   }
   TakeNotices();
@@ -234,12 +288,11 @@ std::vector<HWND> DesktopWindows::WatchTopLevelWindows() {
     return *topLevel_;
   }
   std::optional<std::vector<HWND>> clients = ManagerClientList();
-  // Without a window manager's list no notice tells of a change: read every time.
-  std::vector<HWND> windows = clients ? *clients : RootChildren();
-  std::erase_if(states_, [&](const auto& kept) {
-    return std::find(windows.begin(), windows.end(), kept.first) == windows.end();
-  });
-  topLevel_ = std::move(clients);
+  std::vector<HWND> windows = clients ? std::move(*clients) : FramedClients();
+  const std::unordered_set<HWND> listed(windows.begin(), windows.end());
+  std::erase_if(states_, [&listed](const auto& kept) { return !listed.contains(kept.first); });
+  topLevel_ = windows;
+  isListPublished_ = clients.has_value();
   return windows;
 }
 
@@ -256,7 +309,7 @@ std::optional<DesktopWindows::WindowState> DesktopWindows::WatchWindowState(HWND
   KeptState kept;
   {
     X11ErrorTrap trap(display_);
-    XSelectInput(display_, *window, StructureNotifyMask | PropertyChangeMask);
+    XSelectInput(display_, *window, kListedWindowEvents);
     kept.ancestors = AncestorsOf(display_, *window).value_or(std::vector<XId>{});
     for (const XId ancestor : kept.ancestors) {
       XSelectInput(display_, ancestor, StructureNotifyMask);
@@ -278,9 +331,12 @@ void DesktopWindows::TakeNotices() {
     if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window) {
       destroyed_.push_back(event.xdestroywindow.window);
     }
-    if (event.type == PropertyNotify && event.xproperty.window == root_ &&
-        (event.xproperty.atom == atoms_->clientList || event.xproperty.atom == atoms_->clientListStacking)) {
+    if (ChangesList(event)) {
       topLevel_.reset();
+    }
+    if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_CLASS) {
+      classes_.erase(event.xproperty.window);
+      isClassChanged_ = true;
     }
     if (ChangesState(event)) {
       std::erase_if(states_, [window = event.xany.window](const auto& kept) {
@@ -288,6 +344,26 @@ void DesktopWindows::TakeNotices() {
                                                  window) != kept.second.ancestors.end();
       });
     }
+  }
+}
+
+bool DesktopWindows::ChangesList(const XEvent& event) const {
+  if (event.xany.window != root_) {
+    return false;
+  }
+  switch (event.type) {
+    case PropertyNotify:
+      return event.xproperty.atom == atoms_->clientList || event.xproperty.atom == atoms_->clientListStacking;
+    // Without a manager's list, the root's children and the frames'
+    // clients: a manager maps a frame once its client carries WM_STATE.
+    case CreateNotify:
+    case DestroyNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case ReparentNotify:
+      return !isListPublished_;
+    default:
+      return false;
   }
 }
 

@@ -38,7 +38,8 @@ class DesktopWindows {
 
   // Client windows, topmost first, as the window manager lists them
   // (_NET_CLIENT_LIST_STACKING, else _NET_CLIENT_LIST); without a manager
-  // that speaks EWMH, every child of the root window.
+  // that speaks EWMH, the client inside each child of the root window (the
+  // window carrying WM_STATE, as ICCCM says; the child itself when none does).
   std::vector<HWND> EnumTopLevelWindows();
   // The class part of WM_CLASS (Latin-1); empty when unset or no window.
   std::wstring GetClassName(HWND hwnd);
@@ -50,12 +51,13 @@ class DesktopWindows {
   };
   WindowClass GetWindowClass(HWND hwnd);
   // The class of each of `windows` (the current list, as EnumTopLevelWindows
-  // gives it), in order, read once per window and then kept: a window's
-  // class never changes while it exists. A window destroyed since the last
+  // gives it), in order, read once per window and then kept until the
+  // server tells that the window's WM_CLASS changed. A window destroyed since the last
   // call, or no longer in `windows`, is forgotten, so an id the server hands
   // out again is read afresh. `destroyed` receives the ids of windows ever
   // passed here that were destroyed since the last call.
-  std::vector<WindowClass> GetWindowClasses(const std::vector<HWND>& windows, std::vector<HWND>& destroyed);
+  // The answer stays valid until the next call.
+  const std::vector<WindowClass>& GetWindowClasses(const std::vector<HWND>& windows, std::vector<HWND>& destroyed);
   // _NET_WM_NAME (UTF-8), else WM_NAME (Latin-1, or UTF-8 when so typed).
   std::wstring GetWindowText(HWND hwnd);
   // Whether a window with that id exists.
@@ -86,8 +88,10 @@ class DesktopWindows {
   // EnumTopLevelWindows and GetWindowState for a caller that asks again and
   // again (the overlay's scan, twice a second): the answers are kept and
   // asked of the server again only after it reported a change, so a scan
-  // of an unchanged desktop makes no request. The list is kept while the
-  // window manager publishes one; a state while the window is in the last
+  // of an unchanged desktop makes no request. The list is kept until the
+  // window manager publishes another, or, without a manager's list, until
+  // a window is made, destroyed, mapped, unmapped or reparented on the
+  // root; a state while the window is in the last
   // list, and it is read again after the window, its frame or any window
   // between them moved, was mapped, unmapped or reparented, or changed its
   // WM_STATE, _NET_WM_STATE or _NET_FRAME_EXTENTS. Call both regularly: the
@@ -144,8 +148,14 @@ class DesktopWindows {
   // The window manager's list of client windows, top first; nullopt when
   // it publishes none.
   std::optional<std::vector<HWND>> ManagerClientList();
-  // The root's children, top first.
+  // A window's children, top first.
+  std::vector<HWND> ChildrenOf(XId window);
   std::vector<HWND> RootChildren();
+  // The client window of each of the root's children, top first.
+  std::vector<HWND> FramedClients();
+  bool HasWmState(XId window);
+  // The client window inside a top-level window.
+  HWND ClientIn(HWND topLevel);
   std::vector<RECT> Monitors();
   // A window's frame from its client area: the border and the window
   // manager's _NET_FRAME_EXTENTS added.
@@ -153,6 +163,8 @@ class DesktopWindows {
   // Takes every notice queued on the connection: ends kept answers they
   // change, and collects the ids of watched windows destroyed.
   void TakeNotices();
+  // Whether `event` changes the kept list of top-level windows.
+  bool ChangesList(const _XEvent& event) const;
   // Whether `event` changes what a kept state says of its window.
   bool ChangesState(const _XEvent& event) const;
   // Selects the raw button events of every pointer, when the server has
@@ -166,7 +178,11 @@ class DesktopWindows {
   std::unique_ptr<Atoms> atoms_;
   std::unordered_map<HWND, WindowClass> classes_;  // GetWindowClasses' windows, each watched for its end
   std::vector<HWND> destroyed_;                     // since the last GetWindowClasses
+  std::vector<HWND> listed_;                        // the last GetWindowClasses' windows
+  std::vector<WindowClass> listedClasses_;          // and their classes
+  bool isClassChanged_ = true;                      // a kept class went since
   std::optional<std::vector<HWND>> topLevel_;       // WatchTopLevelWindows' list while it holds
+  bool isListPublished_ = false;                    // by the window manager, rather than read from the tree
   bool isRootWatched_ = false;
   struct KeptState {
     WindowState state;

@@ -142,7 +142,14 @@ void MessageLoop::WaitForWork() {
   for (const Watch& watch : watches_) {
     fds.push_back({watch.fd, POLLIN, 0});
   }
-  if (poll(fds.data(), fds.size(), PollTimeoutMs()) <= 0) {
+  // A nested loop started by a queued message finds the wake-up already
+  // taken by the turn that runs it: what is queued must not wait.
+  bool isQueueEmpty = false;
+  {
+    std::lock_guard lock(queueMutex_);
+    isQueueEmpty = queue_.empty();
+  }
+  if (poll(fds.data(), fds.size(), isQueueEmpty ? PollTimeoutMs() : 0) <= 0) {
     return;  // timeout, or a signal: the caller looks at timers and the queue anyway
   }
   std::uint64_t wakeUps = 0;
@@ -183,11 +190,15 @@ bool MessageLoop::DispatchQueued() {
     pending = queue_.size();
   }
   // Only what was queued at the start of the turn, so a window that keeps
-  // posting to itself cannot starve timers and descriptors.
+  // posting to itself cannot starve timers and descriptors. A nested loop
+  // run by one of them (a modal dialog) may take the rest meanwhile.
   for (; pending > 0; --pending) {
     Message message;
     {
       std::lock_guard lock(queueMutex_);
+      if (queue_.empty()) {
+        break;
+      }
       message = std::move(queue_.front());
       queue_.pop_front();
     }

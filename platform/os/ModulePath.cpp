@@ -1,5 +1,6 @@
 #include "ModulePath.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,9 +12,13 @@ namespace {
 
 constexpr const char* kAppFolder = "emberwatch";
 
+// $HOME, else the account's home (a session started with no environment).
 std::filesystem::path HomeFolder() {
-  const char* home = std::getenv("HOME");
-  return home != nullptr && *home != '\0' ? home : "/tmp";
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+    return home;
+  }
+  const passwd* account = getpwuid(getuid());
+  return account != nullptr && account->pw_dir != nullptr && *account->pw_dir == '/' ? account->pw_dir : "/tmp";
 }
 
 // $variable when it is an absolute path, else the given folder under $HOME.
@@ -34,24 +39,24 @@ std::filesystem::path ExecutablePath() {
 
 std::filesystem::path ExecutableFolder() { return ExecutablePath().parent_path(); }
 
+std::filesystem::path XdgBaseFolder(FolderKind kind) {
+  switch (kind) {
+    case FolderKind::Config:
+      return XdgFolder("XDG_CONFIG_HOME", ".config");
+    case FolderKind::State:
+      return XdgFolder("XDG_STATE_HOME", ".local/state");
+    case FolderKind::Cache:
+      return XdgFolder("XDG_CACHE_HOME", ".cache");
+  }
+  return HomeFolder();
+}
+
 std::filesystem::path WritableFolder(FolderKind kind) {
   const std::filesystem::path beside = ExecutableFolder();
   if (!beside.empty() && access(beside.c_str(), W_OK) == 0) {
     return beside;
   }
-  std::filesystem::path folder;
-  switch (kind) {
-    case FolderKind::Config:
-      folder = XdgFolder("XDG_CONFIG_HOME", ".config");
-      break;
-    case FolderKind::State:
-      folder = XdgFolder("XDG_STATE_HOME", ".local/state");
-      break;
-    case FolderKind::Cache:
-      folder = XdgFolder("XDG_CACHE_HOME", ".cache");
-      break;
-  }
-  folder /= kAppFolder;
+  const std::filesystem::path folder = XdgBaseFolder(kind) / kAppFolder;
   std::error_code ignored;  // a folder we cannot make shows up as failed writes later
   std::filesystem::create_directories(folder, ignored);
   return folder;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 
+#include "FileReplacement.h"
 #include "ProfileCache.h"
 #include "ProfileDocument.h"
 #include "ProfileFileLock.h"
@@ -27,10 +28,6 @@ namespace {
 // A settings file is a few kilobytes; anything near this is not ours.
 constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 constexpr mode_t kNewFileMode = 0644;
-// A temporary file is "<file>.tmp-" and six letters or digits from mkostemp:
-// a name no one gives a backup of their own.
-constexpr std::string_view kTemporaryInfix = ".tmp-";
-constexpr std::string_view kTemporaryPattern = "XXXXXX";
 constexpr std::string_view kUmaskField = "Umask:";  // in /proc/self/status
 
 // Serialises every use of the cache and every read-modify-write in the
@@ -49,47 +46,6 @@ mode_t NewFileMode() {
     }
   }
   return kNewFileMode;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t count = write(fd, text.data(), text.size());
-    if (count < 0 && errno != EINTR) {
-      return false;
-    }
-    if (count > 0) {
-      text.remove_prefix(static_cast<std::size_t>(count));
-    }
-  }
-  return true;
-}
-
-// Makes a finished rename durable. A folder that cannot be synced (some file
-// systems refuse) still holds the complete new file, so the result is ignored.
-void SyncFolder(const std::filesystem::path& folder) {
-  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-}
-
-// Writes a complete temporary file beside the target and renames it over the
-// target, so readers and crashes see either the old or the new text.
-bool ReplaceFile(const std::filesystem::path& file, std::string_view text, mode_t mode) {
-  std::string temporary = file.string() + std::string(kTemporaryInfix) + std::string(kTemporaryPattern);
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  const bool isWritten = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-  const bool isClosed = close(fd) == 0;
-  if (!isWritten || !isClosed || rename(temporary.c_str(), file.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  SyncFolder(file.parent_path());
-  return true;
 }
 
 std::optional<std::wstring> ReadValue(std::wstring_view section, std::wstring_view key,
@@ -171,11 +127,11 @@ void RemoveLeftoverProfileFiles(const std::filesystem::path& file) {
   if (!fileLock.IsHeld()) {
     return;
   }
-  const std::string prefix = file.filename().string() + std::string(kTemporaryInfix);
+  const std::string prefix = file.filename().string() + std::string(kReplacementInfix);
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() == prefix.size() + kTemporaryPattern.size() && name.starts_with(prefix) &&
+    if (name.size() == prefix.size() + kReplacementPattern.size() && name.starts_with(prefix) &&
         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }) &&
         entry.is_regular_file(error)) {

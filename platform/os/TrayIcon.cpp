@@ -161,8 +161,8 @@ bool TrayIcon::Add() {
   }
   isAdded_ = true;
   // New trays announce themselves to the root window's structure listeners.
-  XSelectInput(display_.Connection(), display_.Root(), StructureNotifyMask);
-  display_.SetForeignHandler(display_.Root(), [this](const _XEvent& event) { OnRootEvent(event); });
+  rootListener_ =
+      display_.AddRootListener(StructureNotifyMask, [this](const _XEvent& event) { OnRootEvent(event); });
   if (!FollowManager()) {
     Remove();
     return false;
@@ -176,8 +176,7 @@ void TrayIcon::Remove() {
     return;
   }
   isAdded_ = false;
-  display_.ClearForeignHandler(display_.Root());
-  XSelectInput(display_.Connection(), display_.Root(), NoEventMask);
+  display_.RemoveRootListener(rootListener_);
   StopWatchingManager();
   // The tray drops an embedded window that goes away.
   icon_.reset();

@@ -100,6 +100,7 @@ class TrayIcon {
   Picture picture_;
   std::wstring tip_;
   bool isAdded_ = false;
+  int rootListener_ = 0;  // while added
   XWindowId manager_ = 0;
   std::unique_ptr<X11Window> icon_;
   bool isArgb_ = false;

@@ -48,6 +48,9 @@ constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_MOVING = 0x0216;
 constexpr UINT WM_IME_SETCONTEXT = 0x0281;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
+// A host window now draws at another scale (wParam: its new dots per inch,
+// 96 for 100 %), after the toolkit has laid it out at that scale.
+constexpr UINT WM_DPICHANGED = 0x02E0;
 constexpr UINT WM_USER = 0x0400;
 
 // Window styles the program asks for; the rest of the bits are accepted and ignored.

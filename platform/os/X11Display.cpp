@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,7 @@ X11Display::X11Display(MessageLoop& loop, _XDisplay* display) : loop_(loop), dis
   int shapeEventBase = 0;
   int shapeErrorBase = 0;
   hasShape_ = XShapeQueryExtension(display_, &shapeEventBase, &shapeErrorBase) != 0;
+  isUnderGamescope_ = HasGamescopeProperties();
   OpenInputMethod();
   // Held keys then repeat as presses alone, which tells repeats from new presses.
   XkbSetDetectableAutoRepeat(display_, True, nullptr);
@@ -91,6 +93,24 @@ void X11Display::FindArgbVisual() {
     argbVisual_ = info.visual;
     argbColormap_ = XCreateColormap(display_, Root(), info.visual, AllocNone);
   }
+}
+
+bool X11Display::HasGamescopeProperties() {
+  int count = 0;
+  Atom* properties = XListProperties(display_, Root(), &count);
+  if (properties == nullptr) {
+    return false;
+  }
+  std::vector<char*> names(static_cast<std::size_t>(count), nullptr);
+  bool isFound = false;
+  if (count > 0 && XGetAtomNames(display_, properties, count, names.data()) != 0) {
+    for (char* name : names) {
+      isFound = isFound || std::strncmp(name, "GAMESCOPE_", std::strlen("GAMESCOPE_")) == 0;
+      XFree(name);
+    }
+  }
+  XFree(properties);
+  return isFound;
 }
 
 XWindowId X11Display::Root() const { return DefaultRootWindow(display_); }
@@ -227,6 +247,39 @@ void X11Display::SetForeignHandler(XWindowId window, ForeignEventHandler handler
 
 void X11Display::ClearForeignHandler(XWindowId window) { foreignHandlers_.erase(window); }
 
+int X11Display::AddRootListener(long eventMask, ForeignEventHandler handler) {
+  const int id = nextRootListener_++;
+  rootListeners_.push_back({id, eventMask, std::move(handler)});
+  SelectRootEvents();
+  return id;
+}
+
+void X11Display::RemoveRootListener(int id) {
+  std::erase_if(rootListeners_, [id](const RootListener& listener) { return listener.id == id; });
+  SelectRootEvents();
+}
+
+void X11Display::SelectRootEvents() {
+  long eventMask = NoEventMask;
+  for (const RootListener& listener : rootListeners_) {
+    eventMask |= listener.eventMask;
+  }
+  XSelectInput(display_, Root(), eventMask);
+  Flush();
+}
+
+void X11Display::DispatchToRootListeners(const _XEvent& event) {
+  // Copies, as a handler may add or remove listeners; one removed meanwhile is skipped.
+  const std::vector<RootListener> listeners = rootListeners_;
+  for (const RootListener& listener : listeners) {
+    const bool isStillListening = std::any_of(rootListeners_.begin(), rootListeners_.end(),
+                                              [&](const RootListener& current) { return current.id == listener.id; });
+    if (isStillListening) {
+      listener.handler(event);
+    }
+  }
+}
+
 HWND X11Display::SetCapture(HWND hwnd) {
   const HWND previous = capture_;
   if (Find(hwnd) != nullptr &&
@@ -282,7 +335,12 @@ void X11Display::Dispatch(_XEvent& event) {
   // Looked up per event: a handler may have destroyed a window.
   if (X11Window* window = Find(event.xany.window)) {
     window->HandleEvent(event);
-  } else if (const auto found = foreignHandlers_.find(event.xany.window); found != foreignHandlers_.end()) {
+    return;
+  }
+  if (event.xany.window == Root()) {
+    DispatchToRootListeners(event);
+  }
+  if (const auto found = foreignHandlers_.find(event.xany.window); found != foreignHandlers_.end()) {
     // A copy, as the handler may clear or replace itself.
     const ForeignEventHandler handler = found->second;
     handler(event);

@@ -61,6 +61,10 @@ class X11Display {
   bool HasArgbVisual() const { return argbVisual_ != nullptr; }
   // Whether the server cuts windows to shapes (the Shape extension).
   bool HasShape() const { return hasShape_; }
+  // Whether the server is gamescope's (Steam Deck's game mode): gamescope
+  // puts properties of its own, named "GAMESCOPE_...", on the root window.
+  // Read once, at Open.
+  bool IsUnderGamescope() const { return isUnderGamescope_; }
   // An unmapped top-level window at `rect` (root coordinates, not empty) that reports
   // `eventMask`; with the ARGB visual when `isTranslucent` and the server
   // has one. Its background is black, or transparent with the ARGB visual.
@@ -98,6 +102,11 @@ class X11Display {
   using ForeignEventHandler = std::function<void(const _XEvent&)>;
   void SetForeignHandler(XWindowId window, ForeignEventHandler handler);
   void ClearForeignHandler(XWindowId window);
+  // Events on the root window go to every listener added here; the root
+  // reports the events of all their masks together, so listeners share it.
+  // Returns the id RemoveRootListener takes. A listener may remove itself.
+  int AddRootListener(long eventMask, ForeignEventHandler handler);
+  void RemoveRootListener(int id);
 
   // Mouse capture: every pointer event goes to `hwnd` (one of ours) until
   // released or captured by another window; the window losing it gets
@@ -114,6 +123,7 @@ class X11Display {
  private:
   X11Display(MessageLoop& loop, _XDisplay* display);
   void FindArgbVisual();
+  bool HasGamescopeProperties();
   void OpenInputMethod();
   // Xlib's callbacks as an input-method server appears or goes away.
   static void OnServerStarted(_XDisplay* display, char* self, char* unused);
@@ -128,12 +138,16 @@ class X11Display {
   void Drain();
   void Dispatch(_XEvent& event);
   void ChangeCapture(HWND hwnd);
+  // Asks the server for the events the root's listeners want.
+  void SelectRootEvents();
+  void DispatchToRootListeners(const _XEvent& event);
 
   MessageLoop& loop_;
   _XDisplay* display_;
   void* argbVisual_ = nullptr;  // Xlib's Visual, which cannot be declared here
   unsigned long argbColormap_ = 0;
   bool hasShape_ = false;
+  bool isUnderGamescope_ = false;
   _XIM* inputMethod_ = nullptr;
   bool isWaitingForServer_ = false;
   bool isReopenPosted_ = false;
@@ -142,6 +156,13 @@ class X11Display {
   std::unordered_map<std::string, XAtom> atoms_;
   std::unordered_map<HWND, X11Window*> windows_;
   std::unordered_map<XWindowId, ForeignEventHandler> foreignHandlers_;
+  struct RootListener {
+    int id;
+    long eventMask;
+    ForeignEventHandler handler;
+  };
+  std::vector<RootListener> rootListeners_;
+  int nextRootListener_ = 1;
   HWND capture_ = 0;
   // Receives the drain requests Flush posts and the input-method reopen requests.
   HWND drainWindow_ = 0;

@@ -26,6 +26,17 @@ constexpr long kEvents = ExposureMask | StructureNotifyMask | KeyPressMask | Key
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 constexpr long kMotifDecorationsFlag = 2;
 constexpr int kMotifHintCount = 5;
+// _NET_ACTIVE_WINDOW's source indication: a pager or taskbar, which
+// managers obey; an application's own request (1) they may refuse.
+constexpr long kActivationSourcePager = 2;
+// How long a window manager may take to focus a window it maps before the
+// window asks to be activated: managers that focus new windows themselves
+// (i3, openbox) are left to it, since their answer to an activation request
+// may differ (i3 ends a full-screen window's full screen for it); those
+// that keep the focus on a focused full-screen game (KWin, Mutter) are
+// asked. The timer's id lies outside the range programs use.
+constexpr std::uintptr_t kActivationTimer = 0x7FFF0001;
+constexpr UINT kActivationDelayMs = 200;
 
 struct MouseButton {
   unsigned int button;
@@ -79,6 +90,9 @@ std::unique_ptr<X11Window> X11Window::Create(X11Display& display, const RECT& re
                                                                   LPARAM lParam) {
         if (message == WM_PAINT) {
           self->isPaintPosted_ = false;
+        } else if (message == WM_TIMER && wParam == kActivationTimer) {
+          self->OnActivationDue();
+          return LRESULT{0};
         }
         return proc(hwnd, message, wParam, lParam);
       });
@@ -88,6 +102,7 @@ std::unique_ptr<X11Window> X11Window::Create(X11Display& display, const RECT& re
   display.Add(*self);
   self->isFixedSize_ = style.fixedSize;
   self->isManaged_ = !style.unmanaged;
+  self->takesFocus_ = !style.noActivate;
   self->SetStyleProperties(style);
   self->SetClass(className);
   self->SetTitle(title);
@@ -154,7 +169,13 @@ void X11Window::SetStyleProperties(const WindowStyle& style) {
   }
   SetAtoms("_NET_WM_STATE", states);
   if (style.owner != 0) {
-    XSetTransientForHint(connection_, window_, static_cast<::Window>(style.owner));
+    SetOwner(style.owner);
+  }
+  if (style.overlay && display_.IsUnderGamescope()) {
+    // Gamescope composites only its own choice of windows over a game: this one.
+    const long isOverlay = 1;
+    XChangeProperty(connection_, window_, display_.AtomOf("GAMESCOPE_EXTERNAL_OVERLAY"), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&isOverlay), 1);
   }
   if (style.noActivate) {
     // A user time of 0 tells the window manager not to focus the window on map.
@@ -223,7 +244,43 @@ void X11Window::Show(int command) {
       break;
     default:
       XMapWindow(connection_, window_);
+      if (isManaged_ && takesFocus_ && command != SW_SHOWNOACTIVATE) {
+        if (isMapped_) {
+          OnActivationDue();
+        } else {
+          isActivationPending_ = true;
+        }
+      }
       break;
+  }
+  display_.Flush();
+}
+
+void X11Window::Activate() {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window_;
+  event.xclient.message_type = display_.AtomOf("_NET_ACTIVE_WINDOW");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = kActivationSourcePager;
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(connection_, display_.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XRaiseWindow(connection_, window_);
+  display_.Flush();
+}
+
+void X11Window::OnActivationDue() {
+  KillTimer(hwnd_, kActivationTimer);
+  if (isMapped_ && !hasFocus_) {
+    Activate();
+  }
+}
+
+void X11Window::SetOwner(HWND owner) {
+  if (owner != 0) {
+    XSetTransientForHint(connection_, window_, static_cast<::Window>(owner));
+  } else {
+    XDeleteProperty(connection_, window_, XA_WM_TRANSIENT_FOR);
   }
   display_.Flush();
 }
@@ -562,6 +619,9 @@ void X11Window::OnMapped(bool isMapped) {
   }
   if (isMapped && isManaged_) {
     KeepRequestedPosition();
+  }
+  if (isMapped && std::exchange(isActivationPending_, false)) {
+    SetTimer(hwnd_, kActivationTimer, kActivationDelayMs);
   }
   WindowRegistry::Instance().SetVisible(hwnd_, isMapped);
   Send(WM_SHOWWINDOW, isMapped ? 1 : 0, 0);

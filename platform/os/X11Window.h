@@ -27,6 +27,7 @@ struct WindowStyle {
   bool translucent = false;  // 32-bit ARGB visual, when the server has one
   bool unmanaged = false;    // override-redirect: placed by us alone, no window manager (menus)
   bool fixedSize = false;    // the window manager keeps the size we give (tiling ones float such windows)
+  bool overlay = false;      // drawn over full-screen games: under gamescope, its external overlay
 };
 
 enum class PointerShape { kArrow, kHand };
@@ -75,8 +76,20 @@ class X11Window {
   HWND Handle() const { return hwnd_; }
 
   // SW_HIDE withdraws the window, SW_MINIMIZE iconifies it, anything else
-  // maps it. IsWindowVisible follows once the server reports the change.
+  // maps it; a managed window that takes the focus is then activated
+  // (Activate) unless the window manager focuses it itself soon after the
+  // map, but for SW_SHOWNOACTIVATE. IsWindowVisible follows once the server
+  // reports the change.
   void Show(int command);
+  // Asks the window manager to give the window the focus and raise it, as
+  // a pager or taskbar asks (EWMH's activation with source indication 2),
+  // which managers honour over a focused full-screen window and against
+  // their focus-stealing rules; once the window is mapped.
+  void Activate();
+  // The window it stays above and is grouped with (WM_TRANSIENT_FOR); 0
+  // for none. Managers keep a transient window above its owner also while
+  // the owner is full-screen and focused.
+  void SetOwner(HWND owner);
   // Moves and resizes; for decorated windows the frame's corner goes to
   // rect's top left.
   void Move(const RECT& rect);
@@ -176,6 +189,8 @@ class X11Window {
   void OnFocus(const _XEvent& event, bool isIn);
   void OnConfigure();
   void OnMapped(bool isMapped);
+  // Activates the window unless it has the focus already.
+  void OnActivationDue();
   // A window manager may place a window it maps elsewhere than asked
   // (tiling ones do, for floating windows): the window goes back where the
   // program put it.
@@ -197,6 +212,8 @@ class X11Window {
   bool isManaged_ = true;
   bool isMapped_ = false;
   bool isFixedSize_ = false;
+  bool takesFocus_ = true;
+  bool isActivationPending_ = false;  // activated once the server maps it
   // The shape its picture gives it (see UpdateShape).
   AlphaShape shape_;
   PointerShape cursor_ = PointerShape::kArrow;

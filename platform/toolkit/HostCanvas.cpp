@@ -27,12 +27,15 @@ os::RECT Bounds(const std::vector<os::RECT>& rects) {
 
 HostCanvas::~HostCanvas() { Drop(); }
 
-void HostCanvas::Resize(os::SIZE size) {
-  if (size == size_ && surface_ != nullptr) {
+void HostCanvas::Resize(os::SIZE layoutSize, ScreenScale scale) {
+  if (layoutSize == size_ && scale == scale_ && surface_ != nullptr) {
     return;
   }
   Drop();
-  size_ = size;
+  keep_.Release();
+  size_ = layoutSize;
+  scale_ = scale;
+  screenSize_ = scale.ToScreen(layoutSize);
   Allocate();
   InvalidateAll();
 }
@@ -47,18 +50,19 @@ void HostCanvas::Release() {
 // would stay with the process (and raise malloc's threshold for mapping
 // the next one).
 void HostCanvas::Allocate() {
-  const int width = std::max(1, size_.cx);
-  const int height = std::max(1, size_.cy);
+  const int width = std::max(1, screenSize_.cx);
+  const int height = std::max(1, screenSize_.cy);
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   pixelBytes_ = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
   void* pixels = mmap(nullptr, pixelBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pixels == MAP_FAILED) {
     pixels_ = nullptr;
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    return;
+  } else {
+    pixels_ = static_cast<unsigned char*>(pixels);
+    surface_ = cairo_image_surface_create_for_data(pixels_, CAIRO_FORMAT_ARGB32, width, height, stride);
   }
-  pixels_ = static_cast<unsigned char*>(pixels);
-  surface_ = cairo_image_surface_create_for_data(pixels_, CAIRO_FORMAT_ARGB32, width, height, stride);
+  keep_.AttachTo(surface_);
 }
 
 void HostCanvas::Drop() {
@@ -74,11 +78,13 @@ void HostCanvas::Drop() {
 
 void HostCanvas::InvalidateAll() {
   dirty_.clear();
-  Invalidate({0, 0, size_.cx, size_.cy});
+  if (screenSize_.cx > 0 && screenSize_.cy > 0) {
+    dirty_.push_back({0, 0, screenSize_.cx, screenSize_.cy});
+  }
 }
 
 void HostCanvas::Invalidate(const os::RECT& rect) {
-  os::RECT added = Intersect(rect, {0, 0, size_.cx, size_.cy});
+  os::RECT added = Intersect(scale_.ToScreen(rect), {0, 0, screenSize_.cx, screenSize_.cy});
   if (added.IsEmpty()) {
     return;
   }
@@ -115,7 +121,8 @@ std::vector<os::RECT> HostCanvas::Render(SWindow& root) {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    root.Paint(cr, area);
+    cairo_scale(cr, scale_.Factor(), scale_.Factor());
+    root.Paint(cr, scale_.ToLayout(area));
     cairo_restore(cr);
   }
   cairo_destroy(cr);

@@ -8,6 +8,7 @@
 #include "PointerCursor.h"
 #include "Geometry.h"
 #include "HostRenderTarget.h"
+#include "ScreenScale.h"
 #include "WindowTypes.h"
 
 namespace toolkit {
@@ -46,16 +47,19 @@ class IWindowHost {
   virtual os::HWND Handle() const = 0;
   // The host window's client area in root coordinates; empty without a window.
   virtual os::RECT GetWindowRect() const = 0;
+  // The scale the host draws its tree at (layout pixels to screen pixels).
+  virtual ScreenScale GetScale() const = 0;
   // Whether the host window is shown (as its last WM_SHOWWINDOW said).
   virtual bool IsShown() const = 0;
   // The pointer shape over the host window.
   virtual void SetCursor(PointerCursor shape) = 0;
-  // Drawing outside the paint cycle; nullptr when the host has no window or
-  // `rect` lies outside it.
+  // Drawing outside the paint cycle (`rect` and the context in layout
+  // pixels); nullptr when the host has no window or `rect` lies outside it.
   virtual std::unique_ptr<HostRenderTarget> GetRenderTarget(const os::RECT& rect) = 0;
   // Copies the host's picture under `rect` (as painted so far, host
   // coordinates) into `target` at the same coordinates of its user space,
-  // replacing what is there. False without a picture.
+  // replacing what is there; a target whose transform scales as the host's
+  // gets the picture's own pixels. False without a picture.
   virtual bool CopyCanvas(const os::RECT& rect, cairo_t* target) const = 0;
 };
 

@@ -195,13 +195,32 @@ cairo_filter_t ToCairoFilter(Image::Filter filter) {
   return CAIRO_FILTER_GOOD;
 }
 
+bool IsIcon(std::string_view bytes) { return bytes.substr(0, kIconSignature.size()) == kIconSignature; }
+
 }  // namespace
+
+std::optional<os::SIZE> Image::NaturalSize(std::string_view bytes) {
+  if (bytes.size() > kMaxInputBytes) {
+    return std::nullopt;
+  }
+  if (IsPng(bytes)) {
+    return PngHeaderSize(bytes);
+  }
+  std::optional<os::SIZE> smallest;
+  for (const std::string_view picture : IsIcon(bytes) ? IconPictures(bytes) : std::vector<std::string_view>{}) {
+    const std::optional<os::SIZE> size = PngHeaderSize(picture);
+    if (size && (!smallest || static_cast<long>(size->cx) * size->cy < static_cast<long>(smallest->cx) * smallest->cy)) {
+      smallest = size;
+    }
+  }
+  return smallest;
+}
 
 std::shared_ptr<const Image> Image::Decode(std::string_view bytes, os::SIZE size) {
   if (bytes.size() > kMaxInputBytes) {
     return nullptr;
   }
-  if (bytes.substr(0, kIconSignature.size()) == kIconSignature) {
+  if (IsIcon(bytes)) {
     bytes = PickIconPicture(bytes, size);
   }
   SurfacePtr surface = IsPng(bytes) ? DecodePng(bytes, size) : nullptr;

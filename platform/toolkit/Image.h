@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,7 @@ class Image {
  public:
   // Limits on what Decode accepts from outside.
   static constexpr std::size_t kMaxInputBytes = 16 * 1024 * 1024;
-  static constexpr int kMaxSide = 4096;
+  static constexpr int kMaxSide = 8192;
 
   enum class Filter { kNearest, kGood, kBest };
 
@@ -37,6 +38,11 @@ class Image {
   // requested size over kMaxSide on a side, or a negative size. Images
   // never load other files.
   static std::shared_ptr<const Image> Decode(std::string_view bytes, os::SIZE size = {});
+  // The size Decode gives without a size, read from the headers alone; for
+  // an icon file its smallest picture's (art built in at several scales
+  // holds its 100 % rendering there). nullopt where Decode would fail on
+  // the headers.
+  static std::optional<os::SIZE> NaturalSize(std::string_view bytes);
 
   ~Image();
   Image(const Image&) = delete;

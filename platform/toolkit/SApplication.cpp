@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "FontSetup.h"
 #include "StandardClasses.h"
@@ -30,6 +31,8 @@ std::unique_ptr<SApplication> SApplication::Create(std::string hostClassName) {
     ToolkitLog("toolkit", "SApplication::Create", "cannot reach the X server (is DISPLAY set?)");
     return nullptr;
   }
+  app->dpiWatch_ = std::make_unique<os::XftDpiWatch>(*app->display_, [app = app.get()](double) { app->UpdateScale(); });
+  app->UpdateScale();
   if (!SetUpFonts()) {
     ToolkitLog("toolkit", "SApplication::Create", "no font for Chinese text is installed");
   }
@@ -52,6 +55,7 @@ SApplication::~SApplication() {
   }
   toolTipFactory_.reset();
   images_.clear();
+  dpiWatch_.reset();
   display_.reset();
 }
 
@@ -94,27 +98,31 @@ std::optional<std::string_view> SApplication::LoadResource(std::string_view type
   return systemResources_ ? systemResources_->Find(type, name) : std::nullopt;
 }
 
-std::shared_ptr<const Image> SApplication::GetImage(std::string_view reference, os::SIZE size) {
-  std::optional<ResourceReference> parsed = ParseReference(reference);
-  if (!parsed) {
-    parsed = ResourceReference{std::string(kImageType), std::string(reference), 0};
+std::optional<std::string_view> SApplication::FindImageBytes(std::string_view reference,
+                                                            ResourceReference& parsed) const {
+  std::optional<ResourceReference> read = ParseReference(reference);
+  if (!read) {
+    read = ResourceReference{std::string(kImageType), std::string(reference), 0};
   }
-  if (parsed->type.empty()) {
-    parsed->type = kImageType;
+  if (read->type.empty()) {
+    read->type = kImageType;
   }
-  if (size == os::SIZE{} && parsed->size > 0) {
-    size = {parsed->size, parsed->size};
-  }
+  parsed = std::move(*read);
   // Art that shows words has a variant per language, "name.<language>".
-  const std::string language = os::ShownLanguage();
-  const std::string key = parsed->type + ":" + parsed->name + "@" + std::to_string(size.cx) + "x" +
-                          std::to_string(size.cy) + "." + language;
+  std::optional<std::string_view> bytes = LoadResource(parsed.type, parsed.name + "." + os::ShownLanguage());
+  return bytes ? bytes : LoadResource(parsed.type, parsed.name);
+}
+
+std::shared_ptr<const Image> SApplication::GetImage(std::string_view reference, os::SIZE size) {
+  ResourceReference parsed;
+  const std::optional<std::string_view> bytes = FindImageBytes(reference, parsed);
+  if (size == os::SIZE{} && parsed.size > 0) {
+    size = {parsed.size, parsed.size};
+  }
+  const std::string key = parsed.type + ":" + parsed.name + "@" + std::to_string(size.cx) + "x" +
+                          std::to_string(size.cy) + "." + os::ShownLanguage();
   if (const auto found = images_.find(key); found != images_.end()) {
     return found->second;
-  }
-  std::optional<std::string_view> bytes = LoadResource(parsed->type, parsed->name + "." + language);
-  if (!bytes) {
-    bytes = LoadResource(parsed->type, parsed->name);
   }
   std::shared_ptr<const Image> image = bytes ? Image::Decode(*bytes, size) : nullptr;
   if (!image) {
@@ -122,6 +130,53 @@ std::shared_ptr<const Image> SApplication::GetImage(std::string_view reference, 
   }
   images_.emplace(key, image);
   return image;
+}
+
+std::shared_ptr<const LazyImage> SApplication::GetArt(std::string_view reference) {
+  ResourceReference parsed;
+  const std::optional<std::string_view> bytes = FindImageBytes(reference, parsed);
+  std::shared_ptr<const LazyImage> art = bytes ? LazyImage::Create(*bytes) : nullptr;
+  if (!art) {
+    ToolkitLog("toolkit", "SApplication::GetArt", "cannot load the image " + std::string(reference));
+  }
+  return art;
+}
+
+void SApplication::SetUserScale(int percent) {
+  userScale_ = percent;
+  UpdateScale();
+}
+
+void SApplication::UpdateScale() {
+  const double desktop = dpiWatch_ ? dpiWatch_->Dpi() / os::XftDpiWatch::kDefaultDpi : 1.0;
+  const ScreenScale scale(std::clamp(static_cast<int>(std::lround(desktop * userScale_)), kMinScale, kMaxScale));
+  if (scale == scale_) {
+    return;
+  }
+  scale_ = scale;
+  // By id, as a subscriber may end others' subscriptions (a window it destroys).
+  std::vector<int> ids;
+  for (const auto& subscriber : scaleSubscribers_) {
+    ids.push_back(subscriber.first);
+  }
+  for (const int id : ids) {
+    const auto found = std::find_if(scaleSubscribers_.begin(), scaleSubscribers_.end(),
+                                    [id](const auto& subscriber) { return subscriber.first == id; });
+    if (found != scaleSubscribers_.end()) {
+      const std::function<void()> onChanged = found->second;
+      onChanged();
+    }
+  }
+}
+
+int SApplication::SubscribeScaleChange(std::function<void()> onChanged) {
+  const int id = nextScaleSubscription_++;
+  scaleSubscribers_.emplace_back(id, std::move(onChanged));
+  return id;
+}
+
+void SApplication::UnsubscribeScaleChange(int subscription) {
+  std::erase_if(scaleSubscribers_, [subscription](const auto& entry) { return entry.first == subscription; });
 }
 
 void SApplication::SetNamedIds(std::vector<std::pair<std::string, int>> ids) { namedIds_ = std::move(ids); }

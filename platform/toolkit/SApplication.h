@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,13 +10,16 @@
 
 #include "Image.h"
 #include "IToolTip.h"
+#include "LazyImage.h"
 #include "MessageLoop.h"
 #include "ObjectFactory.h"
 #include "ResourceProvider.h"
+#include "ScreenScale.h"
 #include "SWindow.h"
 #include "SMessageLoop.h"
 #include "UiDefinition.h"
 #include "X11Display.h"
+#include "XftDpiWatch.h"
 
 namespace toolkit {
 
@@ -60,6 +64,21 @@ class SApplication {
   // An image resource ("name" of type image, or "type:name"), decoded once
   // per size; nullptr when missing or undecodable.
   std::shared_ptr<const Image> GetImage(std::string_view reference, os::SIZE size = {});
+  // The same resource as art to draw at any scale, decoded only when drawn
+  // (LazyImage); nullptr when missing or not a picture.
+  std::shared_ptr<const LazyImage> GetArt(std::string_view reference);
+
+  // The scale every host window draws at: the desktop's (Xft.dpi, followed
+  // while it changes; 96 is 100 %) times the player's own, kept within
+  // kMinScale-kMaxScale.
+  ScreenScale GetScale() const { return scale_; }
+  // The player's own scale in percent, multiplied with the desktop's.
+  void SetUserScale(int percent);
+  // `onChanged` runs after each change of GetScale; the id unsubscribes.
+  int SubscribeScaleChange(std::function<void()> onChanged);
+  void UnsubscribeScaleChange(int subscription);
+  static constexpr int kMinScale = 50;
+  static constexpr int kMaxScale = 400;
 
   // The named-id table: control names and their ids.
   void SetNamedIds(std::vector<std::pair<std::string, int>> ids);
@@ -79,11 +98,19 @@ class SApplication {
 
  private:
   SApplication(std::string hostClassName, std::unique_ptr<os::MessageLoop> loop);
+  // The resource's bytes, in the shown language's variant where there is one.
+  std::optional<std::string_view> FindImageBytes(std::string_view reference, ResourceReference& parsed) const;
+  void UpdateScale();
 
   std::string hostClassName_;
   std::unique_ptr<os::MessageLoop> ownLoop_;  // when the thread had none
   os::MessageLoop& loop_;
   std::unique_ptr<os::X11Display> display_;
+  std::unique_ptr<os::XftDpiWatch> dpiWatch_;
+  int userScale_ = 100;
+  ScreenScale scale_;
+  std::vector<std::pair<int, std::function<void()>>> scaleSubscribers_;
+  int nextScaleSubscription_ = 1;
   ObjectFactory factory_;
   std::unique_ptr<ResourceProvider> systemResources_;
   std::vector<std::unique_ptr<ResourceProvider>> resources_;

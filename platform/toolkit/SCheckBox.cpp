@@ -22,7 +22,7 @@ void SCheckBox::OnPaint(cairo_t* cr) {
 
 os::SIZE SCheckBox::MeasureContent() {
   const os::SIZE check = CheckSize();
-  const os::SIZE text = TextRenderer::Measure(GetWindowText(), GetTextStyle().font);
+  const os::SIZE text = TextRenderer::Measure(GetWindowText(), GetTextStyle().font, -1, HostScale());
   return {check.cx + spacing_ + text.cx, std::max(check.cy, text.cy)};
 }
 

@@ -5,9 +5,9 @@
 
 namespace toolkit {
 
-int SHostDialog::DoModal(os::HWND owner) {
+int SHostDialog::DoModal(os::HWND owner, std::uint32_t exStyle) {
   result_.reset();
-  if (Create(owner, os::WS_POPUP, 0, 0, 0, 0, 0) == 0) {
+  if (Create(owner, os::WS_POPUP, exStyle, 0, 0, 0, 0) == 0) {
     return os::IDCANCEL;
   }
   os::SendMessage(Handle(), os::WM_INITDIALOG, 0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,8 +21,9 @@ class SHostDialog : public SHostWnd {
   using SHostWnd::SHostWnd;
 
   // The code given to EndDialog; IDCANCEL when the window could not be made
-  // or a quit request ended the program's loop meanwhile.
-  int DoModal(os::HWND owner);
+  // or a quit request ended the program's loop meanwhile. `exStyle` as for
+  // Create (WS_EX_TOPMOST keeps it above a game that is brought forward).
+  int DoModal(os::HWND owner, std::uint32_t exStyle = 0);
   void EndDialog(int code);
 
  protected:

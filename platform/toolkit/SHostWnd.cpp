@@ -24,14 +24,20 @@ constexpr std::uintptr_t kPictureTimer = kFirstWindowTimer;
 // server can tell that it is covered: it cannot for translucent windows,
 // which it redirects to pixmaps of its own.
 constexpr unsigned int kPictureIdleMs = 5000;
-// The toolkit scale, fixed at 100 %.
-constexpr int kScale = 100;
+// Dots per inch at 100 %, as WM_DPICHANGED counts.
+constexpr int kDefaultDpi = 96;
 
 bool IsMouseMessage(os::UINT message) {
   return (message >= os::WM_MOUSEMOVE && message <= os::WM_MOUSEWHEEL) || message == os::WM_MOUSELEAVE;
 }
 
 os::POINT PointOf(os::LPARAM lParam) { return {os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)}; }
+
+// Whether a mouse message carries a point in the window's own pixels (the
+// wheel's is the root's).
+bool HasClientPoint(os::UINT message) {
+  return IsMouseMessage(message) && message != os::WM_MOUSEWHEEL && message != os::WM_MOUSELEAVE;
+}
 
 bool IsFocusMessage(os::UINT message) {
   constexpr os::UINT kLastKeyMessage = 0x0108;
@@ -112,6 +118,7 @@ void SHostWnd::RegisterHostAttributes() {
   hostAttributes_.Add("toolWindow", flag(host_.isToolWindow));
   hostAttributes_.Add("wheelToHover", flag(host_.isWheelToHover));
   hostAttributes_.Add("unmanaged", flag(host_.isUnmanaged));
+  hostAttributes_.Add("overlay", flag(host_.isOverlay));
   hostAttributes_.Add("icon", text(host_.icon));
 }
 
@@ -157,6 +164,8 @@ os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exS
   }
   const os::SIZE content = root_->GetDesiredSize();
   const os::SIZE size{SizeFrom(host_.width, cx, content.cx), SizeFrom(host_.height, cy, content.cy)};
+  const ScreenScale scale = app->GetScale();
+  const os::SIZE screenSize = scale.ToScreen(size);
   const os::WindowStyle windowStyle{
       .popup = true,
       .toolWindow = host_.isToolWindow || (exStyle & os::WS_EX_TOOLWINDOW) != 0,
@@ -167,10 +176,11 @@ os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exS
       .unmanaged = host_.isUnmanaged,
       // The program alone sizes its windows: they draw their own frames.
       .fixedSize = true,
+      .overlay = host_.isOverlay,
   };
   (void)style;  // every host window draws its own frame
   window_ = os::X11Window::Create(
-      app->Display(), {x, y, x + size.cx, y + size.cy}, windowStyle, host_.title,
+      app->Display(), {x, y, x + screenSize.cx, y + screenSize.cy}, windowStyle, host_.title,
       [this](os::HWND, os::UINT message, os::WPARAM wParam, os::LPARAM lParam) {
         return WindowProc(message, wParam, lParam);
       },
@@ -180,11 +190,12 @@ os::HWND SHostWnd::Create(os::HWND owner, std::uint32_t style, std::uint32_t exS
     return 0;
   }
   hwnd_ = window_->Handle();
-  canvas_.Resize(size);
+  canvas_.Resize(size, scale);
+  scaleSubscription_ = app->SubscribeScaleChange([this] { OnScaleChanged(); });
   SetIcons();
   // Translucent windows are cut to what they draw: before the
   // first paint, to nothing.
-  window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), size, os::RECT{});
+  window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), screenSize, os::RECT{});
   root_->NotifyCreate();
   // Every host has its tooltip: the factory makes none for the tips themselves.
   if (IToolTipFactory* factory = app->GetToolTipFactory()) {
@@ -210,6 +221,8 @@ void SHostWnd::SetTitle(std::string_view title) {
   }
 }
 
+ScreenScale SHostWnd::GetScale() const { return canvas_.Scale(); }
+
 bool SHostWnd::IsWindowVisible() const { return hwnd_ != 0 && os::IsWindowVisible(hwnd_); }
 
 void SHostWnd::DestroyWindow() {
@@ -221,7 +234,7 @@ void SHostWnd::DestroyWindow() {
 }
 
 bool SHostWnd::SetWindowPos(int x, int y) {
-  const os::SIZE size = canvas_.Size();
+  const os::SIZE size = canvas_.ScreenSize();
   return SetWindowRect({x, y, x + size.cx, y + size.cy});
 }
 
@@ -237,14 +250,26 @@ bool SHostWnd::SetWindowSize(os::SIZE size) {
   if (!window_) {
     return false;
   }
-  window_->Resize(size);
-  OnSize(size);
+  window_->Resize(canvas_.Scale().ToScreen(size));
+  ResizeLayout(size);
   return true;
 }
 
 void SHostWnd::BringWindowToTop() {
   if (window_) {
     window_->Raise();
+  }
+}
+
+void SHostWnd::Activate() {
+  if (window_) {
+    window_->Activate();
+  }
+}
+
+void SHostWnd::SetOwner(os::HWND owner) {
+  if (window_) {
+    window_->SetOwner(owner);
   }
 }
 
@@ -256,7 +281,7 @@ void SHostWnd::CenterWindow() {
   if (!window_ || !desktop || !desktop->GetWorkArea(hwnd_, area)) {
     return;
   }
-  const os::SIZE size = canvas_.Size();
+  const os::SIZE size = canvas_.ScreenSize();
   SetWindowPos(area.left + (area.Width() - size.cx) / 2, area.top + (area.Height() - size.cy) / 2);
 }
 
@@ -364,7 +389,7 @@ std::unique_ptr<HostRenderTarget> SHostWnd::GetRenderTarget(const os::RECT& rect
     return nullptr;
   }
   KeepPicture();
-  return std::make_unique<HostRenderTarget>(canvas_.Surface(), area, [this](const os::RECT& shown) {
+  return std::make_unique<HostRenderTarget>(canvas_.Surface(), area, canvas_.Scale(), [this](const os::RECT& shown) {
     if (window_) {
       Present({&shown, 1});
     }
@@ -376,10 +401,13 @@ bool SHostWnd::CopyCanvas(const os::RECT& rect, cairo_t* target) const {
     return false;
   }
   cairo_save(target);
+  cairo_rectangle(target, rect.left, rect.top, rect.Width(), rect.Height());
+  cairo_clip(target);
+  const double unit = 1.0 / canvas_.Scale().Factor();
+  cairo_scale(target, unit, unit);
   cairo_set_source_surface(target, canvas_.Surface(), 0, 0);
   cairo_set_operator(target, CAIRO_OPERATOR_SOURCE);
-  cairo_rectangle(target, rect.left, rect.top, rect.Width(), rect.Height());
-  cairo_fill(target);
+  cairo_paint(target);
   cairo_restore(target);
   return true;
 }
@@ -404,6 +432,11 @@ bool SHostWnd::ProcessWindowMessage(os::UINT, os::WPARAM, os::LPARAM, os::LRESUL
 void SHostWnd::OnClose() { DestroyWindow(); }
 
 os::LRESULT SHostWnd::WindowProc(os::UINT message, os::WPARAM wParam, os::LPARAM lParam) {
+  if (HasClientPoint(message)) {
+    // The tree, the tip and the program see layout pixels.
+    const os::POINT point = canvas_.Scale().ToLayout(PointOf(lParam));
+    lParam = os::MAKELPARAM(point.x, point.y);
+  }
   if (toolTip_ && IsMouseMessage(message)) {
     toolTip_->PreTranslateMessage({hwnd_, message, wParam, lParam, PointOf(lParam)});
   }
@@ -439,7 +472,7 @@ os::LRESULT SHostWnd::WindowProc(os::UINT message, os::WPARAM wParam, os::LPARAM
       }
       break;
     case os::WM_SIZE:
-      OnSize({os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)});
+      OnScreenSize({os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)});
       break;
     case os::WM_SHOWWINDOW:
       OnShowWindow(wParam != 0);
@@ -565,7 +598,9 @@ void SHostWnd::DragTo() {
   // root position, as the window may have moved since the server reported
   // the pointer relative to it (a window manager applies moves late).
   const os::POINT pointer = window_->LastPointerPosition();
-  os::RECT moving = rect.Offset(pointer.x - dragStart_->x - rect.left, pointer.y - dragStart_->y - rect.top);
+  const ScreenScale scale = canvas_.Scale();
+  os::RECT moving = rect.Offset(pointer.x - scale.ToScreen(dragStart_->x) - rect.left,
+                                pointer.y - scale.ToScreen(dragStart_->y) - rect.top);
   if (moving == rect) {
     return;
   }
@@ -576,7 +611,8 @@ void SHostWnd::DragTo() {
 void SHostWnd::OnMouseWheel(os::WPARAM wParam, os::LPARAM lParam) {
   // The wheel comes in root coordinates.
   const os::RECT rect = GetWindowRect();
-  const os::POINT point{os::GET_X_LPARAM(lParam) - rect.left, os::GET_Y_LPARAM(lParam) - rect.top};
+  const os::POINT point =
+      canvas_.Scale().ToLayout(os::POINT{os::GET_X_LPARAM(lParam) - rect.left, os::GET_Y_LPARAM(lParam) - rect.top});
   SWindow* under = root_->HitTest(point);
   if (Offer(capture_ != nullptr ? capture_ : under, os::WM_MOUSEWHEEL, wParam, lParam)) {
     return;
@@ -616,7 +652,8 @@ void SHostWnd::UpdateToolTip() {
     return;
   }
   const os::RECT& rect = hover_->GetWindowRect();
-  toolTip_->UpdateTip({reinterpret_cast<std::uintptr_t>(hover_), 0, 0}, rect, hover_->GetToolTipText(), kScale);
+  toolTip_->UpdateTip({reinterpret_cast<std::uintptr_t>(hover_), 0, 0}, rect, hover_->GetToolTipText(),
+                      canvas_.Scale().Percent());
 }
 
 void SHostWnd::OnShowWindow(bool isShown) {
@@ -625,6 +662,8 @@ void SHostWnd::OnShowWindow(bool isShown) {
   // one afresh (the server does not always expose what it kept of it).
   if (!isShown) {
     ReleasePicture();
+    // What it decoded is drawn again, and decoded then, when it shows.
+    canvas_.ReleaseImages();
   } else if (canvas_.IsReleased()) {
     SchedulePaint();
   }
@@ -633,12 +672,33 @@ void SHostWnd::OnShowWindow(bool isShown) {
   }
 }
 
-void SHostWnd::OnSize(os::SIZE size) {
+void SHostWnd::OnScreenSize(os::SIZE screenSize) {
+  if (screenSize != canvas_.ScreenSize()) {
+    ResizeLayout(canvas_.Scale().ToLayout(screenSize));
+  }
+}
+
+void SHostWnd::ResizeLayout(os::SIZE size) {
   if (size == canvas_.Size()) {
     return;
   }
-  canvas_.Resize(size);
+  canvas_.Resize(size, canvas_.Scale());
   RequestRelayout();
+}
+
+void SHostWnd::OnScaleChanged() {
+  const ScreenScale scale = SApplication::Instance()->GetScale();
+  if (!window_ || scale == canvas_.Scale()) {
+    return;
+  }
+  // The top-left corner stays: a window placed on a corner keeps it.
+  canvas_.Resize(canvas_.Size(), scale);
+  window_->Resize(canvas_.ScreenSize());
+  RequestRelayout();
+  if (root_) {
+    root_->NotifyScale(scale.Percent());
+  }
+  os::SendMessage(hwnd_, os::WM_DPICHANGED, static_cast<os::WPARAM>(kDefaultDpi * scale.Percent() / 100), 0);
 }
 
 void SHostWnd::OnTimer(std::uintptr_t id) {
@@ -714,7 +774,8 @@ void SHostWnd::OnExposed() {
     Paint();
     return;
   }
-  const os::RECT exposed = Intersect(window_->TakeExposedArea(), {0, 0, canvas_.Size().cx, canvas_.Size().cy});
+  const os::RECT exposed =
+      Intersect(window_->TakeExposedArea(), {0, 0, canvas_.ScreenSize().cx, canvas_.ScreenSize().cy});
   if (!exposed.IsEmpty()) {
     Present({&exposed, 1});
   }
@@ -722,7 +783,7 @@ void SHostWnd::OnExposed() {
 
 void SHostWnd::Present(std::span<const os::RECT> areas) {
   // Cut first: what a repaint adds to the shape can only be drawn inside it.
-  window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), canvas_.Size(), areas);
+  window_->UpdateShape(canvas_.Pixels(), canvas_.Stride(), canvas_.ScreenSize(), areas);
   window_->PutImage(canvas_.Pixels(), canvas_.Stride(), areas);
 }
 
@@ -739,8 +800,9 @@ void SHostWnd::FitToContent() {
     return;
   }
   const os::RECT rect = GetWindowRect();
-  canvas_.Resize(wanted);
-  window_->Move({rect.left, rect.top, rect.left + wanted.cx, rect.top + wanted.cy});
+  canvas_.Resize(wanted, canvas_.Scale());
+  const os::SIZE screen = canvas_.ScreenSize();
+  window_->Move({rect.left, rect.top, rect.left + screen.cx, rect.top + screen.cy});
 }
 
 void SHostWnd::SetIcons() {
@@ -775,6 +837,9 @@ void SHostWnd::OnDestroyed() {
   }
   root_.reset();
   windowTimers_.clear();
+  if (scaleSubscription_ != 0) {
+    SApplication::Instance()->UnsubscribeScaleChange(std::exchange(scaleSubscription_, 0));
+  }
   hwnd_ = 0;
 }
 

@@ -24,10 +24,18 @@ namespace toolkit {
 // ("title", "name", "width", "height" — "content" sizes the window from its
 // tree —, "translucent", "toolWindow", "wheelToHover", "unmanaged" for
 // windows the window manager must leave alone, like menus and overlays,
+// "overlay" for a window drawn over full-screen games (gamescope's overlay),
 // "icon" for the window's icon resource) and one child, the root window of
 // the tree. Translucent windows are cut to what they draw
 // (os::X11Window::UpdateShape); managed ones keep the size
 // the program gives them.
+//
+// Sizes of the tree, of the window (Create, SetWindowSize) and the points
+// of mouse messages are layout pixels; the window draws them at the
+// application's scale (SApplication::GetScale), follows its changes (then
+// sending itself WM_DPICHANGED) and lies on the screen in screen pixels
+// (SetWindowPos, SetWindowRect, GetWindowRect, GetClientSize). The wheel's
+// point is the root's.
 //
 //   class Bar : public SHostWnd {
 //    public:
@@ -75,15 +83,23 @@ class SHostWnd : public IWindowHost {
   void DestroyWindow();
   // Moves the window without changing its size; false without a window.
   bool SetWindowPos(int x, int y);
+  // In screen pixels.
   bool SetWindowRect(const os::RECT& rect);
-  // Resizes without moving; the tree is laid out for the new size at once.
+  // Resizes without moving (layout pixels); the tree is laid out for the new size at once.
   bool SetWindowSize(os::SIZE size);
   // Puts the window above its siblings: unmanaged windows ("unmanaged")
   // have no window manager to keep them there.
   void BringWindowToTop();
+  // Gives the window the focus in front of the others (os::X11Window::Activate).
+  void Activate();
+  // The window it stays above (0: none), as at Create.
+  void SetOwner(os::HWND owner);
   // In root coordinates; empty without a window.
   os::RECT GetWindowRect() const override;
-  os::SIZE GetClientSize() const { return canvas_.Size(); }
+  // In screen pixels.
+  os::SIZE GetClientSize() const { return canvas_.ScreenSize(); }
+  // The scale the window draws at.
+  ScreenScale GetScale() const override;
   // Centres the window on the work area of its monitor.
   void CenterWindow();
   bool SetTimer(std::uintptr_t id, unsigned int milliseconds);
@@ -135,6 +151,7 @@ class SHostWnd : public IWindowHost {
     bool isToolWindow = false;
     bool isWheelToHover = false;
     bool isUnmanaged = false;
+    bool isOverlay = false;
     std::string icon;
   };
   struct MappedEvent {
@@ -160,7 +177,11 @@ class SHostWnd : public IWindowHost {
   void DragTo();
   void SetHover(SWindow* window);
   void UpdateToolTip();
-  void OnSize(os::SIZE size);
+  // The window has a new size on the screen.
+  void OnScreenSize(os::SIZE screenSize);
+  void ResizeLayout(os::SIZE size);
+  // Draws at the application's new scale.
+  void OnScaleChanged();
   void OnTimer(std::uintptr_t id);
   void Paint();
   // Puts what the server lost of the window back from the picture.
@@ -200,6 +221,7 @@ class SHostWnd : public IWindowHost {
   std::vector<MappedEvent> events_;
   std::map<std::uintptr_t, SWindow*> windowTimers_;
   std::uintptr_t nextWindowTimer_;
+  int scaleSubscription_ = 0;
 };
 
 }  // namespace toolkit

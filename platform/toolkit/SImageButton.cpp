@@ -13,7 +13,7 @@ SImageButton::SImageButton() {
 os::SIZE SImageButton::MeasureContent() {
   const os::SIZE skin = GetSkin() != nullptr ? GetSkin()->GetSkinSize() : os::SIZE{};
   const os::SIZE text =
-      GetWindowText().empty() ? os::SIZE{} : TextRenderer::Measure(GetWindowText(), GetTextStyle().font);
+      GetWindowText().empty() ? os::SIZE{} : TextRenderer::Measure(GetWindowText(), GetTextStyle().font, -1, HostScale());
   return {std::max(skin.cx, text.cx), std::max(skin.cy, text.cy)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ constexpr std::string_view kItemTag = "item";
 constexpr std::string_view kSeparatorTag = "sep";
 constexpr std::string_view kSubmenuTag = "submenu";
 constexpr std::string_view kRadioAttribute = "radio";
+constexpr std::string_view kCheckAttribute = "check";
 constexpr std::string_view kTextAttribute = "text";
 // WM_COMMAND carries the id in the low word of wParam; the items that open
 // submenus have ids above, which no command can have.
@@ -30,6 +32,10 @@ constexpr int kFirstOpenerId = kLargestItemId + 1;
 constexpr char kArrow[] = "  ▸";
 constexpr char kChosenMark[] = "• ";
 constexpr char kNotChosenMark[] = "◦ ";
+// A tick while on, as narrow a blank while off: the text stays in place and
+// keeps the room that a menu of fixed width gives it.
+constexpr char kCheckedMark[] = "√";
+constexpr char kUncheckedMark[] = "  ";
 
 // The parts of the host layout a menu becomes:
 //   <soui ...host...><root ...frame...> <window ...item...>text</window> <window ...separator.../> </root></soui>
@@ -125,7 +131,9 @@ bool HasCommandId(const pugi::xml_node& item) {
 }
 
 // Whether an attribute is the menu's own rather than a window's.
-bool IsMenuAttribute(std::string_view name) { return name == kRadioAttribute || name == kTextAttribute; }
+bool IsMenuAttribute(std::string_view name) {
+  return name == kRadioAttribute || name == kCheckAttribute || name == kTextAttribute;
+}
 
 // A window for an item or separator: the menu's attributes for its part,
 // then the element's own, then `text`.
@@ -142,8 +150,22 @@ pugi::xml_node AddWindow(pugi::xml_node frame, const Attributes& partAttributes,
   return window;
 }
 
-std::string MarkedText(bool isChosen, const std::string& text) {
-  return (isChosen ? kChosenMark : kNotChosenMark) + text;
+std::string MarkedText(SMenu::Mark mark, bool isOn, const std::string& text) {
+  if (mark == SMenu::Mark::kCheck) {
+    return (isOn ? kCheckedMark : kUncheckedMark) + text;
+  }
+  return (isOn ? kChosenMark : kNotChosenMark) + text;
+}
+
+// The mark an item asks for, if any.
+std::optional<SMenu::Mark> MarkOf(const pugi::xml_node& item) {
+  if (item.attribute(kRadioAttribute.data()).as_bool()) {
+    return SMenu::Mark::kRadio;
+  }
+  if (item.attribute(kCheckAttribute.data()).as_bool()) {
+    return SMenu::Mark::kCheck;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -195,12 +217,12 @@ class SMenu::Builder {
       return false;
     }
     pugi::xml_node window = AddWindow(frame, parts_[kItem], item, item.text().get());
-    if (item.attribute(kRadioAttribute.data()).as_bool()) {
+    if (const std::optional<Mark> mark = MarkOf(item)) {
       // Windows translate their texts as they load; a marked text is
       // translated here, before its mark, as the mark has no translation.
       const std::string text = os::Translate(item.text().get());
-      menu_.radioItems_.push_back({item.attribute("id").as_int(), text, window});
-      window.text().set(MarkedText(false, text).c_str());
+      menu_.markedItems_.push_back({item.attribute("id").as_int(), *mark, text, window});
+      window.text().set(MarkedText(*mark, false, text).c_str());
     }
     return true;
   }
@@ -249,20 +271,33 @@ bool SMenu::LoadMenu(std::string_view reference) {
 void SMenu::Forget() {
   layout_.reset();
   submenus_.clear();
-  radioItems_.clear();
+  markedItems_.clear();
 }
 
 bool SMenu::CheckMenuRadioItem(int first, int last, int checkedId) {
-  const auto isInRange = [first, last](const RadioItem& item) { return item.id >= first && item.id <= last; };
-  if (std::none_of(radioItems_.begin(), radioItems_.end(),
-                   [&](const RadioItem& item) { return item.id == checkedId && isInRange(item); })) {
+  const auto isInRange = [first, last](const MarkedItem& item) {
+    return item.mark == Mark::kRadio && item.id >= first && item.id <= last;
+  };
+  if (std::none_of(markedItems_.begin(), markedItems_.end(),
+                   [&](const MarkedItem& item) { return item.id == checkedId && isInRange(item); })) {
     return false;
   }
-  for (RadioItem& item : radioItems_) {
+  for (MarkedItem& item : markedItems_) {
     if (isInRange(item)) {
-      item.window.text().set(MarkedText(item.id == checkedId, item.text).c_str());
+      item.window.text().set(MarkedText(Mark::kRadio, item.id == checkedId, item.text).c_str());
     }
   }
+  return true;
+}
+
+bool SMenu::CheckMenuItem(int id, bool isChecked) {
+  const auto found = std::find_if(markedItems_.begin(), markedItems_.end(), [id](const MarkedItem& item) {
+    return item.mark == Mark::kCheck && item.id == id;
+  });
+  if (found == markedItems_.end()) {
+    return false;
+  }
+  found->window.text().set(MarkedText(Mark::kCheck, isChecked, found->text).c_str());
   return true;
 }
 

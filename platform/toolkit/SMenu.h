@@ -57,7 +57,9 @@ class SMenuWindow;
 //                              onto another item of the menu, on a press on
 //                              the menu, or on Escape. One level deep.
 // An item with radio="1" is one of a group of choices: it shows a mark,
-// filled for the chosen one (CheckMenuRadioItem).
+// filled for the chosen one (CheckMenuRadioItem). An item with check="1"
+// is a switch of its own: it shows a tick before its text while on
+// (CheckMenuItem).
 // Values are checked by the windows that take them: a refused one is logged
 // and the default kept. Unknown attributes and elements are logged and left out.
 //
@@ -78,6 +80,12 @@ class SMenu {
   // as not chosen. False, and nothing changed, when `checkedId` is no radio
   // item in that range.
   bool CheckMenuRadioItem(int first, int last, int checkedId);
+  // Ticks the check item `id` or clears its box. False, and nothing
+  // changed, when `id` is no check item of the menu or its submenus.
+  bool CheckMenuItem(int id, bool isChecked);
+
+  // The marks an item may show.
+  enum class Mark { kRadio, kCheck };
 
   // Shows the menu with its top left at x, y (root coordinates), moved inside
   // the work area of its monitor where it would pass an edge, and runs a
@@ -88,7 +96,8 @@ class SMenu {
   // lParam 0) to `owner` unless `owner` is 0; 0 when nothing was chosen,
   // without a menu, or when the window cannot be made or the pointer not
   // held. `flags` and `scale` are taken as the program passes them: the menu
-  // always aligns its top left with the point and draws at 100 %.
+  // always aligns its top left with the point and draws at the
+  // application's scale, as every host window does.
   int TrackPopupMenu(os::UINT flags, int x, int y, os::HWND owner, int scale = 100);
 
  private:
@@ -97,9 +106,10 @@ class SMenu {
     int openerId;
     std::unique_ptr<pugi::xml_document> layout;
   };
-  // A radio item's window in one of the layouts, and its text without a mark.
-  struct RadioItem {
+  // A marked item's window in one of the layouts, and its text without a mark.
+  struct MarkedItem {
     int id;
+    Mark mark;
     std::string text;
     pugi::xml_node window;
   };
@@ -116,7 +126,7 @@ class SMenu {
   // The menu as a host window layout; empty without a menu.
   pugi::xml_document layout_;
   std::vector<Submenu> submenus_;
-  std::vector<RadioItem> radioItems_;
+  std::vector<MarkedItem> markedItems_;
 };
 
 }  // namespace toolkit

@@ -111,8 +111,7 @@ os::RECT SMenuWindow::ItemRect(int id) const {
     return {};
   }
   const os::RECT window = GetWindowRect();
-  const os::RECT rect = item->GetWindowRect();
-  return {window.left + rect.left, window.top + rect.top, window.left + rect.right, window.top + rect.bottom};
+  return GetScale().ToScreen(item->GetWindowRect()).Offset(window.left, window.top);
 }
 
 void SMenuWindow::ResumeAfterSubmenu() {
@@ -200,9 +199,8 @@ void SMenuWindow::OnMouseMove(os::LPARAM lParam) {
 }
 
 bool SMenuWindow::OnButtonDown(os::LPARAM lParam) {
-  const os::SIZE size = GetClientSize();
   const os::POINT point{os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)};
-  if (os::RECT{0, 0, size.cx, size.cy}.Contains(point)) {
+  if (GetRoot() != nullptr && GetRoot()->GetWindowRect().Contains(point)) {
     return false;
   }
   if (parentMenu_.Contains(ToRoot(lParam))) {
@@ -227,7 +225,8 @@ bool SMenuWindow::IsOpener(int id) const {
 
 os::POINT SMenuWindow::ToRoot(os::LPARAM lParam) const {
   const os::RECT window = GetWindowRect();
-  return {window.left + os::GET_X_LPARAM(lParam), window.top + os::GET_Y_LPARAM(lParam)};
+  const ScreenScale scale = GetScale();
+  return {window.left + scale.ToScreen(os::GET_X_LPARAM(lParam)), window.top + scale.ToScreen(os::GET_Y_LPARAM(lParam))};
 }
 
 bool SMenuWindow::IsOnParentMenu(os::POINT rootPoint) const {

@@ -72,7 +72,7 @@ class SMenuWindow : public SHostWnd {
   bool OnButtonUp();
   void OnEscape();
   bool IsOpener(int id) const;
-  // A point of the window's client area in root coordinates, and whether
+  // A point of the window's client area (layout pixels) in root coordinates, and whether
   // it lies on the menu this submenu belongs to (not its opener).
   os::POINT ToRoot(os::LPARAM lParam) const;
   bool IsOnParentMenu(os::POINT rootPoint) const;

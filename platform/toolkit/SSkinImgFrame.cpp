@@ -35,7 +35,7 @@ SSkinImgFrame::SSkinImgFrame() {
   });
 }
 
-void SSkinImgFrame::DrawCell(cairo_t* cr, const Image& image, const os::RECT& cell, const os::RECT& rect,
+void SSkinImgFrame::DrawCell(cairo_t* cr, const LazyImage& image, const os::RECT& cell, const os::RECT& rect,
                              double alpha) const {
   if (cell.IsEmpty() || rect.IsEmpty()) {
     return;

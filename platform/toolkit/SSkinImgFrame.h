@@ -22,7 +22,7 @@ class SSkinImgFrame : public SSkinImgList {
   SSkinImgFrame();
 
  protected:
-  void DrawCell(cairo_t* cr, const Image& image, const os::RECT& cell, const os::RECT& rect,
+  void DrawCell(cairo_t* cr, const LazyImage& image, const os::RECT& cell, const os::RECT& rect,
                 double alpha) const override;
 
  private:

@@ -28,7 +28,7 @@ std::optional<Image::Filter> ParseFilter(std::string_view text) {
 SSkinImgList::SSkinImgList() {
   attributes_.Add("src", [this](std::string_view value) {
     SApplication* app = SApplication::Instance();
-    std::shared_ptr<const Image> image = app != nullptr ? app->GetImage(value) : nullptr;
+    std::shared_ptr<const LazyImage> image = app != nullptr ? app->GetArt(value) : nullptr;
     if (!image) {
       return false;
     }
@@ -56,7 +56,7 @@ os::SIZE SSkinImgList::GetSkinSize() const {
   return {cell.Width(), cell.Height()};
 }
 
-void SSkinImgList::DrawCell(cairo_t* cr, const Image& image, const os::RECT& cell, const os::RECT& rect,
+void SSkinImgList::DrawCell(cairo_t* cr, const LazyImage& image, const os::RECT& cell, const os::RECT& rect,
                             double alpha) const {
   image.Draw(cr, cell, rect, filter_, alpha);
 }
@@ -67,11 +67,11 @@ os::RECT SSkinImgList::CellOf(int state) const {
   }
   const int index = std::clamp(state, 0, states_ - 1);
   if (isVertical_) {
-    const int height = image_->Height() / states_;
-    return {0, index * height, image_->Width(), (index + 1) * height};
+    const int height = image_->Size().cy / states_;
+    return {0, index * height, image_->Size().cx, (index + 1) * height};
   }
-  const int width = image_->Width() / states_;
-  return {index * width, 0, (index + 1) * width, image_->Height()};
+  const int width = image_->Size().cx / states_;
+  return {index * width, 0, (index + 1) * width, image_->Size().cy};
 }
 
 }  // namespace toolkit

@@ -5,6 +5,7 @@
 
 #include "ISkinObj.h"
 #include "Image.h"
+#include "LazyImage.h"
 
 namespace toolkit {
 
@@ -13,7 +14,8 @@ namespace toolkit {
 //
 //   <imglist name="skin_traymenu_icons" src="traymenu_icons" states="9" filter="good"/>
 //
-// Attributes: "src" (an image resource, refused when it does not load),
+// Attributes: "src" (an image resource, refused when it is missing; it is
+// decoded when first drawn, at the scale drawn at: LazyImage),
 // "states" (1 or more), "vertical" and "filter" ("nearest", "good", "best";
 // nearest unless asked). A state past the last draws the last. Without an
 // image the skin draws nothing and measures 0 x 0. Loop thread only.
@@ -28,8 +30,8 @@ class SSkinImgList : public ISkinObj {
   int GetStates() const override { return states_; }
 
  protected:
-  // Draws one cell of the image (`cell` in image pixels) over `rect`.
-  virtual void DrawCell(cairo_t* cr, const Image& image, const os::RECT& cell, const os::RECT& rect,
+  // Draws one cell of the image (`cell` in its units) over `rect`.
+  virtual void DrawCell(cairo_t* cr, const LazyImage& image, const os::RECT& cell, const os::RECT& rect,
                         double alpha) const;
   Image::Filter GetFilter() const { return filter_; }
 
@@ -37,7 +39,7 @@ class SSkinImgList : public ISkinObj {
   // The image pixels of `state`, clamped to the states there are.
   os::RECT CellOf(int state) const;
 
-  std::shared_ptr<const Image> image_;
+  std::shared_ptr<const LazyImage> image_;
   int states_ = 1;
   bool isVertical_ = false;
   Image::Filter filter_ = Image::Filter::kNearest;

@@ -495,12 +495,16 @@ os::SIZE SWindow::MeasureText() const {
   // Layout asks again on every pass, for each window above as well; the
   // text is measured once per change.
   const int wrapWidth = textStyle_.format.multiLine ? textStyle_.maxWidth : -1;
+  const ScreenScale scale = HostScale();
   if (!measuredText_ || measuredText_->text != text_ || !(measuredText_->font == textStyle_.font) ||
-      measuredText_->wrapWidth != wrapWidth) {
-    measuredText_ = MeasuredText{text_, textStyle_.font, wrapWidth, TextRenderer::Measure(text_, textStyle_.font, wrapWidth)};
+      measuredText_->wrapWidth != wrapWidth || measuredText_->scale != scale) {
+    measuredText_ = MeasuredText{text_, textStyle_.font, wrapWidth, scale,
+                                 TextRenderer::Measure(text_, textStyle_.font, wrapWidth, scale)};
   }
   return measuredText_->size;
 }
+
+ScreenScale SWindow::HostScale() const { return host_ != nullptr ? host_->GetScale() : ScreenScale(); }
 
 void SWindow::OnPaint(cairo_t* cr) {
   DrawBackground(cr);
@@ -636,6 +640,16 @@ void SWindow::NotifyShow() {
   OnShowWindow(IsVisible(true) && host_ != nullptr && host_->IsShown());
   for (const auto& child : children_) {
     child->NotifyShow();
+  }
+}
+
+void SWindow::NotifyScale(int scale) {
+  if (!isCreated_) {
+    return;
+  }
+  OnScaleChanged(scale);
+  for (const auto& child : children_) {
+    child->NotifyScale(scale);
   }
 }
 

@@ -174,11 +174,13 @@ class SWindow {
   virtual void OnDestroy() {}
   virtual void OnSize(os::SIZE) {}
   virtual void OnShowWindow(bool) {}
-  bool IsCreated() const { return isCreated_; }
+  // The host draws at a new scale (percent; layout sizes stay as they are).
+  virtual void OnScaleChanged(int) {}
   // Called by the host (and the tree) for this window and its subtree.
   void NotifyCreate();
   void NotifyDestroy();
   void NotifyShow();
+  void NotifyScale(int scale);
 
   // An attribute's current value, for the attributes that can be read back.
   std::optional<std::string> GetAttribute(std::string_view name) const { return attributes_.Get(name); }
@@ -194,13 +196,13 @@ class SWindow {
   virtual void LayoutChildren();
   void DrawBackground(cairo_t* cr) const;
   void DrawText(cairo_t* cr, const os::RECT& box, int state) const;
-  // The text's size as this window wraps it.
+  // The text's size as this window wraps it, at its host's scale.
   os::SIZE MeasureText() const;
+  // The scale the host draws at; 100 % without a host.
+  ScreenScale HostScale() const;
   // An attribute setter that looks a skin up in the pool; an unknown name is
   // refused, an empty one clears the skin.
   static AttributeTable::Setter SkinSetter(std::shared_ptr<const ISkinObj>& target);
-  bool IsHovered() const { return isHovered_; }
-  bool IsPressed() const { return isPressed_; }
   void SetMsgTransparent(bool isTransparent) { isMsgTransparent_ = isTransparent; }
   // Applies a style class of the application; false when there is none.
   bool ApplyClass(std::string_view className);
@@ -251,6 +253,7 @@ class SWindow {
     std::wstring text;
     Font font;
     int wrapWidth;
+    ScreenScale scale;
     os::SIZE size;
   };
   mutable std::optional<MeasuredText> measuredText_;

@@ -75,10 +75,15 @@ class ThreadPango {
 
   // The layout holding `text` in `font`, wrapped at `wrapWidth` pixels (not
   // when negative), its lines aligned among themselves by `align`, for
-  // drawing on `cr` or, when null, for measuring.
-  PangoLayout* Prepare(std::wstring_view text, const Font& font, int wrapWidth, PangoAlignment align, cairo_t* cr) {
+  // drawing on `cr` or, when null, for measuring as drawn at `scale`.
+  PangoLayout* Prepare(std::wstring_view text, const Font& font, int wrapWidth, PangoAlignment align, cairo_t* cr,
+                       ScreenScale scale = {}) {
     if (cr) {
       pango_cairo_update_context(cr, context_.get());
+    } else if (scale != ScreenScale()) {
+      PangoMatrix matrix = PANGO_MATRIX_INIT;
+      pango_matrix_scale(&matrix, scale.Factor(), scale.Factor());
+      pango_context_set_matrix(context_.get(), &matrix);
     } else if (pango_context_get_matrix(context_.get())) {
       pango_context_set_matrix(context_.get(), nullptr);
     }
@@ -157,8 +162,8 @@ int AlignedOffset(VAlign align, int available, int used) {
 
 }  // namespace
 
-os::SIZE TextRenderer::Measure(std::wstring_view text, const Font& font, int wrapWidth) {
-  PangoLayout* layout = ThisThreadPango().Prepare(text, font, wrapWidth, PANGO_ALIGN_LEFT, nullptr);
+os::SIZE TextRenderer::Measure(std::wstring_view text, const Font& font, int wrapWidth, ScreenScale scale) {
+  PangoLayout* layout = ThisThreadPango().Prepare(text, font, wrapWidth, PANGO_ALIGN_LEFT, nullptr, scale);
   os::SIZE size;
   pango_layout_get_pixel_size(layout, &size.cx, &size.cy);
   return size;

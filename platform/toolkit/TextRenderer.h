@@ -7,6 +7,7 @@
 #include "Color.h"
 #include "Font.h"
 #include "Geometry.h"
+#include "ScreenScale.h"
 
 namespace toolkit {
 
@@ -31,8 +32,10 @@ class TextRenderer {
 
   // The logical size in pixels of `text`: on one line each when `wrapWidth`
   // is negative, else wrapped at `wrapWidth` pixels. An empty text is one
-  // empty line: no width, a line's height.
-  static os::SIZE Measure(std::wstring_view text, const Font& font, int wrapWidth = -1);
+  // empty line: no width, a line's height. Measured as drawn at `scale`
+  // (glyphs fall on that scale's pixels, so widths differ a little between
+  // scales), in layout pixels, rounded up.
+  static os::SIZE Measure(std::wstring_view text, const Font& font, int wrapWidth = -1, ScreenScale scale = {});
 
   // Draws `text` aligned in `box` both ways and clipped to it, in `color`
   // with its alpha multiplied by `alpha` (0-1). Multi-line text wraps at the

@@ -11,6 +11,7 @@
 #include "EventTrayNotify.h"
 #include "NamedIds.h"
 #include "SMenu.h"
+#include "TerminationWatch.h"
 #include "WindowApi.h"
 
 namespace app {
@@ -20,10 +21,11 @@ namespace {
 constexpr std::uint32_t kOverlayStyle = 0x02010000;
 constexpr int kOverlayWidth = 560;
 constexpr int kOverlayHeight = 125;
-constexpr int kMenuScale = 100;
 // The tray menu's items.
 constexpr os::WPARAM kOpenMainWindow = 1;
 constexpr os::WPARAM kExit = 2;
+// Its switch for starting with the session.
+constexpr int kStartAtLogin = 21;
 // Its reminder submenu: one radio item per lead time (0: no reminders).
 struct LeadChoice {
   int item;
@@ -91,7 +93,7 @@ void CMainDlg::OnInitDialog() {
   overlay_->ShowWindow(os::SW_HIDE);
   os::SendMessage(overlay_->Handle(), os::WM_INITDIALOG, 0, 0);
   if (toolkit::SWindow* tray = GetRoot() != nullptr ? GetRoot()->FindChildByID(kTrayIconId) : nullptr) {
-    tray->SubscribeEvent(emberwatch::kEventTrayNotify,
+    tray->SubscribeEvent(controls::kEventTrayNotify,
                          [this](toolkit::EventArgs& event) { return OnTrayNotify(event); });
   }
   // Reminders come minutes ahead: a look a second late changes nothing,
@@ -101,8 +103,9 @@ void CMainDlg::OnInitDialog() {
 }
 
 // The close path: the window (and with it the tray icon) and the bar go, and
-// the process ends at once.
+// the process ends at once: within the bound, also when the X server stalls.
 void CMainDlg::OnClose() {
+  TerminationWatch::ArmExitDeadline();
   DestroyWindow();
   if (overlay_) {
     overlay_->ShowWindow(os::SW_HIDE);
@@ -112,7 +115,7 @@ void CMainDlg::OnClose() {
 }
 
 bool CMainDlg::OnTrayNotify(toolkit::EventArgs& event) {
-  const auto& notice = static_cast<const emberwatch::EventTrayNotify&>(event);
+  const auto& notice = static_cast<const controls::EventTrayNotify&>(event);
   if (notice.lParam == os::WM_LBUTTONDOWN) {
     if (IsHiddenOrMinimised()) {
       ShowWindow(os::SW_RESTORE);
@@ -129,13 +132,14 @@ void CMainDlg::ShowTrayMenu() {
     return;
   }
   MarkLeadTime(menu, Manager().GetRemindMinutes());
+  menu.CheckMenuItem(kStartAtLogin, autostart_.IsEnabled());
   os::POINT cursor;
   const auto desktop = os::DesktopWindows::Open();
   if (!desktop || !desktop->GetCursorPos(cursor)) {
     return;
   }
   desktop->SetForegroundWindow(Handle());
-  menu.TrackPopupMenu(0, cursor.x, cursor.y, Handle(), kMenuScale);
+  menu.TrackPopupMenu(0, cursor.x, cursor.y, Handle(), GetScale().Percent());
 }
 
 void CMainDlg::OnCommand(os::WPARAM wParam) {
@@ -146,8 +150,18 @@ void CMainDlg::OnCommand(os::WPARAM wParam) {
     ShowWindow(os::SW_RESTORE);
   } else if (wParam == kExit) {
     os::PostMessage(Handle(), os::WM_CLOSE, 0, 0);
+  } else if (wParam == kStartAtLogin) {
+    ToggleStartAtLogin();
   } else if (const LeadChoice* choice = LeadChoiceOf(wParam)) {
     Manager().SetRemindMinutes(choice->minutes);
+  }
+}
+
+void CMainDlg::ToggleStartAtLogin() {
+  const bool isEnabled = autostart_.IsEnabled();
+  if (!(isEnabled ? autostart_.Disable() : autostart_.Enable())) {
+    Manager().GetLog().Write("the session's start entry " + autostart_.File().string() + " cannot be " +
+                             (isEnabled ? "removed" : "written"));
   }
 }
 

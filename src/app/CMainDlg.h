@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "AutostartEntry.h"
 #include "Clock.h"
 #include "DesktopNotifier.h"
 #include "EmberwatchMainDlg.h"
@@ -13,7 +14,9 @@ namespace app {
 // The main window: tells the player to keep the program running, owns the
 // tray icon and its menu, creates the overlay bar, reminds of watched
 // events' starts (once a second it hands the schedule to the reminder; the
-// lead time is chosen in the tray menu), and ends the program when closed.
+// lead time is chosen in the tray menu), puts the program into the session's
+// start or takes it out (a check item of the tray menu), and ends the
+// program when closed.
 // Hiding it (minimise button) leaves the program in the tray.
 // UI thread only.
 class CMainDlg : public toolkit::SHostWnd {
@@ -30,6 +33,8 @@ class CMainDlg : public toolkit::SHostWnd {
   bool OnTrayNotify(toolkit::EventArgs& event);
   void ShowTrayMenu();
   void OnCommand(os::WPARAM wParam);
+  // The tray menu's "随系统启动": adds the program to the session's start, or takes it out.
+  void ToggleStartAtLogin();
   void CheckReminders();
   bool IsHiddenOrMinimised() const;
 
@@ -37,6 +42,7 @@ class CMainDlg : public toolkit::SHostWnd {
   os::SystemClock clock_;
   os::DesktopNotifier notifier_;
   ui::EventReminder reminder_;
+  AutostartEntry autostart_;
 };
 
 }  // namespace app

@@ -94,10 +94,10 @@ void SOUIEngine::LoadToolkitResources() {
 }
 
 void SOUIEngine::InstallTooltipFactory() {
-  app_->SetToolTipFactory(std::make_unique<emberwatch::SKsToolTipFactory>());
+  app_->SetToolTipFactory(std::make_unique<controls::SKsToolTipFactory>());
 }
 
-void SOUIEngine::RegisterCustomControls() { emberwatch::RegisterProgramControls(app_->Factory()); }
+void SOUIEngine::RegisterCustomControls() { controls::RegisterProgramControls(app_->Factory()); }
 
 void SOUIEngine::LoadProgramResources() {
   auto provider = ProgramProvider();

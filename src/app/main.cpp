@@ -1,7 +1,3 @@
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -11,25 +7,17 @@
 #include "CMainDlg.h"
 #include "CommandLine.h"
 #include "Config.h"
+#include "DiabloIVDataManager.h"
 #include "InstanceLock.h"
+#include "LocalServices.h"
 #include "ModulePath.h"
 #include "SOUIEngine.h"
+#include "TerminationWatch.h"
 #include "ToolkitLog.h"
 #include "Translation.h"
 #include "WindowApi.h"
 
 namespace {
-
-// Blocks SIGINT and SIGTERM in every thread (so call before any starts) and
-// returns a descriptor that becomes readable when one arrives.
-int TerminationSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  return signalfd(-1, &signals, SFD_CLOEXEC);
-}
 
 // Relative paths (settings, logs) are the executable's folder's.
 void EnterExecutableFolder() {
@@ -53,7 +41,7 @@ int main(int argc, char** argv) {
   }
   std::setlocale(LC_ALL, "");
   os::BindTranslations(os::TranslationsFolder());
-  const int signals = TerminationSignals();
+  app::TerminationWatch termination;
   EnterExecutableFolder();
   for (const std::string& problem : config::Problems()) {
     std::fprintf(stderr, "emberwatch: %s\n", problem.c_str());
@@ -69,6 +57,10 @@ int main(int argc, char** argv) {
   engine.LoadProgramResources();
   std::unique_ptr<os::InstanceLock> instanceLock;
   engine.StartBrowserRuntime(argc, argv, instanceLock);
+  // Only the instance that holds the lock gets this far, so one set runs.
+  // Static, so that the close path's exit ends them too (and waits for them).
+  static const auto localServices = app::LocalServices::StartIfNeeded(
+      [](std::string_view line) { data::DiabloIVDataManager::GetInstance().GetLog().Write(line); });
 
   auto mainWindow = std::make_unique<app::CMainDlg>();
   // At the layout's size; centred below.
@@ -80,12 +72,9 @@ int main(int argc, char** argv) {
   mainWindow->CenterWindow();
   mainWindow->ShowWindow(os::SW_SHOW);
   // Ctrl+C or a stop request takes the close path, as the tray's exit item does.
-  engine.App().Loop().WatchReadable(signals, [hwnd = mainWindow->Handle()] {
-    os::PostMessage(hwnd, os::WM_CLOSE, 0, 0);
-  });
+  termination.Start([hwnd = mainWindow->Handle()] { os::PostMessage(hwnd, os::WM_CLOSE, 0, 0); });
 
   const int exitCode = engine.App().Run();
   mainWindow.reset();
-  close(signals);
   return exitCode;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "BuildDefaults.h"
+#include "EmbeddedServices.h"
 
 namespace config {
 
@@ -55,12 +56,13 @@ constexpr SettingInfo kTrackingHttpsPort{
     Secrecy::kPlain};
 constexpr SettingInfo kCaFile{
     "EMBERWATCH_CA_FILE", build_defaults::kCaFile,
-    "PEM file of the certificate authorities trusted for HTTPS, by transfers and pages; empty uses the system's store",
+    "PEM file of the certificate authorities trusted for HTTPS, by transfers and pages; empty uses the system's store; "
+    "unset with the built-in hosts: the local services' own ca.pem",
     Secrecy::kPlain};
 constexpr SettingInfo kUpdateTrust{
     "EMBERWATCH_UPDATE_TRUST", build_defaults::kUpdateTrust,
     "PEM file of the publisher certificates an update must be signed by; "
-    "empty: every update is refused",
+    "empty: every update is refused; unset with the built-in hosts: the local services' own publisher.pem",
     Secrecy::kPlain};
 constexpr SettingInfo kBrowser{
     "EMBERWATCH_BROWSER", build_defaults::kBrowser,
@@ -94,6 +96,15 @@ constexpr SettingInfo kAllSettings[] = {
 std::string Setting(const SettingInfo& setting) {
   const char* value = std::getenv(setting.variable);
   return value != nullptr ? value : setting.buildDefault;
+}
+
+// A trust file: the setting when one is given (also an empty one, at run
+// time), else the embedded services' own file while they are in use.
+std::string TrustSetting(const SettingInfo& setting, const char* embeddedFileName) {
+  if (std::getenv(setting.variable) != nullptr || *setting.buildDefault != '\0' || !EmbeddedServicesInUse()) {
+    return Setting(setting);
+  }
+  return (EmbeddedServicesFolder() / embeddedFileName).string();
 }
 
 bool IsHostCharacter(char ch) {
@@ -179,8 +190,8 @@ std::string AltarIv() { return Setting(kAltarIv); }
 std::string TrackingAddress() { return Setting(kTrackingAddress); }
 int TrackingHttpsPort() { return PortSetting(kTrackingHttpsPort); }
 int TrackingDatagramPort() { return PortSetting(kTrackingDatagramPort); }
-std::string CaFile() { return Setting(kCaFile); }
-std::string UpdateTrust() { return Setting(kUpdateTrust); }
+std::string CaFile() { return TrustSetting(kCaFile, kEmbeddedCaFileName); }
+std::string UpdateTrust() { return TrustSetting(kUpdateTrust, kEmbeddedPublisherFileName); }
 std::string Browser() { return Setting(kBrowser); }
 
 std::string DataSource() { return Setting(kDataSource); }

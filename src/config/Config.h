@@ -26,10 +26,12 @@ std::string TrackingAddress();
 int TrackingHttpsPort();     // EMBERWATCH_TRACKING_HTTPS_PORT: 1..65535, else 29900
 int TrackingDatagramPort();  // EMBERWATCH_TRACKING_UDP_PORT: 1..65535, else 39600
 // EMBERWATCH_CA_FILE: PEM file of the authorities trusted for HTTPS; empty
-// means the system's trust store.
+// means the system's trust store. Not set at all while the embedded
+// services are in use: their CA (EmbeddedServices.h).
 std::string CaFile();
 // EMBERWATCH_UPDATE_TRUST: PEM file of the publisher certificates an update
-// must be signed by; empty means no update can pass the check.
+// must be signed by; empty means no update can pass the check. Not set at
+// all while the embedded services are in use: their publisher.
 std::string UpdateTrust();
 // EMBERWATCH_BROWSER: the browser engine the web view runs; empty finds
 // chromium-headless-shell, then chromium.

@@ -2,7 +2,7 @@
 
 #include "CefTypes.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::uint32_t BrowserEventFlags::KeyPosition(os::WPARAM keyCode, os::LPARAM lPar
   return keyCode == os::VK_RWIN ? cef::EVENTFLAG_IS_RIGHT : cef::EVENTFLAG_NONE;
 }
 
-}  // namespace emberwatch
+}  // namespace controls

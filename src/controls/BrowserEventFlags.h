@@ -5,7 +5,7 @@
 #include "DesktopInput.h"
 #include "WindowTypes.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The runtime's event flags (cef::EVENTFLAG_*) for the host's messages. UI thread.
 class BrowserEventFlags {
@@ -23,4 +23,4 @@ class BrowserEventFlags {
   static std::uint32_t KeyPosition(os::WPARAM keyCode, os::LPARAM lParam, DesktopInput& desktop);
 };
 
-}  // namespace emberwatch
+}  // namespace controls

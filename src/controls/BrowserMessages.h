@@ -4,7 +4,7 @@
 
 #include "WindowTypes.h"
 
-namespace emberwatch {
+namespace controls {
 
 // Messages a host dialog sends to a browser control (SWindow::SSendMessage).
 // wParam: narrow address (process locale) or 0; lParam: wide address
@@ -45,4 +45,4 @@ struct BrowserNotifyRecord {
   BrowserNotifyDetail detail;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

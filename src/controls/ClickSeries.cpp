@@ -4,7 +4,7 @@
 
 #include "DesktopWindows.h"
 
-namespace emberwatch {
+namespace controls {
 
 ClickSeries::ClickSeries()
     : halfWidth_(os::GetSystemMetrics(os::SM_CXDOUBLECLK) / 2),
@@ -34,4 +34,4 @@ int ClickSeries::Press(cef::cef_mouse_button_type_t button, os::POINT point, std
   return count_;
 }
 
-}  // namespace emberwatch
+}  // namespace controls

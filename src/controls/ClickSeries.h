@@ -5,7 +5,7 @@
 #include "CefTypes.h"
 #include "Geometry.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The presses that make single, double and triple clicks: a press continues
 // the series when it uses the same button as the last one, lies within half
@@ -37,4 +37,4 @@ class ClickSeries {
   double time_ = 0;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

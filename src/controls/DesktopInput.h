@@ -6,7 +6,7 @@
 #include "InputMethod.h"
 #include "WindowTypes.h"
 
-namespace emberwatch {
+namespace controls {
 
 // What the browser control reads of the desktop's input state while it
 // turns the host's messages into page input: the message time, key states,
@@ -30,4 +30,4 @@ class DesktopInput {
   bool IsKeyToggled(os::WPARAM virtualKey) { return (GetKeyState(virtualKey) & 1) != 0; }
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "EventArgs.h"
 
-namespace emberwatch {
+namespace controls {
 
 constexpr int kEventCefQuery = 10000100;
 
@@ -22,10 +23,25 @@ struct EventCefQuery : toolkit::EventArgs {
         query(std::move(request)),
         origin(std::move(frameOrigin)) {}
 
+  // Answers the query from any thread, once: an empty response with code 0
+  // is success with nothing.
+  using LateAnswer = std::function<void(const std::wstring& response, int errorCode)>;
+
+  // For a subscriber whose answer is not there yet: the control answers
+  // nothing now, and the page hears the answer when `LateAnswer` is run
+  // (dropped when the page went meanwhile).
+  LateAnswer Defer() {
+    isDeferred = true;
+    return deferrer ? deferrer() : LateAnswer([](const std::wstring&, int) {});
+  }
+
   std::wstring query;
   std::string origin;
   std::optional<std::wstring> response;
   int errorCode = 0;
+  bool isDeferred = false;
+  // Set by the control that raises the event.
+  std::function<LateAnswer()> deferrer;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -5,7 +5,7 @@
 #include "EventArgs.h"
 #include "WindowTypes.h"
 
-namespace emberwatch {
+namespace controls {
 
 constexpr int kEventTrayNotify = 10000699;
 
@@ -26,4 +26,4 @@ struct EventTrayNotify : toolkit::EventArgs {
   os::LPARAM lParam;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

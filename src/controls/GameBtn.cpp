@@ -6,7 +6,7 @@
 #include "SApplication.h"
 #include "ToolkitLog.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -115,4 +115,4 @@ void GameBtn::FindParts() {
   };
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -6,7 +6,7 @@
 #include "SImageButton.h"
 #include "SWindow.h"
 
-namespace emberwatch {
+namespace controls {
 
 // One event entry of the overlay bar ("GameBtn" in layouts): an image
 // button with an optional ring behind it and badge over it, a title line and
@@ -74,4 +74,4 @@ class GameBtn : public toolkit::SWindow {
   Parts parts_;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -5,7 +5,7 @@
 #include "SWebViewHandler.h"
 #include "WindowTypes.h"
 
-namespace emberwatch {
+namespace controls {
 
 // What a browser control offers the code around it. UI thread.
 class IBrowserClient {
@@ -18,4 +18,4 @@ class IBrowserClient {
   virtual os::HWND GetHostHwnd() const = 0;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -2,7 +2,7 @@
 
 #include "WindowTypes.h"
 
-namespace emberwatch {
+namespace controls {
 
 // What the tray icon's message window reports to the control that owns it.
 // Loop thread only.
@@ -17,4 +17,4 @@ class IShellTrayListener {
   virtual void OnReAddIcon() = 0;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

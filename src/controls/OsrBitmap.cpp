@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -26,12 +26,18 @@ void OsrBitmap::Resize(int width, int height) {
   width_ = width;
   height_ = height;
   surface_ = MakeSurface(width, height);
-  SetOrigin(origin_);
+  SetScale(scale_);
 }
 
 void OsrBitmap::SetOrigin(os::POINT origin) {
   origin_ = origin;
-  cairo_surface_set_device_offset(surface_, -origin.x, -origin.y);
+  cairo_surface_set_device_offset(surface_, -origin.x * scale_, -origin.y * scale_);
+}
+
+void OsrBitmap::SetScale(double scale) {
+  scale_ = scale;
+  cairo_surface_set_device_scale(surface_, scale, scale);
+  SetOrigin(origin_);
 }
 
 void OsrBitmap::CopyPixels(const void* pixels, int width, int height) {
@@ -51,4 +57,4 @@ void OsrBitmap::CopyPixels(const void* pixels, int width, int height) {
   cairo_surface_mark_dirty(surface_);
 }
 
-}  // namespace emberwatch
+}  // namespace controls

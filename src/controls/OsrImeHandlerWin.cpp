@@ -1,6 +1,6 @@
 #include "OsrImeHandlerWin.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::vector<cef::CefCompositionUnderline> OsrImeHandlerWin::Underlines(os::LPARA
   return underlines;
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -9,7 +9,7 @@
 #include "Geometry.h"
 #include "WindowTypes.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The input-method side of one browser control: reads what the host
 // window's input context composes (the page shows the composition itself)
@@ -45,7 +45,6 @@ class OsrImeHandlerWin {
                       int& start);
 
   bool IsComposing() const { return isComposing_; }
-  int CursorIndex() const { return cursorIndex_; }
 
  private:
   static cef::CefRange TargetRange(os::LPARAM lParam, const os::ImeComposition& composition);
@@ -61,4 +60,4 @@ class OsrImeHandlerWin {
   os::POINT origin_;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -5,7 +5,7 @@
 #include "SystemDesktopInput.h"
 #include "TextConversion.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -76,7 +76,7 @@ os::RECT OsrInputForwarder::HostRect() const {
 }
 
 cef::CefMouseEvent OsrInputForwarder::MouseEvent(os::POINT point, os::WPARAM keys) const {
-  return {scale_.ToLogical(point.x), scale_.ToLogical(point.y), BrowserEventFlags::ForMouse(keys, *desktop_)};
+  return {point.x, point.y, BrowserEventFlags::ForMouse(keys, *desktop_)};
 }
 
 // ---- Pointer ----
@@ -160,7 +160,8 @@ void OsrInputForwarder::OnMouseWheel(cef::CefBrowserHost& host, os::WPARAM wPara
   if (!hostRect.Contains(screenPoint)) {
     return;
   }
-  const os::POINT point = Minus(Minus(screenPoint, {hostRect.left, hostRect.top}), TopLeft());
+  const os::POINT onHost = Minus(screenPoint, {hostRect.left, hostRect.top});
+  const os::POINT point = Minus({scale_.ToLogical(onHost.x), scale_.ToLogical(onHost.y)}, TopLeft());
   const int delta = os::GET_WHEEL_DELTA_WPARAM(wParam);
   const cef::CefMouseEvent event = MouseEvent(popup_.Apply(point), wParam & 0xFFFF);
   if (desktop_->IsKeyDown(os::VK_SHIFT)) {
@@ -260,4 +261,4 @@ void OsrInputForwarder::CancelComposition(cef::CefBrowserHost& host, OsrImeHandl
   ime.ResetComposition();
 }
 
-}  // namespace emberwatch
+}  // namespace controls

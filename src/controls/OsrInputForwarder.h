@@ -11,7 +11,7 @@
 #include "SWindow.h"
 #include "ViewScale.h"
 
-namespace emberwatch {
+namespace controls {
 
 // Turns the pointer, key and input-method messages a browser control gets
 // from its host into the page's input events: positions from host to page
@@ -56,7 +56,8 @@ class OsrInputForwarder {
   void OnImeComposition(cef::CefBrowserHost& host, OsrImeHandlerWin& ime, os::LPARAM lParam);
   static void CancelComposition(cef::CefBrowserHost& host, OsrImeHandlerWin& ime);
 
-  // A page event at a control point (device pixels), in logical pixels.
+  // A page event at a control point: the toolkit's layout pixels are the
+  // page's logical pixels.
   cef::CefMouseEvent MouseEvent(os::POINT point, os::WPARAM keys) const;
   os::POINT TopLeft() const;
   // The host window's client area in root coordinates.
@@ -73,4 +74,4 @@ class OsrInputForwarder {
   ClickSeries clicks_;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace emberwatch {
+namespace controls {
 
 void PopupPlacement::Place(const cef::CefRect& origin, os::SIZE view) {
   origin_ = origin;
@@ -37,4 +37,4 @@ os::POINT PopupPlacement::Apply(os::POINT point) const {
   return {point.x + offset.x, point.y + offset.y};
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -3,7 +3,7 @@
 #include "CefTypes.h"
 #include "Geometry.h"
 
-namespace emberwatch {
+namespace controls {
 
 // Where the page's own pop-up widget (an open selection list) is drawn in
 // the view, and the shift that takes a view point over it to the page
@@ -31,4 +31,4 @@ class PopupPlacement {
   bool isShown_ = false;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

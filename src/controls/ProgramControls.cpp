@@ -5,7 +5,7 @@
 #include "SCheckBoxEx.h"
 #include "SShellTray.h"
 
-namespace emberwatch {
+namespace controls {
 
 void RegisterProgramControls(toolkit::ObjectFactory& factory) {
   factory.RegisterWindowClass<SShellTray>();
@@ -14,4 +14,4 @@ void RegisterProgramControls(toolkit::ObjectFactory& factory) {
   factory.RegisterWindowClass<SCefBrowser>();
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -5,7 +5,7 @@
 #include "TextConversion.h"
 #include "WindowApi.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::optional<os::LRESULT> SBaseBrowser::Notify(BrowserNotifyCode code, std::str
                          reinterpret_cast<os::LPARAM>(&record.detail));
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -8,7 +8,7 @@
 #include "BrowserMessages.h"
 #include "SWindow.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The base of the browser controls: the notify window that hears about
 // pop-ups, navigation, loads and resource requests (UM_BROWSER_NOTIFY), and
@@ -54,4 +54,4 @@ class SBaseBrowser : public toolkit::SWindow {
   std::atomic<bool> isOverflowYHidden_ = false;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -4,7 +4,7 @@
 #include "IWindowHost.h"
 #include "TextConversion.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -69,6 +69,7 @@ cef::CefRefPtr<cef::CefBrowserHost> SCefBrowser::InputHost() const {
 
 void SCefBrowser::OnCreate() {
   SBaseBrowser::OnCreate();
+  scale_.SetPercent(HostScale().Percent());
   const os::HWND host = GetHostHwnd();
   ime_ = std::make_unique<OsrImeHandlerWin>(host, input_.Desktop());
   if (!handler_->GetBrowser() && handler_->CreateBrowser(host)) {
@@ -91,21 +92,36 @@ void SCefBrowser::OnDestroy() {
 void SCefBrowser::OnSize(os::SIZE size) {
   SBaseBrowser::OnSize(size);
   const os::POINT topLeft = TopLeft();
+  // The host's pixels under the page, kept at the host's own resolution.
+  const os::SIZE pixels{scale_.ToDevice(size.cx), scale_.ToDevice(size.cy)};
   if (!backgroundCache_) {
-    backgroundCache_ = std::make_unique<OsrBitmap>(size.cx, size.cy);
+    backgroundCache_ = std::make_unique<OsrBitmap>(pixels.cx, pixels.cy);
   } else {
-    backgroundCache_->Resize(size.cx, size.cy);
+    backgroundCache_->Resize(pixels.cx, pixels.cy);
   }
+  backgroundCache_->SetScale(scale_.Factor());
   backgroundCache_->SetOrigin(topLeft);
   isBackgroundStale_ = true;
   if (ime_) {
-    ime_->SetOrigin(topLeft);
+    ime_->SetOrigin({scale_.ToDevice(topLeft.x), scale_.ToDevice(topLeft.y)});
   }
-  if (pageBitmap_ && pageBitmap_->Width() == size.cx && pageBitmap_->Height() == size.cy) {
+  if (pageBitmap_ && pageBitmap_->Width() == pixels.cx && pageBitmap_->Height() == pixels.cy) {
     return;
   }
   if (const auto host = InputHost()) {
     host->WasResized();
+  }
+}
+
+void SCefBrowser::OnScaleChanged(int scale) {
+  scale_.SetPercent(scale);
+  OnSize(ViewSize());
+  if (pageBitmap_) {
+    pageBitmap_->SetScale(scale_.Factor());
+  }
+  // The page is drawn anew at the new device scale.
+  if (const auto host = InputHost()) {
+    host->NotifyScreenInfoChanged();
   }
 }
 
@@ -223,19 +239,24 @@ os::POINT SCefBrowser::TopLeft() const { return {GetWindowRect().left, GetWindow
 
 os::SIZE SCefBrowser::ViewSize() const { return {GetWindowRect().Width(), GetWindowRect().Height()}; }
 
+os::SIZE SCefBrowser::PageSize() const {
+  return {scale_.ToLogical(pageBitmap_->Width()), scale_.ToLogical(pageBitmap_->Height())};
+}
+
 bool SCefBrowser::GetRootScreenRect(CefRefPtr<CefBrowser>, cef::CefRect&) { return false; }
 
 bool SCefBrowser::GetViewRect(CefRefPtr<CefBrowser>, cef::CefRect& rect) {
+  // The toolkit's layout pixels are the page's logical pixels.
   const os::SIZE view = ViewSize();
-  rect = {0, 0, scale_.ToLogical(view.cx), scale_.ToLogical(view.cy)};
+  rect = {0, 0, view.cx, view.cy};
   return true;
 }
 
 bool SCefBrowser::GetScreenPoint(CefRefPtr<CefBrowser>, int viewX, int viewY, int& screenX, int& screenY) {
   const os::POINT topLeft = TopLeft();
   const os::RECT hostRect = GetHost() != nullptr ? GetHost()->GetWindowRect() : os::RECT{};
-  screenX = hostRect.left + topLeft.x + scale_.ToDevice(viewX);
-  screenY = hostRect.top + topLeft.y + scale_.ToDevice(viewY);
+  screenX = hostRect.left + scale_.ToDevice(topLeft.x + viewX);
+  screenY = hostRect.top + scale_.ToDevice(topLeft.y + viewY);
   return true;
 }
 
@@ -259,9 +280,7 @@ void SCefBrowser::OnPopupShow(CefRefPtr<CefBrowser>, bool show) {
 }
 
 void SCefBrowser::OnPopupSize(CefRefPtr<CefBrowser>, const cef::CefRect& rect) {
-  const cef::CefRect origin{scale_.ToDevice(rect.x), scale_.ToDevice(rect.y), scale_.ToDevice(rect.width),
-                            scale_.ToDevice(rect.height)};
-  popup_.Place(origin, ViewSize());
+  popup_.Place(rect, ViewSize());
 }
 
 // ---- Painting ----
@@ -285,6 +304,7 @@ void SCefBrowser::OnPaint(CefRefPtr<CefBrowser> browser, cef::cef_paint_element_
 void SCefBrowser::CopyPaint(cef::cef_paint_element_type_t type, const void* buffer, int width, int height) {
   if (!pageBitmap_) {
     pageBitmap_ = std::make_unique<OsrBitmap>(width, height);
+    pageBitmap_->SetScale(scale_.Factor());
   }
   pageBitmap_->CopyPixels(buffer, width, height);
   lastPaintWasPopup_ = type == cef::PET_POPUP;
@@ -299,8 +319,9 @@ void SCefBrowser::DrawDirect(os::POINT offset) {
     return;
   }
   const os::POINT topLeft = TopLeft();
-  const os::RECT rect{topLeft.x + offset.x, topLeft.y + offset.y, topLeft.x + offset.x + pageBitmap_->Width(),
-                      topLeft.y + offset.y + pageBitmap_->Height()};
+  const os::SIZE page = PageSize();
+  const os::RECT rect{topLeft.x + offset.x, topLeft.y + offset.y, topLeft.x + offset.x + page.cx,
+                      topLeft.y + offset.y + page.cy};
   const std::unique_ptr<toolkit::HostRenderTarget> target = GetHost()->GetRenderTarget(rect);
   if (!target) {
     return;
@@ -347,8 +368,9 @@ void SCefBrowser::OnPaint(cairo_t* cr) {
   if (pageBitmap_) {
     const os::POINT topLeft = TopLeft();
     cairo_save(cr);
+    const os::SIZE page = PageSize();
     cairo_set_source_surface(cr, pageBitmap_->Surface(), topLeft.x, topLeft.y);
-    cairo_rectangle(cr, topLeft.x, topLeft.y, pageBitmap_->Width(), pageBitmap_->Height());
+    cairo_rectangle(cr, topLeft.x, topLeft.y, page.cx, page.cy);
     cairo_fill(cr);
     cairo_restore(cr);
   }
@@ -383,8 +405,11 @@ void SCefBrowser::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, co
   Notify(BrowserNotifyCode::kAddressChange, url, 0);
 }
 
-bool SCefBrowser::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const cef::CefString& targetUrl,
-                                const cef::CefString&, cef::cef_window_open_disposition_t, bool) {
+bool SCefBrowser::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, const cef::CefString& targetUrl,
+                                const cef::CefString&, cef::cef_window_open_disposition_t, bool userGesture) {
+  if (!userGesture || !frame || (isPopupOpener_ && !isPopupOpener_(frame->GetSecurityOrigin()))) {
+    return true;
+  }
   const auto reply = Notify(BrowserNotifyCode::kPopup, targetUrl, 0);
   return reply.has_value() && *reply == 0;
 }
@@ -437,17 +462,27 @@ bool SCefBrowser::OnQuery(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, std:
                           const cef::CefString& request, bool,
                           CefRefPtr<cef::CefMessageRouterBrowserSide::Callback> callback) {
   EventCefQuery event(this, os::Utf8ToWide(request), frame ? frame->GetSecurityOrigin() : std::string("null"));
+  event.deferrer = [callback] {
+    return [callback](const std::wstring& response, int errorCode) { Answer(callback, response, errorCode); };
+  };
   FireEvent(event);
-  const std::string response = event.response ? os::WideToUtf8(*event.response) : std::string();
-  if (!callback) {
-    return true;
-  }
-  if (event.errorCode != 0) {
-    callback->Failure(event.errorCode, response);
-  } else {
-    callback->Success(response);
+  if (!event.isDeferred) {
+    Answer(callback, event.response.value_or(std::wstring()), event.errorCode);
   }
   return true;
+}
+
+void SCefBrowser::Answer(const CefRefPtr<cef::CefMessageRouterBrowserSide::Callback>& callback,
+                         const std::wstring& response, int errorCode) {
+  if (!callback) {
+    return;
+  }
+  const std::string text = os::WideToUtf8(response);
+  if (errorCode != 0) {
+    callback->Failure(errorCode, text);
+  } else {
+    callback->Success(text);
+  }
 }
 
 void SCefBrowser::OnQueryCanceled(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, std::int64_t) {}
@@ -457,4 +492,4 @@ bool SCefBrowser::OnProcessMessageReceived(CefRefPtr<CefBrowser>, cef::cef_proce
   return true;
 }
 
-}  // namespace emberwatch
+}  // namespace controls

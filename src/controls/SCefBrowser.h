@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@
 #include "SWebViewHandler.h"
 #include "ViewScale.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The web page control (layout tag "CefBrowser"): one off-screen browser of
 // the runtime, drawn into the host window, with the host's pointer, key and
@@ -54,6 +55,9 @@ class SCefBrowser : public SBaseBrowser,
   // control is created.
   void SetDesktopInput(std::shared_ptr<DesktopInput> desktop) { input_.SetDesktopInput(std::move(desktop)); }
   const std::wstring& CurrentAddress() const { return currentAddress_; }
+  // Which frames may ask for a pop-up, by their origin ("scheme://host[:port]");
+  // any frame while none is set. A pop-up also needs the player's click.
+  void SetPopupOpeners(std::function<bool(std::string_view origin)> isOpener) { isPopupOpener_ = std::move(isOpener); }
 
   // IBrowserClient
   std::shared_ptr<browser::SWebViewHandler> GetClientHandler() const override { return handler_; }
@@ -65,6 +69,7 @@ class SCefBrowser : public SBaseBrowser,
   void OnDestroy() override;
   void OnSize(os::SIZE size) override;
   void OnShowWindow(bool isShown) override;
+  void OnScaleChanged(int scale) override;
   void OnSetFocus() override;
   void OnKillFocus() override;
   // Pointer shapes come from the page alone.
@@ -119,6 +124,9 @@ class SCefBrowser : public SBaseBrowser,
   os::LRESULT StopLoad();
   os::LRESULT RunScript(os::LPARAM script);
   void LoadCurrentAddress();
+  // A page query's answer, now or later (any thread).
+  static void Answer(const CefRefPtr<cef::CefMessageRouterBrowserSide::Callback>& callback,
+                     const std::wstring& response, int errorCode);
 
   // Painting.
   void CopyPaint(cef::cef_paint_element_type_t type, const void* buffer, int width, int height);
@@ -130,11 +138,16 @@ class SCefBrowser : public SBaseBrowser,
   void SendFocus(bool isFocused);
   os::POINT TopLeft() const;
   os::SIZE ViewSize() const;
+  // The page bitmap's size in layout pixels.
+  os::SIZE PageSize() const;
 
   std::shared_ptr<browser::SWebViewHandler> handler_;
   std::unique_ptr<OsrImeHandlerWin> ime_;
   std::wstring currentAddress_;
+  std::function<bool(std::string_view)> isPopupOpener_;
   bool isNeverShown_ = true;
+  // The host's scale: the page's device pixels per layout pixel, which
+  // are its logical pixels.
   ViewScale scale_;
 
   std::unique_ptr<OsrBitmap> pageBitmap_;
@@ -148,4 +161,4 @@ class SCefBrowser : public SBaseBrowser,
   OsrInputForwarder input_;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

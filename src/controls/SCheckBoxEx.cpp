@@ -2,7 +2,7 @@
 
 #include "ValueParsers.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -24,4 +24,4 @@ SCheckBoxEx::SCheckBoxEx() {
   });
 }
 
-}  // namespace emberwatch
+}  // namespace controls

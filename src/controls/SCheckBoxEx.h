@@ -4,7 +4,7 @@
 
 #include "SCheckBox.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The check box with a chosen gap ("checkex" in layouts): attribute
 // "spacing", pixels between the check mark and the text ("8", "8px" or
@@ -24,4 +24,4 @@ class SCheckBoxEx : public toolkit::SCheckBox {
   }
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -9,7 +9,7 @@
 #include "ToolkitLog.h"
 #include "ValueParsers.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -62,13 +62,14 @@ bool SKsTipCtrl::PreTranslateMessage(const toolkit::ToolTipMessage& message) {
   return false;
 }
 
-void SKsTipCtrl::UpdateTip(const toolkit::TipId& id, const os::RECT& rect, std::wstring_view text, int) {
-  // The toolkit draws at 100 % only, so the scale changes nothing here.
+void SKsTipCtrl::UpdateTip(const toolkit::TipId& id, const os::RECT& rect, std::wstring_view text, int scale) {
   if (id.first == id_.first && id.second == id_.second) {
     return;
   }
   id_ = id;
   rect_ = rect;
+  // The tip itself draws at the application's scale, as every host does.
+  ownerScale_ = toolkit::ScreenScale(scale);
   text_ = WithLineBreaks(text);
   isContentChanged_ = true;
   if (IsWindowVisible()) {
@@ -115,11 +116,11 @@ void SKsTipCtrl::OnPointerMove(const toolkit::ToolTipMessage& message) {
     return;
   }
   RestartDelay();
-  os::POINT screen = message.point;
+  os::POINT screen{ownerScale_.ToScreen(message.point.x), ownerScale_.ToScreen(message.point.y)};
   if (!desktop_->ClientToScreen(message.hwnd, screen)) {
     return;
   }
-  position_ = {screen.x, screen.y + kPointerOffset};
+  position_ = {screen.x, screen.y + ownerScale_.ToScreen(kPointerOffset)};
   const os::POINT placed = Clamped(position_);
   SetWindowPos(placed.x, placed.y);
 }
@@ -212,4 +213,4 @@ os::POINT SKsTipCtrl::Clamped(os::POINT position) const {
   return position;
 }
 
-}  // namespace emberwatch
+}  // namespace controls

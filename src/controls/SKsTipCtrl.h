@@ -9,7 +9,7 @@
 #include "IToolTip.h"
 #include "SHostWnd.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The tooltip of one host window: a small top-most window that never takes
 // the focus, built from "LAYOUT:xml_tip". It appears 500 ms after the
@@ -29,6 +29,7 @@ class SKsTipCtrl : public toolkit::SHostWnd, public toolkit::IToolTip {
  public:
   static constexpr std::string_view kLayout = "LAYOUT:xml_tip";
   static constexpr unsigned int kShowDelayMs = 500;
+  // Layout pixels below the pointer.
   static constexpr int kPointerOffset = 18;
   // The show delay, and a timer that hides the tip.
   static constexpr std::uintptr_t kShowTimer = 1;
@@ -62,6 +63,8 @@ class SKsTipCtrl : public toolkit::SHostWnd, public toolkit::IToolTip {
   std::shared_ptr<os::DesktopWindows> desktop_;
   toolkit::TipId id_;
   os::RECT rect_;
+  // The owner's scale: its points are layout pixels at that scale.
+  toolkit::ScreenScale ownerScale_;
   std::wstring text_;
   bool isContentChanged_ = false;
   // Screen coordinates, already below the pointer.
@@ -69,4 +72,4 @@ class SKsTipCtrl : public toolkit::SHostWnd, public toolkit::IToolTip {
   std::uint32_t delayStart_ = 0;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

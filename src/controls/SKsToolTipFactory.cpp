@@ -3,7 +3,7 @@
 #include "SKsTipCtrl.h"
 #include "ToolkitLog.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -36,4 +36,4 @@ void SKsToolTipFactory::DestroyToolTip(std::unique_ptr<toolkit::IToolTip> toolTi
   toolTip.reset();
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -5,7 +5,7 @@
 #include "DesktopWindows.h"
 #include "IToolTip.h"
 
-namespace emberwatch {
+namespace controls {
 
 // Gives every host window an SKsTipCtrl as its tooltip; installed in the
 // application at start-up:
@@ -28,4 +28,4 @@ class SKsToolTipFactory : public toolkit::IToolTipFactory {
   bool isCreatingTip_ = false;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

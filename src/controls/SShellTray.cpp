@@ -9,7 +9,7 @@
 #include "ValueParsers.h"
 #include "WindowApi.h"
 
-namespace emberwatch {
+namespace controls {
 
 namespace {
 
@@ -135,4 +135,4 @@ void SShellTray::OnReAddIcon() {
   }
 }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -11,7 +11,7 @@
 #include "SWindow.h"
 #include "TrayIcon.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The program's icon in the notification area ("shellnotifyicon" in
 // layouts). The icon goes in when the control is created from its layout
@@ -78,4 +78,4 @@ class SShellTray : public toolkit::SWindow, public IShellTrayListener {
   std::unique_ptr<os::TrayIcon> icon_;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

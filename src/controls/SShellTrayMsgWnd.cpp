@@ -2,7 +2,7 @@
 
 #include "WindowApi.h"
 
-namespace emberwatch {
+namespace controls {
 
 std::unique_ptr<SShellTrayMsgWnd> SShellTrayMsgWnd::Create(IShellTrayListener& listener) {
   std::unique_ptr<SShellTrayMsgWnd> window(new SShellTrayMsgWnd(listener));
@@ -25,4 +25,4 @@ os::LRESULT SShellTrayMsgWnd::OnMessage(os::UINT message, os::WPARAM wParam, os:
   return 0;
 }
 
-}  // namespace emberwatch
+}  // namespace controls

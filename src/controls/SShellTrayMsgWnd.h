@@ -6,7 +6,7 @@
 #include "IShellTrayListener.h"
 #include "WindowTypes.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The hidden message window that receives the tray icon's notices and the
 // animation timer, and passes them to its listener. The icon docks again by
@@ -39,4 +39,4 @@ class SShellTrayMsgWnd {
   os::HWND hwnd_ = 0;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace emberwatch {
+namespace controls {
 
 std::int64_t SystemDesktopInput::MessageTimeMs() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -28,4 +28,4 @@ bool SystemDesktopInput::ImmSetCandidateWindow(os::HWND hwnd, const os::RECT& ca
 
 bool SystemDesktopInput::HasKeyboardFocus(os::HWND hwnd) { return os::HasKeyboardFocus(hwnd); }
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -5,7 +5,7 @@
 #include "DesktopInput.h"
 #include "DesktopWindows.h"
 
-namespace emberwatch {
+namespace controls {
 
 // The desktop's own input state: os::GetKeyState and the input-method
 // functions of the desktop layer, a steady clock for message times, and the
@@ -23,4 +23,4 @@ class SystemDesktopInput final : public DesktopInput {
   std::unique_ptr<os::DesktopWindows> desktop_;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

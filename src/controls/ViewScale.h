@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace emberwatch {
+namespace controls {
 
 // Device pixels per logical pixel of a page view, and the conversions
 // between the two: the nearest integer, a half away from zero.
@@ -19,4 +19,4 @@ class ViewScale {
   float factor_ = 1.0f;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

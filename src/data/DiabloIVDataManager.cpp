@@ -23,6 +23,8 @@ constexpr const char* kPollPath = "/api/diabloiv/cache/operate";
 constexpr const char* kPositionPath = "/Tools/position.bytes";
 constexpr const char* kServerTimePath = "/api/diabloiv/base/get-time";
 constexpr const char* kGameName = "DiabloIV";
+// Queries for the altar text that wait for the download at most at once.
+constexpr std::size_t kMaxPositionWaiters = 64;
 constexpr const char* kConfigFileName = "config.ini";
 // A model of the game's cadence that replaces the built-in one, beside config.ini.
 constexpr const char* kScheduleFileName = "schedule.json";
@@ -110,6 +112,10 @@ void DiabloIVDataManager::StartScheduleThread() {
 
 void DiabloIVDataManager::StartPositionThread() {
   JoinIfRunning(positionThread_);
+  {
+    std::lock_guard lock(positionMutex_);
+    isPositionDownloading_ = true;
+  }
   positionThread_ = std::thread([this] { DownloadPositionData(); });
 }
 
@@ -191,22 +197,39 @@ void DiabloIVDataManager::ReportRequest(const net::Response& response) {
 
 void DiabloIVDataManager::ReportDaily(const std::string& eventName, const std::string& dayKey,
                                       ReportFiller filler) {
-  if (!ReportLog::IsUsableKey(dayKey)) {
+  // The day limit is asked first, by the local clock, and a key already
+  // under way waits for nothing: a page's storm of one report costs one
+  // time request, not one per call.
+  if (!ReportLog::IsUsableKey(dayKey) || IsReportedOn(dayKey, options_.clock->NowMs()) || !BeginReport(dayKey)) {
     return;
   }
   WithReportTime([this, eventName, dayKey, filler = std::move(filler)](std::int64_t time) {
-    const std::int64_t last = reportLog_.LastReportTime(dayKey);
-    if (last != 0 && LocalDayOf(time).Contains(last)) {
-      return;  // already reported today
+    if (!IsReportedOn(dayKey, time)) {
+      telemetry::DefaultProperties bag;
+      bag.SetString("local_time", FormatLocalTime(time));
+      if (filler) {
+        filler(&bag);
+      }
+      Track(telemetry::kEventChannel, eventName, bag);
+      reportLog_.RecordReport(dayKey, time);
     }
-    telemetry::DefaultProperties bag;
-    bag.SetString("local_time", FormatLocalTime(time));
-    if (filler) {
-      filler(&bag);
-    }
-    Track(telemetry::kEventChannel, eventName, bag);
-    reportLog_.RecordReport(dayKey, time);
+    EndReport(dayKey);
   });
+}
+
+bool DiabloIVDataManager::IsReportedOn(const std::string& dayKey, std::int64_t time) const {
+  const std::int64_t last = reportLog_.LastReportTime(dayKey);
+  return last != 0 && LocalDayOf(time).Contains(last);
+}
+
+bool DiabloIVDataManager::BeginReport(const std::string& dayKey) {
+  std::lock_guard lock(reportsMutex_);
+  return reportsUnderWay_.insert(dayKey).second;
+}
+
+void DiabloIVDataManager::EndReport(const std::string& dayKey) {
+  std::lock_guard lock(reportsMutex_);
+  reportsUnderWay_.erase(dayKey);
 }
 
 void DiabloIVDataManager::ReportPageEvent(const std::string& text) {
@@ -256,18 +279,36 @@ std::wstring DiabloIVDataManager::GetAlphaText() const {
 }
 
 void DiabloIVDataManager::DownloadPositionData() {
-  // Held throughout, so a page asking meanwhile gets the new text.
-  std::lock_guard lock(positionMutex_);
   const net::Response response = net::Get(PositionUrl(), {}, &shutdown_.Atomic());
+  std::optional<std::wstring> text;
   if (response.status_code != 200) {
     LogFailedTransfer("altar download", PositionUrl(), response);
-    return;
+  } else {
+    const std::optional<std::string> plaintext = altarDecoder_.Decode(response.text);
+    if (!plaintext) {
+      log_.Write("altar download of " + PositionUrl() + " failed: the file cannot be decrypted");
+    }
+    text = plaintext ? os::AnsiToWide(*plaintext) : L"{}";
   }
-  const std::optional<std::string> plaintext = altarDecoder_.Decode(response.text);
-  if (!plaintext) {
-    log_.Write("altar download of " + PositionUrl() + " failed: the file cannot be decrypted");
+  SettlePositionText(std::move(text), response.status_code != 0);
+}
+
+void DiabloIVDataManager::SettlePositionText(std::optional<std::wstring> text, bool isAnswered) {
+  std::vector<PositionAnswer> waiters;
+  std::wstring settled;
+  {
+    std::lock_guard lock(positionMutex_);
+    if (text) {
+      positionText_ = std::move(*text);
+    }
+    isPositionDownloading_ = false;
+    waiters.swap(positionWaiters_);
+    settled = positionText_;
   }
-  positionText_ = plaintext ? os::AnsiToWide(*plaintext) : L"{}";
+  positionSettled_.notify_all();
+  for (const PositionAnswer& waiter : waiters) {
+    waiter(settled, isAnswered);
+  }
 }
 
 void DiabloIVDataManager::LogFailedTransfer(const char* what, const std::string& url,
@@ -282,8 +323,21 @@ void DiabloIVDataManager::LogFailedTransfer(const char* what, const std::string&
 }
 
 std::wstring DiabloIVDataManager::GetPositionText() const {
-  std::lock_guard lock(positionMutex_);
+  std::unique_lock lock(positionMutex_);
+  positionSettled_.wait(lock, [this] { return !isPositionDownloading_; });
   return positionText_;
+}
+
+void DiabloIVDataManager::WhenPositionTextReady(PositionAnswer answer) {
+  std::unique_lock lock(positionMutex_);
+  if (isPositionDownloading_ && positionWaiters_.size() < kMaxPositionWaiters) {
+    positionWaiters_.push_back(std::move(answer));
+    return;
+  }
+  const std::wstring text = positionText_;
+  const bool isAnswered = !isPositionDownloading_;
+  lock.unlock();
+  answer(text, isAnswered);
 }
 
 std::string DiabloIVDataManager::GetApiHostAddress() const {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AltarDecoder.h"
 #include "Analytics.h"
@@ -85,23 +88,18 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   // An event's watch switch (nonzero means watched); set like the opacity.
   std::int32_t GetWatchOption(WatchedEvent event) const { return settings_.GetWatchOption(event); }
   void SetWatchOption(WatchedEvent event, std::int32_t on) { settings_.SetWatchOption(event, on); }
-  std::int32_t GetHelltideOption() const { return GetWatchOption(WatchedEvent::kHelltide); }
-  void SetHelltideOption(std::int32_t on) { SetWatchOption(WatchedEvent::kHelltide, on); }
-  std::int32_t GetLegionOption() const { return GetWatchOption(WatchedEvent::kLegion); }
-  void SetLegionOption(std::int32_t on) { SetWatchOption(WatchedEvent::kLegion, on); }
-  std::int32_t GetWorldBossOption() const { return GetWatchOption(WatchedEvent::kWorldBoss); }
-  void SetWorldBossOption(std::int32_t on) { SetWatchOption(WatchedEvent::kWorldBoss, on); }
-  std::int32_t GetLilithOption() const { return GetWatchOption(WatchedEvent::kLilith); }
-  void SetLilithOption(std::int32_t on) { SetWatchOption(WatchedEvent::kLilith, on); }
   std::int32_t GetRemindMinutes() const { return settings_.GetRemindMinutes(); }
   void SetRemindMinutes(std::int32_t minutes) { settings_.SetRemindMinutes(minutes); }
+  // The player's own scale of the windows in percent (SettingsStore::kLowestScale..kHighestScale).
+  std::int32_t GetScale() const { return settings_.GetScale(); }
+  void SetScale(std::int32_t percent) { settings_.SetScale(percent); }
 
   // One poll after a random delay of 1 to 10 s (schedule thread). True when
   // the API answered 200; false also when the stop flag cut the delay short.
   bool RefreshSchedule();
   // Reads a poll's body; tells the target window when it was read whole.
   void ParseSchedule(const std::string& body);
-  // The ticker, once a second in this order: count down, then choose the
+  // The bar's status tick, once a second in this order: count down, then choose the
   // poll interval from the nearest change.
   void TickSecond() { schedule_.TickSecond(); }
   void AdjustInterval();
@@ -109,14 +107,9 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
 
   // Any thread.
   // The feed's values, with predictions from the game's cadence for the
-  // events it cannot tell (marked in the snapshot).
+  // events it cannot tell (marked in the snapshot). An event's single
+  // values are the snapshot's StatusOf and LeftTimeOf.
   ScheduleSnapshot GetScheduleSnapshot() const;
-  bool GetHelltideStatus() const { return GetScheduleSnapshot().helltideActive; }
-  std::int64_t GetHelltideLeftTime() const { return GetScheduleSnapshot().helltideLeftTime; }
-  std::int32_t GetLegionStatus() const { return GetScheduleSnapshot().legionStatus; }
-  std::int64_t GetLegionLeftTime() const { return GetScheduleSnapshot().legionLeftTime; }
-  std::int32_t GetWorldBossStatus() const { return GetScheduleSnapshot().worldBossStatus; }
-  std::int64_t GetWorldBossLeftTime() const { return GetScheduleSnapshot().worldBossLeftTime; }
   // 0 when the last poll was answered 200 (or none was made), else its status.
   std::int32_t GetLastFetchStatus() const { return schedule_.GetLastFetchStatus(); }
   std::wstring GetEventDataJson();
@@ -124,11 +117,17 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   // Fetches and decrypts the altar file (position thread).
   void DownloadPositionData();
   // The decrypted altar text, "{}" until a download succeeds; waits while
-  // a download runs.
+  // a download runs, so never on the UI thread.
   std::wstring GetPositionText() const;
+  // Hands `answer` the altar text once no download runs: at once on the
+  // calling thread, or on the position thread when the running download
+  // ends. `isAnswered` is false when the download got no answer from the
+  // server (or too many wait already). Never waits itself.
+  using PositionAnswer = std::function<void(const std::wstring& text, bool isAnswered)>;
+  void WhenPositionTextReady(PositionAnswer answer);
   // The player's own altar marks in config.ini. UI thread.
   std::wstring GetUserPositionData() const { return settings_.GetUserPositionData(); }
-  void SetUserPositionData(const std::wstring& text) { settings_.SetUserPositionData(text); }
+  bool SetUserPositionData(const std::wstring& text) { return settings_.SetUserPositionData(text); }
 
   // Where failures leave their line; any thread.
   const LocalLog& GetLog() const { return log_; }
@@ -167,6 +166,13 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   // Writes one line about a failed poll or altar download, unless it failed
   // because the manager is stopping.
   void LogFailedTransfer(const char* what, const std::string& url, const net::Response& response) const;
+  // Whether `dayKey` was reported on the local day of `time`. Any thread.
+  bool IsReportedOn(const std::string& dayKey, std::int64_t time) const;
+  // Marks `dayKey` under way; false when it already is.
+  bool BeginReport(const std::string& dayKey);
+  void EndReport(const std::string& dayKey);
+  // The download's end: the new text when there is one, then the waiters.
+  void SettlePositionText(std::optional<std::wstring> text, bool isAnswered);
 
   const DataManagerOptions options_;
   const std::filesystem::path configFile_;
@@ -183,8 +189,13 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   SchedulePredictor predictor_;
   std::thread scheduleThread_;
   std::thread positionThread_;
+  // Guard the altar text and the download's state; held only briefly, never
+  // during the transfer.
   mutable std::mutex positionMutex_;
+  mutable std::condition_variable positionSettled_;
   std::wstring positionText_ = L"{}";
+  bool isPositionDownloading_ = false;
+  std::vector<PositionAnswer> positionWaiters_;
   os::StopFlag stop_;      // asks the schedule thread to end
   os::StopFlag shutdown_;  // set once, when the manager goes away
   std::atomic<bool> intervalChanged_{false};
@@ -192,7 +203,9 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   // The ticker's last choice; cleared when the poll interval is reset so
   // the next tick chooses again.
   std::atomic<std::int32_t> lastChosenInterval_{0};
-  os::LifetimeGuard reportsGuard_;  // report completions still to come
+  std::mutex reportsMutex_;
+  std::set<std::string> reportsUnderWay_;  // day keys waiting for their time
+  os::LifetimeGuard reportsGuard_;         // report completions still to come
 };
 
 }  // namespace data

@@ -12,8 +12,8 @@ namespace {
 // Reads `name` with `read` when the document has it; the library's
 // conversions throw Json::LogicError for values of the wrong type.
 template <typename Read>
-void ReadMember(const Json::Value& document, const char* name, Read read) {
-  if (const Json::Value* value = document.find(name, name + std::char_traits<char>::length(name))) {
+void ReadMember(const Json::Value& document, const std::string& name, Read read) {
+  if (const Json::Value* value = document.find(name.data(), name.data() + name.size())) {
     read(*value);
   }
 }
@@ -27,22 +27,32 @@ std::int64_t CountedDown(std::int64_t leftTime) {
   return leftTime < kLowestLeftTime + kTickMs ? kLowestLeftTime : leftTime - kTickMs;
 }
 
+std::string MemberOf(const schedule::WorldEventNames& event, const char* what) {
+  return event.name + std::string(what);
+}
+
 std::int32_t StatusOf(const Json::Value& value) { return value.asBool() ? kEventUnderWay : kEventQuiet; }
+
+void ReadStatusAndLeftTime(const Json::Value& document, const schedule::WorldEventNames& event, EventValues& values) {
+  ReadMember(document, MemberOf(event, "Status"), [&](const Json::Value& v) { values.status = StatusOf(v); });
+  ReadMember(document, MemberOf(event, "LeftTime"), [&](const Json::Value& v) { values.leftTime = v.asInt64(); });
+}
 
 // Keeps the named location (empty when the document names none); a quiet
 // event whose coming location is named counts as announced. A quiet event's
 // location of a type that is not text ends the reading.
-void ApplyLocation(const Json::Value& document, const char* name, std::int32_t& status, std::string& location) {
-  location.clear();
+void ApplyLocation(const Json::Value& document, const schedule::WorldEventNames& event, EventValues& values) {
+  const std::string name = MemberOf(event, "Location");
+  values.location.clear();
   ReadMember(document, name, [&](const Json::Value& value) {
     if (value.isString()) {
-      location = value.asString();
-    } else if (!value.isNull() && status == kEventQuiet) {
-      throw Json::LogicError(std::string(name) + " is not text");
+      values.location = value.asString();
+    } else if (!value.isNull() && values.status == kEventQuiet) {
+      throw Json::LogicError(name + " is not text");
     }
   });
-  if (status == kEventQuiet && !location.empty()) {
-    status = kEventAnnounced;
+  if (values.status == kEventQuiet && !values.location.empty()) {
+    values.status = kEventAnnounced;
   }
 }
 
@@ -51,19 +61,21 @@ void ApplyLocation(const Json::Value& document, const char* name, std::int32_t& 
 bool EventSchedule::Parse(const std::string& body) {
   std::lock_guard lock(mutex_);
   document_ = Json::Value();
-  if (!jsontext::ParseJsonInto(body, document_) || !document_.isObject()) {
+  if (!json::ParseJsonInto(body, document_) || !document_.isObject()) {
     return false;
   }
+  // In the document's order: every event's status and left time, the
+  // server's clock, then the locations, World Boss's before Legion's.
   try {
-    ReadMember(document_, "helltideStatus", [&](const Json::Value& v) { values_.helltideActive = v.asBool(); });
-    ReadMember(document_, "helltideLeftTime", [&](const Json::Value& v) { values_.helltideLeftTime = v.asInt64(); });
-    ReadMember(document_, "legionStatus", [&](const Json::Value& v) { values_.legionStatus = StatusOf(v); });
-    ReadMember(document_, "legionLeftTime", [&](const Json::Value& v) { values_.legionLeftTime = v.asInt64(); });
-    ReadMember(document_, "worldBossStatus", [&](const Json::Value& v) { values_.worldBossStatus = StatusOf(v); });
-    ReadMember(document_, "worldBossLeftTime", [&](const Json::Value& v) { values_.worldBossLeftTime = v.asInt64(); });
+    for (const schedule::WorldEventNames& event : schedule::kWorldEvents) {
+      ReadStatusAndLeftTime(document_, event, values_.Of(event.event));
+    }
     ReadMember(document_, "currrentTime", [&](const Json::Value& v) { currentTime_ = v.asInt64(); });
-    ApplyLocation(document_, "worldBossLocation", values_.worldBossStatus, values_.worldBossLocation);
-    ApplyLocation(document_, "legionLocation", values_.legionStatus, values_.legionLocation);
+    for (auto event = schedule::kWorldEvents.rbegin(); event != schedule::kWorldEvents.rend(); ++event) {
+      if (event->hasLocation) {
+        ApplyLocation(document_, *event, values_.Of(event->event));
+      }
+    }
   } catch (const Json::Exception&) {
     return false;
   }
@@ -72,16 +84,18 @@ bool EventSchedule::Parse(const std::string& body) {
 
 void EventSchedule::TickSecond() {
   std::lock_guard lock(mutex_);
-  for (std::int64_t* left : {&values_.helltideLeftTime, &values_.legionLeftTime, &values_.worldBossLeftTime}) {
-    if (*left != kNoLeftTime) {
-      *left = CountedDown(*left);
+  for (EventValues& values : values_.events) {
+    if (values.leftTime != kNoLeftTime) {
+      values.leftTime = CountedDown(values.leftTime);
     }
   }
 }
 
 void EventSchedule::ResetLeftTimes() {
   std::lock_guard lock(mutex_);
-  values_.helltideLeftTime = values_.legionLeftTime = values_.worldBossLeftTime = kNoLeftTime;
+  for (EventValues& values : values_.events) {
+    values.leftTime = kNoLeftTime;
+  }
 }
 
 void EventSchedule::RecordPollStatus(std::int32_t status) {
@@ -101,7 +115,11 @@ ScheduleSnapshot EventSchedule::GetSnapshot() const {
 
 std::int64_t EventSchedule::SmallestLeftTime() const {
   std::lock_guard lock(mutex_);
-  return std::min({values_.helltideLeftTime, values_.legionLeftTime, values_.worldBossLeftTime});
+  std::int64_t smallest = std::numeric_limits<std::int64_t>::max();
+  for (const schedule::WorldEventNames& event : schedule::kWorldEvents) {
+    smallest = std::min(smallest, values_.LeftTimeOf(event.event));
+  }
+  return smallest;
 }
 
 std::string EventSchedule::GetEventDataJson() {
@@ -109,10 +127,10 @@ std::string EventSchedule::GetEventDataJson() {
   if (!document_.isObject() && !document_.isNull()) {
     return "{}";
   }
-  document_["helltideLeftTime"] = Json::Int64{values_.helltideLeftTime};
-  document_["legionLeftTime"] = Json::Int64{values_.legionLeftTime};
-  document_["worldBossLeftTime"] = Json::Int64{values_.worldBossLeftTime};
-  return jsontext::CompactJsonText(document_) + "\n";
+  for (const schedule::WorldEventNames& event : schedule::kWorldEvents) {
+    document_[MemberOf(event, "LeftTime")] = Json::Int64{values_.LeftTimeOf(event.event)};
+  }
+  return json::CompactJsonText(document_) + "\n";
 }
 
 }  // namespace data

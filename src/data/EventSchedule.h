@@ -25,7 +25,7 @@ class EventSchedule {
   // within a second of the lowest 64-bit value becomes that value. A value
   // that lands on -1 reads as "no value" from then on.
   void TickSecond();
-  // Sets the three left times to "no value"; statuses and document stay.
+  // Sets every left time to "no value"; statuses and document stay.
   void ResetLeftTimes();
 
   void RecordPollStatus(std::int32_t status);

@@ -42,10 +42,14 @@ LocalLog::LocalLog(std::filesystem::path file) : file_(std::move(file)) {
   }
 }
 
-void LocalLog::Write(std::string_view text) const {
+void LocalLog::Write(std::string_view text) const { WriteLine(text, Printing::kOnTerminal); }
+
+void LocalLog::WriteAndPrint(std::string_view text) const { WriteLine(text, Printing::kAlways); }
+
+void LocalLog::WriteLine(std::string_view text, Printing printing) const {
   const std::string line = PrintableLine(text);
   std::lock_guard lock(mutex_);
-  if (isatty(STDERR_FILENO)) {
+  if (printing == Printing::kAlways || isatty(STDERR_FILENO)) {
     std::fprintf(stderr, "emberwatch: %s", line.c_str());
   }
   if (!file_.empty()) {

@@ -33,8 +33,13 @@ class LocalLog {
   // Appends one line; line breaks and other control characters in `text`
   // become spaces. The log folder is made when missing.
   void Write(std::string_view text) const;
+  // Appends the line as Write does, and prints it on standard error also
+  // when that is no terminal: for what a player asks about (updates).
+  void WriteAndPrint(std::string_view text) const;
 
  private:
+  enum class Printing { kOnTerminal, kAlways };
+  void WriteLine(std::string_view text, Printing printing) const;
   void Append(const std::string& line) const;
 
   const std::filesystem::path file_;

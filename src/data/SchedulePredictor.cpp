@@ -7,20 +7,6 @@ namespace data {
 
 namespace {
 
-std::optional<schedule::WorldEvent> ModelEventOf(WatchedEvent event) {
-  switch (event) {
-    case WatchedEvent::kHelltide:
-      return schedule::WorldEvent::kHelltide;
-    case WatchedEvent::kLegion:
-      return schedule::WorldEvent::kLegion;
-    case WatchedEvent::kWorldBoss:
-      return schedule::WorldEvent::kWorldBoss;
-    case WatchedEvent::kLilith:
-      break;
-  }
-  return std::nullopt;
-}
-
 std::int32_t StatusFrom(const schedule::EventState& state) {
   if (state.isUnderWay) {
     return kEventUnderWay;
@@ -82,13 +68,9 @@ bool SchedulePredictor::IsFeedSilent(std::int64_t nowMs) const {
 }
 
 void SchedulePredictor::Predict(ScheduleSnapshot& snapshot, WatchedEvent event, std::int64_t nowMs) const {
-  const std::optional<schedule::WorldEvent> modelEvent = ModelEventOf(event);
-  if (!modelEvent) {
-    return;
+  if (const std::optional<schedule::EventState> state = model_->StateAt(event, nowMs)) {
+    snapshot.Of(event) = {StatusFrom(*state), state->leftMs, state->location, true};
   }
-  const schedule::EventState state = model_->StateAt(*modelEvent, nowMs);
-  snapshot.Set(event, StatusFrom(state), state.leftMs, state.location);
-  snapshot.predicted[IndexOf(event)] = true;
 }
 
 }  // namespace data

@@ -9,7 +9,7 @@ std::optional<std::int64_t> ParseServerTime(const net::Response& reply) {
   if (reply.status_code != kHttpOk) {
     return std::nullopt;
   }
-  const std::optional<Json::Value> root = jsontext::ParseJsonObject(reply.text);
+  const std::optional<Json::Value> root = json::ParseJsonObject(reply.text);
   if (!root || !root->isMember("code")) {
     return std::nullopt;
   }

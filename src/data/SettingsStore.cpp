@@ -12,7 +12,8 @@ namespace {
 constexpr const wchar_t* kSection = L"emberwatch";
 constexpr const wchar_t* kUserPositionKey = L"user_position_data";
 constexpr const wchar_t* kNoUserPositions = L"{\"coordinate\":[]}";
-constexpr std::size_t kUserPositionBufferSize = 65536;
+// One character more than the longest marks, for the end of the text.
+constexpr std::size_t kUserPositionBufferSize = SettingsStore::kMaxUserPositionBytes + 1;
 constexpr int kDefaultAlpha = 100;
 // The opacities the settings offer: a hand-edited file must neither make the
 // bar invisible (and so unclickable) nor carry a percent past what the alpha
@@ -21,6 +22,8 @@ constexpr int kLowestAlpha = 10;
 constexpr int kHighestAlpha = 100;
 constexpr int kDefaultSwitch = 1;
 constexpr int kDefaultRemindMinutes = 5;
+constexpr const wchar_t* kScaleKey = L"scale";
+constexpr int kDefaultScale = 100;
 
 int RemindMinutesFrom(int stored) {
   return stored == 0 || stored == 1 || stored == 5 || stored == 10 ? stored : kDefaultRemindMinutes;
@@ -34,6 +37,7 @@ void SettingsStore::Load(std::filesystem::path file) {
   alpha_ = std::clamp(os::GetPrivateProfileInt(kSection, L"alpha", kDefaultAlpha, file_), kLowestAlpha, kHighestAlpha);
   remindMinutes_ =
       RemindMinutesFrom(os::GetPrivateProfileInt(kSection, L"remind_minutes", kDefaultRemindMinutes, file_));
+  scale_ = std::clamp(os::GetPrivateProfileInt(kSection, kScaleKey, kDefaultScale, file_), kLowestScale, kHighestScale);
   for (const WatchedEventInfo& info : kWatchedEvents) {
     watchOptions_[IndexOf(info.event)] =
         os::GetPrivateProfileInt(kSection, os::AnsiToWide(info.kind), kDefaultSwitch, file_);
@@ -44,24 +48,32 @@ void SettingsStore::SetWatchOption(WatchedEvent event, std::int32_t on) {
   Write(os::AnsiToWide(InfoOf(event).kind), on, watchOptions_[IndexOf(event)]);
 }
 
+void SettingsStore::SetScale(std::int32_t percent) {
+  Write(kScaleKey, std::clamp(percent, kLowestScale, kHighestScale), scale_);
+}
+
 void SettingsStore::Write(std::wstring_view key, std::int32_t value, std::int32_t& member) {
   Save(key, std::to_wstring(value));
   member = value;
 }
 
-void SettingsStore::Save(std::wstring_view key, const std::wstring& value) const {
-  if (!os::WritePrivateProfileString(kSection, key, value, file_) && log_ != nullptr) {
+bool SettingsStore::Save(std::wstring_view key, const std::wstring& value) const {
+  if (os::WritePrivateProfileString(kSection, key, value, file_)) {
+    return true;
+  }
+  if (log_ != nullptr) {
     log_->Write("cannot save " + os::WideToAnsi(key) + " in " + file_.string());
   }
+  return false;
 }
 
 std::wstring SettingsStore::GetUserPositionData() const {
   return os::GetPrivateProfileString(kSection, kUserPositionKey, kNoUserPositions, kUserPositionBufferSize, file_);
 }
 
-void SettingsStore::SetUserPositionData(std::wstring text) {
+bool SettingsStore::SetUserPositionData(std::wstring text) {
   std::replace_if(text.begin(), text.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
-  Save(kUserPositionKey, text);
+  return Save(kUserPositionKey, text);
 }
 
 }  // namespace data

@@ -20,8 +20,8 @@ class SettingsStore {
   explicit SettingsStore(const LocalLog* log = nullptr) : log_(log) {}
 
   // Sets the file, removes what killed writes left beside it, and reads the
-  // five numeric settings from it; the opacity is held to the 10..100
-  // percent the settings offer.
+  // six numeric settings from it; the opacity is held to the 10..100
+  // percent and the scale to the kLowestScale..kHighestScale the settings offer.
   void Load(std::filesystem::path file);
 
   std::int32_t GetAlpha() const { return alpha_; }
@@ -36,23 +36,32 @@ class SettingsStore {
   // Minutes before a watched event's start that it is reminded: 0 (off),
   // 1, 5 or 10; any other stored value reads as the default, 5.
   std::int32_t GetRemindMinutes() const { return remindMinutes_; }
+  // The player's own scale of the program's windows, in percent (100 at
+  // first), multiplied with the desktop's; values beyond the range are held to it.
+  static constexpr std::int32_t kLowestScale = 60;
+  static constexpr std::int32_t kHighestScale = 200;
+  std::int32_t GetScale() const { return scale_; }
+  void SetScale(std::int32_t percent);
   void SetRemindMinutes(std::int32_t minutes) { Write(L"remind_minutes", minutes, remindMinutes_); }
 
+  // The player's marks are a page's text of at most this many bytes (in the
+  // process locale), read back whole.
+  static constexpr std::size_t kMaxUserPositionBytes = 64 * 1024;
   std::wstring GetUserPositionData() const;
-  // Line breaks become spaces: a page's text must never add lines to the file.
-  void SetUserPositionData(std::wstring text);
-
-  const std::filesystem::path& GetPath() const { return file_; }
+  // Line breaks become spaces: a page's text must never add lines to the
+  // file. False when the file could not take the text (nothing changed).
+  bool SetUserPositionData(std::wstring text);
 
  private:
   void Write(std::wstring_view key, std::int32_t value, std::int32_t& member);
-  void Save(std::wstring_view key, const std::wstring& value) const;
+  bool Save(std::wstring_view key, const std::wstring& value) const;
 
   const LocalLog* log_;
   std::filesystem::path file_;
   std::int32_t alpha_ = 0;
   std::array<std::int32_t, kWatchedEventCount> watchOptions_{};
   std::int32_t remindMinutes_ = 0;
+  std::int32_t scale_ = 0;
 };
 
 }  // namespace data

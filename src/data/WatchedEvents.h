@@ -3,12 +3,13 @@
 #include <array>
 #include <cstddef>
 
+#include "WatchedEvent.h"
+
 namespace data {
 
-// The events the bar can watch, in the order it shows them.
-enum class WatchedEvent : std::size_t { kHelltide, kLegion, kWorldBoss, kLilith };
-
-inline constexpr std::size_t kWatchedEventCount = 4;
+using schedule::IndexOf;
+using schedule::kWatchedEventCount;
+using schedule::WatchedEvent;
 
 // Everything that names one watched event, in the settings, the bar, the
 // settings dialog, the reports and the event pages.
@@ -45,8 +46,6 @@ inline constexpr std::array<WatchedEventInfo, kWatchedEventCount> kWatchedEvents
      "diablo4_icon_click", "diablo4_icon_click_lilith", "diablo4_icon_exposure", "diablo4_icon_exposure_lilith",
      false, false},
 }};
-
-constexpr std::size_t IndexOf(WatchedEvent event) { return static_cast<std::size_t>(event); }
 
 constexpr const WatchedEventInfo& InfoOf(WatchedEvent event) { return kWatchedEvents[IndexOf(event)]; }
 

@@ -19,22 +19,6 @@ constexpr std::int64_t kMaxPeriodMs = 7LL * 24 * 60 * 60 * 1000;
 constexpr std::string_view kInstantPattern = "9999-99-99T99:99:99Z";
 constexpr int kFirstYear = 1970;
 
-enum class Naming { kNone, kAnnounced };
-
-struct EventKind {
-  WorldEvent event;
-  const char* name;  // member of the file and prefix of the document's members
-  Naming naming;
-};
-
-constexpr std::array<EventKind, 3> kEvents = {{
-    {WorldEvent::kHelltide, "helltide", Naming::kNone},
-    {WorldEvent::kLegion, "legion", Naming::kAnnounced},
-    {WorldEvent::kWorldBoss, "worldBoss", Naming::kAnnounced},
-}};
-
-std::size_t IndexOf(WorldEvent event) { return static_cast<std::size_t>(event); }
-
 // The remainder with the sign of `divisor`, so times before the anchor count
 // like times after it.
 std::int64_t FloorMod(std::int64_t value, std::int64_t divisor) { return (value % divisor + divisor) % divisor; }
@@ -97,9 +81,9 @@ bool HasOnlyMembers(const Json::Value& object, const std::string& prefix, const 
   return true;
 }
 
-std::vector<std::string> KnownMembers(Naming naming) {
+std::vector<std::string> KnownMembers(const WorldEventNames& event) {
   std::vector<std::string> members = {"anchor", "periodMs", "durationMs"};
-  if (naming == Naming::kAnnounced) {
+  if (event.hasLocation) {
     members.insert(members.end(), {"leadMs", "locations"});
   }
   return members;
@@ -162,7 +146,7 @@ bool ReadTexts(const Json::Value& object, const std::string& prefix, const char*
   return true;
 }
 
-bool ReadCadence(const Json::Value& root, const EventKind& kind, EventCadence& cadence, std::string& fault) {
+bool ReadCadence(const Json::Value& root, const WorldEventNames& kind, EventCadence& cadence, std::string& fault) {
   const Json::Value* object = FindMember(root, "", kind.name, fault);
   if (object == nullptr) {
     return false;
@@ -172,35 +156,32 @@ bool ReadCadence(const Json::Value& root, const EventKind& kind, EventCadence& c
     return false;
   }
   const std::string prefix = std::string(kind.name) + ".";
-  return HasOnlyMembers(*object, prefix, KnownMembers(kind.naming), fault) &&
+  return HasOnlyMembers(*object, prefix, KnownMembers(kind), fault) &&
          ReadInstant(*object, prefix, "anchor", cadence.anchorMs, fault) &&
          ReadMs(*object, prefix, "periodMs", kMaxPeriodMs, "7 days", cadence.periodMs, fault) &&
          ReadMs(*object, prefix, "durationMs", cadence.periodMs - 1, "below periodMs", cadence.durationMs, fault) &&
-         (kind.naming == Naming::kNone ||
+         (!kind.hasLocation ||
           (ReadMs(*object, prefix, "leadMs", cadence.periodMs - cadence.durationMs - 1,
                   "below periodMs - durationMs", cadence.leadMs, fault) &&
            ReadTexts(*object, prefix, "locations", cadence.locations, fault)));
 }
 
-// Indexed by WorldEvent.
-using Cadences = std::array<EventCadence, kEvents.size()>;
-
-std::optional<Cadences> ParseCadences(const std::string& text, std::string& fault) {
-  const std::optional<Json::Value> root = jsontext::ParseJsonObject(text);
+std::optional<ScheduleModel::Cadences> ParseCadences(const std::string& text, std::string& fault) {
+  const std::optional<Json::Value> root = json::ParseJsonObject(text);
   if (!root) {
     fault = "is not a JSON object";
     return std::nullopt;
   }
   std::vector<std::string> eventNames;
-  for (const EventKind& kind : kEvents) {
+  for (const WorldEventNames& kind : kWorldEvents) {
     eventNames.emplace_back(kind.name);
   }
   if (!HasOnlyMembers(*root, "", eventNames, fault)) {
     return std::nullopt;
   }
-  Cadences cadences;
-  for (const EventKind& kind : kEvents) {
-    if (!ReadCadence(*root, kind, cadences[IndexOf(kind.event)], fault)) {
+  ScheduleModel::Cadences cadences;
+  for (const WorldEventNames& kind : kWorldEvents) {
+    if (!ReadCadence(*root, kind, cadences[IndexOf(kind.event)].emplace(), fault)) {
       return std::nullopt;
     }
   }
@@ -242,22 +223,26 @@ std::optional<ScheduleModel> ScheduleModel::BuiltIn(std::string& error) {
   return Parse(std::string(BuiltInScheduleText()), "(built in)", error);
 }
 
-EventState ScheduleModel::StateAt(WorldEvent event, std::int64_t nowMs) const {
-  const EventCadence& cadence = cadences_[IndexOf(event)];
+std::optional<EventState> ScheduleModel::StateAt(WatchedEvent event, std::int64_t nowMs) const {
+  if (!cadences_[IndexOf(event)]) {
+    return std::nullopt;
+  }
+  const EventCadence& cadence = *cadences_[IndexOf(event)];
   const std::int64_t sinceAnchor = nowMs - cadence.anchorMs;
   const std::int64_t intoPeriod = FloorMod(sinceAnchor, cadence.periodMs);
   const std::int64_t occurrence = (sinceAnchor - intoPeriod) / cadence.periodMs;
   if (intoPeriod < cadence.durationMs) {
-    return {true, cadence.durationMs - intoPeriod, LocationOf(cadence, occurrence)};
+    return EventState{true, cadence.durationMs - intoPeriod, LocationOf(cadence, occurrence)};
   }
   const std::int64_t untilStart = cadence.periodMs - intoPeriod;
-  return {false, untilStart, untilStart <= cadence.leadMs ? LocationOf(cadence, occurrence + 1) : std::string()};
+  return EventState{false, untilStart,
+                    untilStart <= cadence.leadMs ? LocationOf(cadence, occurrence + 1) : std::string()};
 }
 
 Json::Value ScheduleModel::DocumentAt(std::int64_t nowMs) const {
   Json::Value document(Json::objectValue);
-  for (const EventKind& kind : kEvents) {
-    const EventState state = StateAt(kind.event, nowMs);
+  for (const WorldEventNames& kind : kWorldEvents) {
+    const EventState state = *StateAt(kind.event, nowMs);
     const std::string name = kind.name;
     document[name + "Status"] = state.isUnderWay;
     document[name + "LeftTime"] = Json::Int64{state.leftMs};

@@ -10,6 +10,8 @@
 
 #include <json/value.h>
 
+#include "WatchedEvent.h"
+
 namespace schedule {
 
 // Predicts the game's three world events from their cadence, read from a
@@ -36,8 +38,6 @@ namespace schedule {
 // Usage: Load once, then ask for the state at any instant. A loaded model
 // never changes, so any thread may call its const members at the same time.
 
-enum class WorldEvent { kHelltide, kLegion, kWorldBoss };
-
 // One event's cadence as the file gives it, the anchor in ms since 1970 UTC.
 // Helltide has no lead and no locations.
 struct EventCadence {
@@ -60,6 +60,9 @@ struct EventState {
 
 class ScheduleModel {
  public:
+  // Indexed by WatchedEvent; the altars have none.
+  using Cadences = std::array<std::optional<EventCadence>, kWatchedEventCount>;
+
   // Reads and checks the model file (at most kMaxFileBytes). Empty on any
   // fault, with `error` set to one line naming the file and what is wrong
   // (the member, when one is at fault).
@@ -72,8 +75,9 @@ class ScheduleModel {
 
   static constexpr std::uintmax_t kMaxFileBytes = 1024 * 1024;
 
-  // `nowMs` is ms since 1970 UTC, as a real clock gives it.
-  EventState StateAt(WorldEvent event, std::int64_t nowMs) const;
+  // `nowMs` is ms since 1970 UTC, as a real clock gives it. Empty for the
+  // altars, which have no cadence.
+  std::optional<EventState> StateAt(WatchedEvent event, std::int64_t nowMs) const;
 
   // The whole event document the client reads at `nowMs`: "helltideStatus",
   // "helltideLeftTime", "legionStatus", "legionLeftTime", "worldBossStatus",
@@ -82,9 +86,9 @@ class ScheduleModel {
   Json::Value DocumentAt(std::int64_t nowMs) const;
 
  private:
-  explicit ScheduleModel(std::array<EventCadence, 3> cadences) : cadences_(std::move(cadences)) {}
+  explicit ScheduleModel(Cadences cadences) : cadences_(std::move(cadences)) {}
 
-  std::array<EventCadence, 3> cadences_;  // indexed by WorldEvent
+  Cadences cadences_;
 };
 
 }  // namespace schedule

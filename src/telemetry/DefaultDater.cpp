@@ -86,7 +86,7 @@ void DefaultDater::ReplaceLayer(DefaultProperties& layer, std::mutex& lock, Prop
   if (bag == nullptr) {
     return;
   }
-  std::optional<Json::Value> copy = jsontext::ParseJsonText(bag->ToJsonText());
+  std::optional<Json::Value> copy = json::ParseJsonText(bag->ToJsonText());
   if (!copy) {
     return;
   }
@@ -97,7 +97,7 @@ void DefaultDater::ReplaceLayer(DefaultProperties& layer, std::mutex& lock, Prop
 void DefaultDater::CopyLayer(const DefaultProperties& layer, std::mutex& lock,
                              PropertiesBase& eventBag) {
   std::lock_guard guard(lock);
-  const std::optional<Json::Value> members = jsontext::ParseJsonText(layer.ToJsonText());
+  const std::optional<Json::Value> members = json::ParseJsonText(layer.ToJsonText());
   if (!members || !members->isObject()) {
     return;
   }

@@ -37,7 +37,7 @@ bool IsTransport(std::int32_t transport) {
   return transport == kHttpsTransport || transport == kDatagramTransport;
 }
 
-std::string BodyText(const Json::Value& body) { return jsontext::CompactJsonText(body) + "\n"; }
+std::string BodyText(const Json::Value& body) { return json::CompactJsonText(body) + "\n"; }
 
 // The zlib stream (default level) of `text`; "" when compression fails.
 std::string Compress(const std::string& text) {
@@ -54,7 +54,7 @@ std::string Compress(const std::string& text) {
 
 // A reply that is JSON with a "code" that is the whole number 0.
 bool IsAccepted(const std::string& reply) {
-  const std::optional<Json::Value> value = jsontext::ParseJsonText(reply);
+  const std::optional<Json::Value> value = json::ParseJsonText(reply);
   if (!value || !value->isObject()) {
     return false;
   }
@@ -91,7 +91,7 @@ bool DefaultSender::Send(std::int32_t channel, std::int32_t transport, const std
       bag == nullptr) {
     return false;
   }
-  std::optional<Json::Value> body = jsontext::ParseJsonText(bag->ToJsonText());
+  std::optional<Json::Value> body = json::ParseJsonText(bag->ToJsonText());
   if (!body || !(body->isObject() || body->isNull())) {
     return false;
   }

@@ -11,7 +11,7 @@ namespace {
 constexpr std::int32_t kStatusOk = 200;
 constexpr const char* kBlankAddress = "about:blank";
 
-using emberwatch::BrowserNotifyCode;
+using controls::BrowserNotifyCode;
 
 }  // namespace
 
@@ -20,19 +20,19 @@ void CWebCallbackImpl::Attach(toolkit::SWindow* control, os::HWND host) {
     return;
   }
   browser_ = control;
-  browser_->SSendMessage(emberwatch::kBrowserSetNotify, static_cast<os::WPARAM>(host), 0);
+  browser_->SSendMessage(controls::kBrowserSetNotify, static_cast<os::WPARAM>(host), 0);
   hideWhileLoading_ = true;
 }
 
 bool CWebCallbackImpl::LoadUrl(const wchar_t* address) {
   return AfterLoadRequest(browser_ != nullptr &&
-                          browser_->SSendMessage(emberwatch::kBrowserLoadUrl, 0,
+                          browser_->SSendMessage(controls::kBrowserLoadUrl, 0,
                                                  reinterpret_cast<os::LPARAM>(address)) != 0);
 }
 
 bool CWebCallbackImpl::LoadBlank() {
   return AfterLoadRequest(browser_ != nullptr &&
-                          browser_->SSendMessage(emberwatch::kBrowserLoadUrl,
+                          browser_->SSendMessage(controls::kBrowserLoadUrl,
                                                  reinterpret_cast<os::WPARAM>(kBlankAddress), 0) != 0);
 }
 
@@ -104,8 +104,14 @@ void CWebCallbackImpl::EndLoading() {
 }
 
 bool CWebCallbackImpl::OnPopup(const char* address) {
+  const auto now = std::chrono::steady_clock::now();
+  if (lastPopup_ && now - *lastPopup_ < kPopupInterval) {
+    return false;
+  }
   // Only web addresses leave the program; ShellOpen refuses anything else.
-  os::ShellOpen(os::WideToUtf8(os::AnsiToWide(address)));
+  if (os::ShellOpen(os::WideToUtf8(os::AnsiToWide(address)))) {
+    lastPopup_ = now;
+  }
   return false;
 }
 

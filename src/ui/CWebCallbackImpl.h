@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "SWindow.h"
 #include "WindowTypes.h"
@@ -35,8 +37,9 @@ class CWebCallbackImpl {
   std::int32_t Dispatch(std::int32_t kind, const char* text, std::int32_t value);
 
  protected:
-  // Opens http and https addresses in the desktop's browser; always false,
-  // so the control drops its own pop-up.
+  // Opens http and https addresses in the desktop's browser, at most one
+  // each kPopupInterval (a page cannot flood the desktop with windows);
+  // always false, so the control drops its own pop-up.
   virtual bool OnPopup(const char* address);
   // True lets the navigation go on.
   virtual bool OnBeforeBrowse(std::int32_t transition, const char* address);
@@ -58,7 +61,10 @@ class CWebCallbackImpl {
   void BeginLoading();
   void EndLoading();
 
+  static constexpr auto kPopupInterval = std::chrono::seconds{1};
+
   toolkit::SWindow* browser_ = nullptr;
+  std::optional<std::chrono::steady_clock::time_point> lastPopup_;
   bool busy_ = false;
   bool hideWhileLoading_ = false;
   bool wasBrowserVisible_ = false;

@@ -1,9 +1,11 @@
 #include "DiabloIVSettingDlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "Config.h"
+#include "SApplication.h"
 #include "TextConversion.h"
 #include "Translation.h"
 #include "UiMessages.h"
@@ -16,10 +18,20 @@ namespace {
 constexpr std::uintptr_t kShareTimer = 1;
 constexpr unsigned kShareTickMs = 1000;
 constexpr int kShareSeconds = 3;
+// A moved scale slider is applied once it has rested this long.
+constexpr std::uintptr_t kScaleTimer = 2;
+constexpr unsigned kScaleRestMs = 400;
+// The scales offered go in steps of this many percent.
+constexpr int kScaleStep = 10;
 
 data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
 
 std::wstring Number(int value) { return std::to_wstring(value); }
+
+int ScaleStep(int percent) {
+  return std::clamp((percent + kScaleStep / 2) / kScaleStep * kScaleStep, data::SettingsStore::kLowestScale,
+                    data::SettingsStore::kHighestScale);
+}
 
 std::wstring CopiedText(int secondsLeft) {
   wchar_t text[32];
@@ -45,6 +57,8 @@ bool DiabloIVSettingDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wPara
     case os::WM_TIMER:
       if (wParam == kShareTimer) {
         OnShareTick();
+      } else if (wParam == kScaleTimer) {
+        ApplyScale();
       }
       result = 0;
       return true;
@@ -67,6 +81,8 @@ void DiabloIVSettingDlg::OnInitDialog() {
   slider_ = FindChildByName2<toolkit::SSliderBar>("slider_opacity");
   opacityNumber_ = FindChildByName("opacity_num");
   share_ = FindChildByName("btn_share");
+  scaleSlider_ = FindChildByName2<toolkit::SSliderBar>("slider_scale");
+  scaleNumber_ = FindChildByName("scale_num");
 
   data::DiabloIVDataManager& manager = Manager();
   if (slider_ != nullptr) {
@@ -88,6 +104,39 @@ void DiabloIVSettingDlg::OnInitDialog() {
   }
   if (opacityNumber_ != nullptr) {
     opacityNumber_->SetWindowText(Number(manager.GetAlpha()));
+  }
+  if (scaleSlider_ != nullptr) {
+    scaleSlider_->SubscribeEvent(toolkit::kEventSliderPosition,
+                                 [this](toolkit::EventArgs& event) { return OnScaleMoved(event); });
+    scaleSlider_->SetValue(manager.GetScale());
+  }
+  ShowScale(manager.GetScale());
+}
+
+bool DiabloIVSettingDlg::OnScaleMoved(toolkit::EventArgs& event) {
+  ShowScale(ScaleStep(static_cast<toolkit::EventSliderPos&>(event).position));
+  KillTimer(kScaleTimer);
+  SetTimer(kScaleTimer, kScaleRestMs);
+  return true;
+}
+
+void DiabloIVSettingDlg::ApplyScale() {
+  if (scaleSlider_ == nullptr || scaleSlider_->IsDragging()) {
+    return;
+  }
+  KillTimer(kScaleTimer);
+  const int percent = ScaleStep(scaleSlider_->GetValue());
+  scaleSlider_->SetValue(percent);
+  if (percent == Manager().GetScale()) {
+    return;
+  }
+  Manager().SetScale(percent);
+  toolkit::SApplication::Instance()->SetUserScale(percent);
+}
+
+void DiabloIVSettingDlg::ShowScale(int percent) {
+  if (scaleNumber_ != nullptr) {
+    scaleNumber_->SetWindowText(Number(percent) + L"%");
   }
 }
 

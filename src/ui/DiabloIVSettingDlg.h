@@ -12,9 +12,10 @@
 namespace ui {
 
 // The small dialog the bar's logo opens: the watched events, the bar's
-// opacity and the share button that copies the home page's address. Every
-// change is stored at once and announced to the bar (the data manager's
-// target window). Made hidden once by the bar and only shown and hidden
+// opacity, the scale of the program's windows and the share button that
+// copies the home page's address. Every change is stored at once and
+// announced to the bar (the data manager's target window); a new scale is
+// applied once the slider rests, so the windows do not grow under a drag. Made hidden once by the bar and only shown and hidden
 // afterwards. UI thread only.
 class DiabloIVSettingDlg : public toolkit::SHostWnd {
  public:
@@ -29,6 +30,10 @@ class DiabloIVSettingDlg : public toolkit::SHostWnd {
  private:
   void OnInitDialog();
   bool OnOpacityChanged(toolkit::EventArgs& event);
+  bool OnScaleMoved(toolkit::EventArgs& event);
+  // Stores and applies the slider's scale, unless it is still being dragged.
+  void ApplyScale();
+  void ShowScale(int percent);
   void OnSwitchChanged(toolkit::EventArgs& args, data::WatchedEvent event);
   void OnShare();
   void OnShareTick();
@@ -39,6 +44,8 @@ class DiabloIVSettingDlg : public toolkit::SHostWnd {
   toolkit::SWindow* wnd_ = nullptr;
   toolkit::SSliderBar* slider_ = nullptr;
   toolkit::SWindow* opacityNumber_ = nullptr;
+  toolkit::SSliderBar* scaleSlider_ = nullptr;
+  toolkit::SWindow* scaleNumber_ = nullptr;
   toolkit::SWindow* share_ = nullptr;
   GameFollowing following_;
   int shareCountdown_;

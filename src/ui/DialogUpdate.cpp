@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "Config.h"
+#include "DiabloIVDataManager.h"
 #include "DownloadedImage.h"
 #include "ModulePath.h"
 #include "ReplaceScript.h"
@@ -17,7 +17,6 @@ namespace ui {
 
 namespace {
 
-constexpr int kEndedByUser = 2;
 constexpr wchar_t kCancelCaption[] = L"取消";
 constexpr wchar_t kRetryCaption[] = L"重试";
 
@@ -25,10 +24,13 @@ std::string DownloadUrl() { return "http://" + config::DownloadHost() + "/Tools/
 
 // `format` (a text with one %d) translated, then filled in.
 std::wstring Formatted(const wchar_t* format, int value) {
-  wchar_t text[96];
+  wchar_t text[256];
   std::swprintf(text, sizeof text / sizeof text[0], os::Translate(format).c_str(), value);
   return text;
 }
+
+// For the player who asks afterwards why nothing was updated.
+void Note(const std::string& text) { data::DiabloIVDataManager::GetInstance().GetLog().WriteAndPrint(text); }
 
 }  // namespace
 
@@ -60,36 +62,53 @@ void DialogUpdate::OnInitDialog() {
 
 void DialogUpdate::OnDownloadNotice(int percentage, const update::DownloadNotice& notice) {
   switch (notice.kind) {
-    case update::DownloadNotice::kFailed:
-      ShowError(notice.error == 0 ? Formatted(L"下载失败，错误代码：%d", notice.status) : notice.message);
-      break;
     case update::DownloadNotice::kProgress:
       ShowProgress(percentage);
-      break;
+      return;
     case update::DownloadNotice::kWritten:
       OnDownloaded();
-      break;
+      return;
+    case update::DownloadNotice::kFailed:
+      ShowFailure(notice.error == 0 ? Formatted(L"下载失败，错误代码：%d", notice.status) : notice.message);
+      return;
     case update::DownloadNotice::kNotWritable:
-      ShowError(notice.message);
-      break;
+      ShowFailure(notice.message);
+      return;
+    case update::DownloadNotice::kStalled:
+      ShowFailure(Formatted(L"下载停滞：%d秒内几乎没有收到数据，请检查网络后重试！",
+                            static_cast<int>(update::UpdateDownload::kStallTime.count())));
+      return;
   }
 }
 
+void DialogUpdate::ShowFailure(const std::wstring& text) {
+  Note("update failed: " + os::WideToUtf8(text));
+  ShowError(text);
+}
+
 // A download that passes the check replaces the program through the script
-// once this process has ended; one that fails is deleted.
+// once this process has ended; one that fails is deleted. The running build
+// itself is never installed again: that would start it only to find the
+// same version page, and download it once more.
 void DialogUpdate::OnDownloaded() {
   const update::UpdatePaths paths(os::ExecutableFolder());
+  std::error_code ignored;
+  if (update::IsRunningBuild(paths.download, os::ExecutablePath())) {
+    std::filesystem::remove(paths.download, ignored);
+    Note("update skipped: the published build is the one running");
+    EndDialog(kGoOn);
+    return;
+  }
   std::string error;
   if (!update::VerifyDownloadedImage(paths.download, os::ExecutablePath(), config::UpdateTrust(), error)) {
-    std::error_code ignored;
     std::filesystem::remove(paths.download, ignored);
-    std::fprintf(stderr, "emberwatch: update refused: %s\n", error.c_str());
+    Note("update refused: " + error);
     ShowError(os::Utf8ToWide(error));
     return;
   }
   download_.Stop();
   if (!update::WriteReplaceScript(paths, getpid(), error)) {
-    std::fprintf(stderr, "emberwatch: %s\n", error.c_str());
+    Note("update not installed: " + error);
   }
   std::exit(0);
 }
@@ -103,12 +122,17 @@ void DialogUpdate::OnCancel() {
   EndDialog(kEndedByUser);
 }
 
+// After a failure the player goes on with this copy: a broken download host
+// or a refused file must not keep anyone from the bar.
 void DialogUpdate::OnCloseButton() {
   download_.Stop();
-  EndDialog(kEndedByUser);
+  EndDialog(showsError_ ? kGoOn : kEndedByUser);
 }
 
+void DialogUpdate::OnClose() { OnCloseButton(); }
+
 void DialogUpdate::ShowError(const std::wstring& text) {
+  showsError_ = true;
   ShowProgress(0);
   if (errorText_ != nullptr) {
     errorText_->SetWindowText(text);
@@ -118,6 +142,7 @@ void DialogUpdate::ShowError(const std::wstring& text) {
 }
 
 void DialogUpdate::RestartDownload() {
+  showsError_ = false;
   ShowProgress(0);
   if (errorText_ != nullptr) {
     errorText_->SetVisible(false);

@@ -1,7 +1,6 @@
 #include "EmberwatchMainDlg.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "AcceleratorScan.h"
@@ -10,13 +9,13 @@
 #include "DiabloIVDataManager.h"
 #include "DialogUpdate.h"
 #include "EventCefQuery.h"
+#include "ModulePath.h"
 #include "PageQuery.h"
 #include "PageReports.h"
 #include "SApplication.h"
 #include "TextConversion.h"
 #include "Translation.h"
 #include "UiMessages.h"
-#include "VersionCheck.h"
 #include "WindowApi.h"
 
 namespace ui {
@@ -34,7 +33,11 @@ constexpr const char* kKnownGameNames[] = {"steam_app_2344520", "diablo iv.exe"}
 // player drags the game window.
 constexpr auto kTrackingInterval = 500ms;
 constexpr auto kDraggingInterval = 1ms;
-constexpr auto kTickInterval = 1000ms;
+// The status ticker: a timer of the bar's own, since everything it does
+// (counting down, choosing the poll interval, showing the values) is quick
+// and the count-downs are shown by the UI thread anyway.
+constexpr std::uintptr_t kTickTimer = 1;
+constexpr unsigned int kTickIntervalMs = 1000;
 // Where the settings dialog sits relative to the bar.
 constexpr int kDialogOffsetX = 25;
 constexpr int kDialogOffsetY = 130;
@@ -54,6 +57,21 @@ constexpr std::int32_t kAnnounced = data::kEventAnnounced;
 std::atomic<os::HWND> lastShownGameWindow{0};
 
 data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
+
+// Whether a string of WM_CLASS is `lowerName` (lower case UTF-8) but for
+// the case of its ASCII letters. Asked of every listed window at every
+// scan, so ASCII text, the common case, is compared where it lies.
+bool IsNamed(const std::wstring& text, const std::string& lowerName) {
+  const bool isAscii = std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; });
+  if (!isAscii) {
+    return os::AsciiLower(os::WideToUtf8(text)) == lowerName;
+  }
+  return text.size() == lowerName.size() &&
+         std::equal(text.begin(), text.end(), lowerName.begin(), [](wchar_t c, char name) {
+           const wchar_t lower = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+           return lower == static_cast<unsigned char>(name);
+         });
+}
 
 std::wstring CountdownText(std::int64_t leftTimeMs, bool isPredicted) {
   return isPredicted ? kPredictedMark + data::FormatCountdown(leftTimeMs) : data::FormatCountdown(leftTimeMs);
@@ -83,10 +101,7 @@ EmberwatchMainDlg::~EmberwatchMainDlg() {
   if (tracker_.joinable()) {
     tracker_.join();
   }
-  stopTicker_.Set();
-  if (ticker_.joinable()) {
-    ticker_.join();
-  }
+  KillTimer(kTickTimer);
   if (settingDialog_) {
     settingDialog_->ShowWindow(os::SW_HIDE);
     settingDialog_->DestroyWindow();
@@ -109,10 +124,9 @@ EmberwatchMainDlg::GameMatch EmberwatchMainDlg::MatchGameWindow(const os::Deskto
   if (windowClass.className == kGameWindowClass) {
     return GameMatch::kGameClass;
   }
-  const std::string instance = os::AsciiLower(os::WideToUtf8(windowClass.instance));
-  const std::string className = os::AsciiLower(os::WideToUtf8(windowClass.className));
-  const bool isKnown = std::any_of(knownNames.begin(), knownNames.end(),
-                                   [&](const std::string& name) { return name == instance || name == className; });
+  const bool isKnown = std::any_of(knownNames.begin(), knownNames.end(), [&](const std::string& name) {
+    return IsNamed(windowClass.instance, name) || IsNamed(windowClass.className, name);
+  });
   return isKnown ? GameMatch::kKnownName : GameMatch::kNone;
 }
 
@@ -124,12 +138,18 @@ std::vector<std::string> EmberwatchMainDlg::KnownGameNames() {
   return names;
 }
 
-bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::LPARAM, os::LRESULT& result) {
+bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM, os::LRESULT& result) {
   result = 0;
   switch (message) {
     case os::WM_INITDIALOG:
       OnInitDialog();
       result = 1;
+      return true;
+    case os::WM_TIMER:
+      if (wParam != kTickTimer) {
+        return false;
+      }
+      TickStatus();
       return true;
     case UM_OPACITY_CHANGED:
       ApplyOpacity();
@@ -140,6 +160,11 @@ bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::L
     case UM_SCHEDULE_UPDATED:
       RefreshEventStatus();
       return true;
+    case os::WM_DPICHANGED:
+      // The dialogs lie further from the corner at a larger scale.
+      placedOn_.reset();
+      FollowGameWindow();
+      return true;
     default:
       return false;
   }
@@ -148,7 +173,9 @@ bool EmberwatchMainDlg::ProcessWindowMessage(os::UINT message, os::WPARAM, os::L
 void EmberwatchMainDlg::OnInitDialog() {
   desktop_ = os::DesktopWindows::Open();
   Manager().Init();
-  CheckVersion();
+  // Before the dialogs are made, and before the main window is centred.
+  toolkit::SApplication::Instance()->SetUserScale(Manager().GetScale());
+  StartVersionCheck();
   if (const std::wstring accelerator = telemetry::ScanAccelerators(); !accelerator.empty()) {
     Manager().ReportDaily(
         "web_other_jsq_use", "web_other_jsq_use",
@@ -163,27 +190,38 @@ void EmberwatchMainDlg::OnInitDialog() {
   ApplyWatchedEvents();
   // The count-downs are there from the bar's first paint, not a tick later.
   RefreshEventStatus();
-  RestartStatusTicker();
+  SetTimer(kTickTimer, kTickIntervalMs);
 }
 
-// Another published version runs the update dialog and ends the process when
-// it returns. A version page that cannot be fetched is no reason to stop the
-// player: start-up goes on and says so once.
-void EmberwatchMainDlg::CheckVersion() {
-  std::string error;
-  const std::optional<std::string> published = update::FetchRemoteVersion(config::HomeHost(), error);
-  if (!published) {
-    std::fprintf(stderr, "emberwatch: version check skipped: %s\n", error.c_str());
-    return;
+// The bar comes up at once; the answer comes when the version page does.
+void EmberwatchMainDlg::StartVersionCheck() {
+  updateCheck_.Start(config::HomeHost(), update::UpdatePaths(os::ExecutableFolder()), Handle(),
+                     [this](const update::UpdateCheck::Result& result) { OnVersionChecked(result); });
+}
+
+// Another published version runs the update dialog, and ends the process
+// when the player ends the update. Nothing that goes wrong on the way (no
+// version page, a packaged install, a failed download) stops the player.
+void EmberwatchMainDlg::OnVersionChecked(const update::UpdateCheck::Result& result) {
+  const data::LocalLog& log = Manager().GetLog();
+  switch (result.kind) {
+    case update::UpdateCheck::Result::Kind::kCurrent:
+      return;
+    case update::UpdateCheck::Result::Kind::kFailed:
+      log.WriteAndPrint("version check skipped: " + result.detail);
+      return;
+    case update::UpdateCheck::Result::Kind::kLeftToPackageManager:
+      log.WriteAndPrint("version " + result.version + " is published; updates of this install come from the package manager (" +
+                        result.detail + ")");
+      return;
+    case update::UpdateCheck::Result::Kind::kUpdate:
+      break;
   }
-  if (*published == update::kOwnVersion) {
-    return;
+  // It may come up while the player plays: above the game, as the bar is.
+  DialogUpdate dialog;
+  if (dialog.DoModal(Handle(), os::WS_EX_TOPMOST) != DialogUpdate::kGoOn) {
+    std::exit(0);
   }
-  {
-    DialogUpdate dialog;
-    dialog.DoModal(Handle());
-  }
-  std::exit(0);
 }
 
 void EmberwatchMainDlg::StartSettingDialog() {
@@ -192,7 +230,7 @@ void EmberwatchMainDlg::StartSettingDialog() {
     settingDialog_.reset();
     return;
   }
-  settingDialog_->SetWindowPos(0, kDialogFirstY);
+  settingDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   os::SendMessage(settingDialog_->Handle(), os::WM_INITDIALOG, 0, 0);
 }
 
@@ -204,10 +242,10 @@ void EmberwatchMainDlg::StartBrowserDialog() {
     browserDialog_.reset();
     return;
   }
-  browserDialog_->SetWindowPos(0, kDialogFirstY);
+  browserDialog_->SetWindowPos(0, GetScale().ToScreen(kDialogFirstY));
   pageBrowser_ = browserDialog_->FindChildByName("browser_dlg_browser");
   if (pageBrowser_ != nullptr) {
-    pageQuerySubscription_ = pageBrowser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
+    pageQuerySubscription_ = pageBrowser_->SubscribeEvent(controls::kEventCefQuery, OnPageQuery);
   }
   browserDialog_->BindControls();
 }
@@ -239,15 +277,6 @@ void EmberwatchMainDlg::BindLayout() {
       });
     }
   }
-}
-
-void EmberwatchMainDlg::RestartStatusTicker() {
-  stopTicker_.Set();
-  if (ticker_.joinable()) {
-    ticker_.join();
-  }
-  stopTicker_.Clear();
-  ticker_ = std::thread([this] { TickStatus(); });
 }
 
 void EmberwatchMainDlg::TrackGameWindow() {
@@ -293,7 +322,7 @@ EmberwatchMainDlg::GameWindowScan EmberwatchMainDlg::FindGameWindow(os::DesktopW
                                                                     const std::vector<std::string>& knownNames) {
   GameWindowScan scan;
   const std::vector<os::HWND> windows = desktop.WatchTopLevelWindows();
-  const std::vector<os::DesktopWindows::WindowClass> classes = desktop.GetWindowClasses(windows, scan.destroyed);
+  const std::vector<os::DesktopWindows::WindowClass>& classes = desktop.GetWindowClasses(windows, scan.destroyed);
   // The game's own class wins; among windows of a known name (a launcher,
   // a splash screen and the game under Proton) the game is the largest.
   std::vector<os::HWND> named;
@@ -377,6 +406,7 @@ void EmberwatchMainDlg::WatchGameWindow(bool isShown) {
   gameWatch_.reset();
   // Another window's frame may differ: its place is read afresh.
   placedOn_.reset();
+  OwnDialogsBy(game != 0 ? game : Handle());
   if (game != 0) {
     // Between two scans the bar follows the game's own move notices. No
     // window manager keeps the bar above the game: it goes back on top
@@ -385,6 +415,18 @@ void EmberwatchMainDlg::WatchGameWindow(bool isShown) {
         toolkit::SApplication::Instance()->Display(), game,
         [this](const std::optional<os::RECT>& announced) { OnGameWindowChanged(announced); },
         [this] { BringWindowToTop(); });
+  }
+}
+
+// Window managers keep a dialog above the window it belongs to, also while
+// that window is full-screen and focused: the game's, rather than the bar,
+// which no manager knows.
+void EmberwatchMainDlg::OwnDialogsBy(os::HWND owner) {
+  if (settingDialog_) {
+    settingDialog_->SetOwner(owner);
+  }
+  if (browserDialog_) {
+    browserDialog_->SetOwner(owner);
   }
 }
 
@@ -418,11 +460,13 @@ void EmberwatchMainDlg::PlaceOnGame(const GamePlace& place) {
   if (SetWindowPos(x, y)) {
     placedOn_ = place;
   }
+  const int dialogX = x + GetScale().ToScreen(kDialogOffsetX);
+  const int dialogY = y + GetScale().ToScreen(kDialogOffsetY);
   if (settingDialog_ && settingDialog_->FollowsGame()) {
-    settingDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);
+    settingDialog_->SetWindowPos(dialogX, dialogY);
   }
   if (browserDialog_ && browserDialog_->FollowsGame()) {
-    browserDialog_->SetWindowPos(x + kDialogOffsetX, y + kDialogOffsetY);
+    browserDialog_->SetWindowPos(dialogX, dialogY);
   }
 }
 
@@ -520,11 +564,9 @@ void EmberwatchMainDlg::ShowPredictionTip(Entry& entry, bool isPredicted) {
 
 void EmberwatchMainDlg::TickStatus() {
   data::DiabloIVDataManager& manager = Manager();
-  do {
-    os::PostMessage(Handle(), UM_SCHEDULE_UPDATED, 0, 0);
-    manager.TickSecond();
-    manager.AdjustInterval();
-  } while (!stopTicker_.WaitFor(kTickInterval));
+  manager.TickSecond();
+  manager.AdjustInterval();
+  RefreshEventStatus();
 }
 
 void EmberwatchMainDlg::OnEventClick(const Entry& entry) {

@@ -16,6 +16,7 @@
 #include "OstrelBrowserDialog.h"
 #include "SHostWnd.h"
 #include "StopFlag.h"
+#include "UpdateCheck.h"
 #include "WatchedEvents.h"
 
 namespace ui {
@@ -24,15 +25,15 @@ namespace ui {
 // the logo button (which opens the settings dialog) and one entry per
 // watched event. It starts the data manager, finds and follows the game
 // window from a tracking thread, shows and hides itself with the game, and
-// keeps the entries' looks and count-downs current from a once-a-second
-// ticker.
+// keeps the entries' looks and count-downs current with a once-a-second
+// timer that also counts the data manager's left times down.
 //
 //   auto bar = std::make_unique<EmberwatchMainDlg>();
 //   bar->Create(0, 0x02010000, os::WS_EX_TOPMOST, 0, 0, 560, 125);
 //   bar->ShowWindow(os::SW_HIDE);
 //   os::SendMessage(bar->Handle(), os::WM_INITDIALOG, 0, 0);
 //
-// UI thread only; destroying it stops and joins both threads.
+// UI thread only; destroying it stops and joins the tracking thread.
 class EmberwatchMainDlg : public toolkit::SHostWnd {
  public:
   // What the tracking thread found at one scan of the desktop: the game
@@ -61,6 +62,9 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // drag of the window starts): inside `frame`, outside `client` (both in
   // root coordinates).
   static bool IsOnFrame(const os::RECT& frame, const os::RECT& client, os::POINT pointer);
+  // One look of the tracking thread over the desktop, on its connection:
+  // the game window among the listed ones and its state.
+  static GameWindowScan FindGameWindow(os::DesktopWindows& desktop, const std::vector<std::string>& knownNames);
 
   DiabloIVSettingDlg* SettingDialog() const { return settingDialog_.get(); }
   OstrelBrowserDialog* BrowserDialog() const { return browserDialog_.get(); }
@@ -82,19 +86,18 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   };
 
   void OnInitDialog();
-  void CheckVersion();
+  void StartVersionCheck();
+  void OnVersionChecked(const update::UpdateCheck::Result& result);
   void StartSettingDialog();
   void StartBrowserDialog();
   void HideRings();
   void CloseBrowserDialog();
   void BindLayout();
-  void RestartStatusTicker();
 
   // Finding and following the game window: the tracking thread scans with
   // its own connection and hands each scan to the UI thread.
   void TrackGameWindow();
   static bool IsDraggingGameWindow(os::DesktopWindows& desktop, const GameWindowScan& scan);
-  static GameWindowScan FindGameWindow(os::DesktopWindows& desktop, const std::vector<std::string>& knownNames);
   // The largest shown window among `candidates` into `scan`, if any.
   static void LargestShownWindow(os::DesktopWindows& desktop, const std::vector<os::HWND>& candidates,
                                  GameWindowScan& scan);
@@ -106,6 +109,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // that follow the game beside it.
   void PlaceOnGame(const GamePlace& place);
   void WatchGameWindow(bool isShown);
+  void OwnDialogsBy(os::HWND owner);
   void ApplyOpacity();
   void OnLogoClick();
 
@@ -115,15 +119,15 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   void ShowEventLook(Entry& entry, std::int32_t status);
   void ShowCountdown(Entry& entry, std::int64_t leftTimeMs, bool isPredicted);
   void ShowPredictionTip(Entry& entry, bool isPredicted);
+  // Once a second: count down, choose the poll interval, show the values.
   void TickStatus();
   void OnEventClick(const Entry& entry);
   std::int32_t EventStatusOf(const Entry& entry) const;
 
+  update::UpdateCheck updateCheck_;
   std::atomic<os::HWND> gameWindow_{0};
   std::thread tracker_;
   os::StopFlag stopTracking_;
-  std::thread ticker_;
-  os::StopFlag stopTicker_;
 
   std::unique_ptr<os::DesktopWindows> desktop_;
   std::unique_ptr<os::ForeignWindowWatch> gameWatch_;

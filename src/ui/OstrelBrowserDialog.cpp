@@ -4,8 +4,10 @@
 #include "BrowserMessages.h"
 #include "Config.h"
 #include "DiabloIVDataManager.h"
+#include "PageQuery.h"
 #include "PageReports.h"
 #include "SAnimateImgWnd.h"
+#include "SCefBrowser.h"
 #include "TextConversion.h"
 #include "Translation.h"
 #include "WindowApi.h"
@@ -61,6 +63,9 @@ void OstrelBrowserDialog::BindControls() {
     watermark->SetWindowText(os::Translate(L"数据来源：") + os::Utf8ToWide(config::DataSource()));
   }
   Attach(browser_, Handle());
+  if (auto* control = dynamic_cast<controls::SCefBrowser*>(browser_)) {
+    control->SetPopupOpeners(IsBridgeOrigin);
+  }
 }
 
 void OstrelBrowserDialog::ApplyCaptionSkins(const std::string& kindName) {
@@ -224,8 +229,8 @@ bool OstrelBrowserDialog::ProcessWindowMessage(os::UINT message, os::WPARAM wPar
       following_.OnMoving();
       result = 1;
       return true;
-    case emberwatch::UM_BROWSER_NOTIFY: {
-      const auto* record = reinterpret_cast<const emberwatch::BrowserNotifyRecord*>(wParam);
+    case controls::UM_BROWSER_NOTIFY: {
+      const auto* record = reinterpret_cast<const controls::BrowserNotifyRecord*>(wParam);
       result = record != nullptr ? Dispatch(record->code, record->detail.text, record->detail.value) : 0;
       return true;
     }

@@ -10,6 +10,12 @@ namespace ui {
 namespace {
 
 constexpr int kForbidden = 403;
+// Marks longer than the settings keep them: nothing is stored, nothing cut.
+constexpr int kMarksTooLarge = 413;
+// The altar download got no answer from its server.
+constexpr int kNoAltarData = 504;
+// The settings file did not take the marks.
+constexpr int kNotStored = 507;
 
 // "scheme://host[:port]" as a page engine spells an origin: the host in
 // lower case, the scheme's default port left out.
@@ -30,7 +36,17 @@ std::wstring WithoutEvery(std::wstring text, std::wstring_view prefix) {
   return text;
 }
 
-void Answer(emberwatch::EventCefQuery& query) {
+// Through the narrow text, as every text the pages hand the program; the
+// page hears whether its marks were kept.
+int StoreMarks(data::DiabloIVDataManager& manager, const std::wstring& marks) {
+  const std::string narrow = os::WideToAnsi(marks);
+  if (narrow.size() > data::SettingsStore::kMaxUserPositionBytes) {
+    return kMarksTooLarge;
+  }
+  return manager.SetUserPositionData(os::AnsiToWide(narrow)) ? 0 : kNotStored;
+}
+
+void Answer(controls::EventCefQuery& query) {
   data::DiabloIVDataManager& manager = data::DiabloIVDataManager::GetInstance();
   const std::wstring& request = query.query;
   if (request == L"GetDiabloIVData") {
@@ -39,15 +55,17 @@ void Answer(emberwatch::EventCefQuery& query) {
   } else if (request.starts_with(L"SendDiabloIVReport")) {
     manager.ReportPageEvent(os::WideToAnsi(WithoutEvery(request, L"SendDiabloIVReport:")));
   } else if (request == L"getDiabloIVLilisiData") {
-    query.response = manager.GetPositionText();
+    // Answered when the download is over, never by waiting for it here.
+    manager.WhenPositionTextReady([answer = query.Defer()](const std::wstring& text, bool isAnswered) {
+      answer(text, isAnswered ? 0 : kNoAltarData);
+    });
   } else if (request == L"getDiabloIVLilisiCoordinate") {
     query.response = manager.GetUserPositionData();
   } else if (request.starts_with(L"setDiabloIVLilisiCoordinate")) {
-    // Through the narrow text, as every text the pages hand the program.
-    manager.SetUserPositionData(
-        os::AnsiToWide(os::WideToAnsi(WithoutEvery(request, L"setDiabloIVLilisiCoordinate:"))));
+    query.errorCode = StoreMarks(manager, WithoutEvery(request, L"setDiabloIVLilisiCoordinate:"));
   }
 }
+
 
 }  // namespace
 
@@ -58,7 +76,7 @@ bool IsBridgeOrigin(std::string_view origin) {
 }
 
 bool OnPageQuery(toolkit::EventArgs& event) {
-  auto* query = dynamic_cast<emberwatch::EventCefQuery*>(&event);
+  auto* query = dynamic_cast<controls::EventCefQuery*>(&event);
   if (query == nullptr) {
     return false;
   }

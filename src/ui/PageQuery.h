@@ -15,6 +15,11 @@ namespace ui {
 // "getDiabloIVLilisiCoordinate" and "setDiabloIVLilisiCoordinate:<json>"
 // (the player's altar marks). Anything else succeeds with nothing.
 //
+// Nothing here waits: the altar positions are answered once their download
+// is over (failure 504 when it got no answer). Marks longer than the
+// settings keep fail with 413, marks the settings file did not take with
+// 507; a report is made only for an id of the report-name alphabet.
+//
 // Only our own pages are answered: a frame of another origin (a page that
 // navigated away, a foreign iframe) gets failure 403 and nothing is read,
 // stored or reported for it.

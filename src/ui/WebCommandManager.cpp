@@ -62,7 +62,7 @@ WebCommandManager::WebCommandManager(OstrelBrowserDialog* dialog) : dialog_(dial
     return true;
   };
   // A jump's members are read and not acted on: no page of ours sends one.
-  commands_[kJump] = [](const std::string& argument) { return jsontext::ParseJsonText(argument).has_value(); };
+  commands_[kJump] = [](const std::string& argument) { return json::ParseJsonText(argument).has_value(); };
   commands_[kResize] = [this](const std::string& argument) { return ResizeAndCentre(argument); };
 }
 
@@ -76,7 +76,7 @@ bool WebCommandManager::OnUrlChanged(const std::wstring&) { return false; }
 bool WebCommandManager::OnNavigate(std::int32_t, const std::wstring&) { return true; }
 
 bool WebCommandManager::ResizeAndCentre(const std::string& argument) {
-  const std::optional<Json::Value> parsed = jsontext::ParseJsonText(argument);
+  const std::optional<Json::Value> parsed = json::ParseJsonText(argument);
   if (!parsed) {
     return false;
   }
@@ -84,14 +84,14 @@ bool WebCommandManager::ResizeAndCentre(const std::string& argument) {
     return true;
   }
   const BoxSize box = BoxSizeOf(*parsed);
-  const int width = box.width + kFrame;
-  const int height = box.height + kFrame;
+  // The box is in the page's pixels, which are the dialog's layout pixels.
+  const os::SIZE size = dialog_->GetScale().ToScreen(os::SIZE{box.width + kFrame, box.height + kFrame});
   const std::unique_ptr<os::DesktopWindows> desktop = os::DesktopWindows::Open();
   const std::optional<os::RECT> reference = desktop ? ReferenceRect(*desktop, dialog_->Handle()) : std::nullopt;
   if (reference) {
-    const int left = (reference->left + reference->right) / 2 - width / 2;
-    const int top = (reference->top + reference->bottom) / 2 - height / 2;
-    dialog_->SetWindowRect({left, top, left + width, top + height});
+    const int left = (reference->left + reference->right) / 2 - size.cx / 2;
+    const int top = (reference->top + reference->bottom) / 2 - size.cy / 2;
+    dialog_->SetWindowRect({left, top, left + size.cx, top + size.cy});
   }
   return true;
 }

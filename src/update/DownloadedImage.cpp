@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "CodeSignature.h"
+#include "SignedImage.h"
 #include "Translation.h"
 
 namespace update {
@@ -22,6 +23,13 @@ std::optional<std::string> ReadBounded(const std::filesystem::path& path) {
   std::string bytes(static_cast<std::size_t>(size), '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(size));
   return in.gcount() == static_cast<std::streamsize>(size) ? std::optional(std::move(bytes)) : std::nullopt;
+}
+
+// The executable in `file`, without the signature appended to it.
+std::string_view ImageOf(std::string_view file) {
+  std::string ignored;
+  const std::optional<os::SignedImage> signedImage = os::SplitSignedImage(file, ignored);
+  return signedImage ? signedImage->image : file;
 }
 
 std::string Describe(const os::Publisher& publisher) {
@@ -75,6 +83,12 @@ bool VerifyDownloadedImage(const std::filesystem::path& file, const std::filesys
     return false;
   }
   return true;
+}
+
+bool IsRunningBuild(const std::filesystem::path& file, const std::filesystem::path& runningExecutable) {
+  const std::optional<std::string> update = ReadBounded(file);
+  const std::optional<std::string> running = ReadBounded(runningExecutable);
+  return update && running && ImageOf(*update) == ImageOf(*running);
 }
 
 }  // namespace update

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -17,5 +18,11 @@ inline constexpr std::uintmax_t kMaxUpdateBytes = 256u << 20;
 // Any thread; reads both files whole.
 bool VerifyDownloadedImage(const std::filesystem::path& file, const std::filesystem::path& runningExecutable,
                            const std::string& trustPem, std::string& error);
+
+// Whether the downloaded `file` is the build that runs: the same executable
+// as `runningExecutable`, each with its signature or without one. Such a
+// download is no update, whatever the version page says. Any thread; reads
+// both files whole.
+bool IsRunningBuild(const std::filesystem::path& file, const std::filesystem::path& runningExecutable);
 
 }  // namespace update

@@ -1,12 +1,15 @@
 #include "ReplaceScript.h"
 
-#include <fstream>
+#include <cstring>
 
 #include "DetachedProcess.h"
+#include "NewFile.h"
 
 namespace update {
 
 namespace {
+
+constexpr mode_t kScriptMode = 0700;
 
 // `text` as one sh word: inside single quotes nothing is special, and a
 // single quote is closed, escaped and reopened.
@@ -22,17 +25,17 @@ std::string Quoted(const std::filesystem::path& path) { return QuoteForShell(pat
 
 }  // namespace
 
-UpdatePaths::UpdatePaths(const std::filesystem::path& folderPath)
-    : folder(folderPath),
-      program(folderPath / "emberwatch"),
-      download(folderPath / "emberwatch.tmp"),
-      script(folderPath / "delete.sh") {}
-
 std::string ReplaceScriptText(const UpdatePaths& paths, pid_t runningPid) {
   const std::string pid = std::to_string(runningPid);
+  // The state is the field after the command's closing parenthesis; a
+  // zombie (Z, X) has ended even while its parent has not reaped it yet.
   return "#!/bin/sh\n"
-         "while kill -0 " + pid + " 2>/dev/null; do\n"
+         "waited=0\n"
+         "while [ \"$waited\" -lt " + std::to_string(kScriptWaitSeconds) + " ]; do\n"
+         "  state=$(sed -n 's/.*) \\(.\\).*/\\1/p' /proc/" + pid + "/stat 2>/dev/null)\n"
+         "  case \"$state\" in ''|Z|X) break ;; esac\n"
          "  sleep 1\n"
+         "  waited=$((waited + 1))\n"
          "done\n"
          "mv -f " + Quoted(paths.download) + " " + Quoted(paths.program) + "\n"
          "chmod 755 " + Quoted(paths.program) + "\n"
@@ -41,11 +44,8 @@ std::string ReplaceScriptText(const UpdatePaths& paths, pid_t runningPid) {
 }
 
 bool WriteReplaceScript(const UpdatePaths& paths, pid_t runningPid, std::string& error) {
-  std::ofstream out(paths.script, std::ios::binary | std::ios::trunc);
-  out << ReplaceScriptText(paths, runningPid);
-  out.close();
-  if (!out) {
-    error = "cannot write " + paths.script.string();
+  if (const int failure = WriteNewFile(paths.script, ReplaceScriptText(paths, runningPid), kScriptMode); failure != 0) {
+    error = "cannot write " + paths.script.string() + ": " + std::strerror(failure);
     return false;
   }
   if (!os::StartDetached({"/bin/sh", paths.script.string()})) {

@@ -2,31 +2,28 @@
 
 #include <sys/types.h>
 
-#include <filesystem>
 #include <string>
+
+#include "UpdatePaths.h"
 
 namespace update {
 
-// The files of an update in the program's folder.
-struct UpdatePaths {
-  explicit UpdatePaths(const std::filesystem::path& folder);
+// How long the script waits for the running program to end before it
+// replaces the file anyway (a running program keeps its own copy open).
+inline constexpr int kScriptWaitSeconds = 60;
 
-  std::filesystem::path folder;
-  std::filesystem::path program;    // "emberwatch", whatever the running file is called
-  std::filesystem::path download;   // "emberwatch.tmp"
-  std::filesystem::path script;     // "delete.sh"
-};
-
-// The sh script that waits once a second until process `runningPid` has
-// ended, moves the download over the program, makes it executable, starts it
-// from its folder detached from the script, and deletes itself. Every path is
-// quoted for sh, so any folder name works.
+// The sh script that waits, once a second and at most kScriptWaitSeconds,
+// until process `runningPid` is gone or a zombie (its /proc state), moves
+// the download over the program, makes it executable, starts it from its
+// folder detached from the script, and deletes itself. Every path is quoted
+// for sh, so any folder name works.
 std::string ReplaceScriptText(const UpdatePaths& paths, pid_t runningPid);
 
-// Writes the script to `paths.script` and starts it with /bin/sh detached
-// (os::StartDetached), at our priority, which the updated program inherits. False with a line in `error` when the
-// script cannot be written or started; the program stays as it is then.
-// Any thread.
+// Writes the script to `paths.script` as a new file (a stale file or link
+// there is removed, never followed) and starts it with /bin/sh detached
+// (os::StartDetached), at our priority, which the updated program inherits.
+// False with a line in `error` when the script cannot be written or
+// started; the program stays as it is then. Any thread.
 bool WriteReplaceScript(const UpdatePaths& paths, pid_t runningPid, std::string& error);
 
 }  // namespace update

@@ -23,7 +23,7 @@ using WindowManager = testing_support::XvfbServer::WindowManager;
 constexpr auto kStartupBudget = 10s;
 constexpr const char* kGameGeometry = "800x500+200+150";
 constexpr os::SIZE kBarSize{560, 125};
-constexpr os::SIZE kSettingsDialogSize{250, 285};
+constexpr os::SIZE kSettingsDialogSize{250, 309};
 constexpr os::POINT kDialogOffset{25, 130};
 // The logo's centre, and a point beside the entries where the bar draws
 // nothing (four entries end 362 pixels in), in bar coordinates.
@@ -119,6 +119,40 @@ TEST_P(WindowManagerTest, BarSitsOnTheGameAndTheSettingsDialogOpensAtItsOwnSizeB
   std::filesystem::create_directories(SCREENSHOT_DIR, ignored);
   EXPECT_TRUE(ProgramHarness::SavePng(harness_.CaptureScreen(),
                                       std::filesystem::path(SCREENSHOT_DIR) / ("desktop-" + Name(GetParam()) + ".png")));
+}
+
+// Over a focused full-screen game, the settings dialog comes up in front
+// and focused, belonging to the game's window, where the bar puts it.
+TEST_P(WindowManagerTest, TheSettingsDialogComesUpFocusedInFrontOfAFocusedFullscreenGame) {
+  const os::HWND game = StartWithGame();
+  ASSERT_NE(game, 0u) << harness_.ProgramOutput();
+  ASSERT_TRUE(harness_.MakeFullscreen(game));
+  ASSERT_TRUE(harness_.Xdotool({"windowactivate", "--sync", std::to_string(game)}));
+  ASSERT_TRUE(WaitForBarOn(game));
+  ASSERT_TRUE(WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; }));
+
+  const os::POINT bar = TopLeft(Area(harness_.Bar()));
+  ASSERT_TRUE(harness_.Click(Add(bar, kLogoCentre)));
+  const os::HWND dialog = harness_.SettingsDialog();
+  const os::POINT middle = Add(Add(bar, kDialogOffset), {kSettingsDialogSize.cx / 2, kSettingsDialogSize.cy / 2});
+  const os::RECT pixel{middle.x, middle.y, middle.x + 1, middle.y + 1};
+  // The dialog is translucent: the screen shows it blended over the game.
+  const auto showsTheDialog = [&] {
+    return IsShown(dialog) && harness_.Capture(pixel) != harness_.CaptureContents(game, pixel);
+  };
+  EXPECT_TRUE(WaitFor([&] { return showsTheDialog() && harness_.Windows().GetForegroundWindow() == dialog; }))
+      << "dialog " << (IsShown(dialog) ? "shown" : "hidden") << ", focus on "
+      << harness_.Windows().GetForegroundWindow() << " (game " << game << ", dialog " << dialog << ")";
+  EXPECT_EQ(TopLeft(Area(dialog)), Add(TopLeft(Area(harness_.Bar())), kDialogOffset));
+  EXPECT_EQ(harness_.OwnerOf(dialog), game);
+  const os::SIZE screen = harness_.ScreenSize();
+  EXPECT_EQ(Area(game), (os::RECT{0, 0, screen.cx, screen.cy})) << "the game is still full-screen";
+
+  std::error_code ignored;
+  std::filesystem::create_directories(SCREENSHOT_DIR, ignored);
+  EXPECT_TRUE(ProgramHarness::SavePng(
+      harness_.CaptureScreen(),
+      std::filesystem::path(SCREENSHOT_DIR) / ("settings-over-fullscreen-" + Name(GetParam()) + ".png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, ::testing::Values(WindowManager::kOpenbox, WindowManager::kI3),

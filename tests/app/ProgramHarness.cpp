@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Environment.h"
 #include "ReadFile.h"
 #include "WaitFor.h"
 #include "X11ErrorTrap.h"
@@ -31,13 +32,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::WaitFor;
 
-constexpr const char* kScreen = "1280x800x24";
 constexpr const wchar_t* kHostClass = L"SOUIHOST";
 constexpr const wchar_t* kMainWindowTitle = L"Emberwatch";
 constexpr const wchar_t* kTipTitle = L"tip";
 constexpr const wchar_t* kTrayIconTitle = L"Emberwatch";
 constexpr os::SIZE kBarSize{560, 125};
-constexpr os::SIZE kSettingsDialogSize{250, 285};
+constexpr os::SIZE kSettingsDialogSize{250, 309};
 constexpr os::SIZE kUpdateDialogSize{922, 230};
 constexpr int kMenuWidth = 125;
 // The main window's btn_min: at 841, 8 in the caption, inside the frame's
@@ -45,12 +45,20 @@ constexpr int kMenuWidth = 125;
 constexpr os::POINT kMinimiseButtonCentre{17 + 841 + 8, 17 + 8 + 8};
 constexpr auto kStopGrace = 5s;
 constexpr auto kToolDeadline = 10s;
+// How long a program window may take to show (a page dialog with its page).
+constexpr auto kWindowDeadline = 10s;
 // How long a window may take to answer a click before it is clicked again.
 constexpr auto kClickAnswer = 1s;
 constexpr int kMaxStoredEvents = 10000;
 constexpr std::string_view kGameWindowLine = "window 0x";
+// What the Wine game records, a line each.
+constexpr std::string_view kClickLine = "click ";
+// Wine starts its services in a new prefix before it shows the window.
+constexpr auto kGameStartDeadline = 30s;
 constexpr std::string_view kReportSection = "[report]";
+constexpr std::string_view kSettingsSection = "[emberwatch]";
 
+using testing_support::NullTerminated;
 using testing_support::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -60,15 +68,6 @@ std::vector<std::string> Lines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) {
-    pointers.push_back(text.data());
-  }
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // A folder that cannot be made shows up as a harness that is not ready.
@@ -126,18 +125,24 @@ void ProgramHarness::Child::Stop() {
   }
 }
 
+void ProgramHarness::Child::Signal(int number) {
+  if (pid_ > 0) {
+    kill(pid_, number);
+  }
+}
+
 std::string ProgramHarness::Child::Output() const { return ReadFile(log_); }
 
 ProgramHarness::ProgramHarness() : ProgramHarness(Desktop{}) {}
 
 ProgramHarness::ProgramHarness(const Desktop& desktop)
     : desktopKind_(desktop),
-      desktop_(desktop.windowManager, kScreen),
+      desktop_(desktop.windowManager, desktop.screen),
       probe_(desktop_.IsRunning() ? XOpenDisplay(desktop_.Display().c_str()) : nullptr),
       windows_(desktop_.IsRunning() ? os::DesktopWindows::Open() : nullptr),
-      compositor_(desktop.isComposited ? std::make_unique<Child>(std::vector<std::string>{"xcompmgr"},
-                                                                 temp_ / "xcompmgr.log")
-                                       : nullptr),
+      compositor_(desktop.isComposited && !testing_support::XvfbServer::Composites(desktop.windowManager)
+                      ? std::make_unique<Child>(std::vector<std::string>{"xcompmgr"}, temp_ / "xcompmgr.log")
+                      : nullptr),
       services_(EMBERWATCH_SERVICES_BINARY, MadeFolder(temp_ / "services")),
       program_(MadeFolder(temp_ / "program") / "emberwatch") {
   std::error_code error;
@@ -151,6 +156,8 @@ ProgramHarness::~ProgramHarness() {
     XCloseDisplay(probe_);
   }
 }
+
+void ProgramHarness::FreezeDesktop(bool isFrozen) { kill(desktop_.ServerPid(), isFrozen ? SIGSTOP : SIGCONT); }
 
 bool ProgramHarness::IsReady() {
   return IsDesktopReady() && services_.IsServing() && std::filesystem::exists(program_);
@@ -217,14 +224,36 @@ std::string ProgramHarness::ProgramOutput() const {
   return programs_.empty() ? std::string() : programs_.front()->Output();
 }
 
-os::HWND ProgramHarness::StartGame(const std::string& geometry) {
-  const std::filesystem::path log = temp_ / ("game-" + std::to_string(++gamesStarted_) + ".log");
-  auto game = std::make_unique<Child>(std::vector<std::string>{TEST_GAME_BINARY, "--geometry", geometry}, log);
+os::HWND ProgramHarness::StartGame(const std::string& geometry, Game kind) {
+  const std::string name = "game-" + std::to_string(++gamesStarted_);
+  const bool isFullscreen = geometry == kFullscreen;
+  RunningGame game;
+  // Each game says which X window it shows in a line of its own: the stand-in
+  // on its output, the Wine game in its record.
+  std::filesystem::path announcement = temp_ / (name + ".log");
+  if (kind == Game::kStandIn) {
+    std::vector<std::string> command{TEST_GAME_BINARY, "--geometry", geometry};
+    if (isFullscreen) {
+      command = {TEST_GAME_BINARY, "--fullscreen"};
+    }
+    game.child = std::make_unique<Child>(command, announcement);
+  } else {
+    if (!wine_) {
+      wine_ = std::make_unique<testing_support::WinePrefix>(WINE_PREFIX);
+    }
+    game.record = temp_ / (name + ".record");
+    std::vector<std::string> command{"wine", WINE_GAME_BINARY, "Z:" + game.record.string()};
+    if (!isFullscreen) {
+      command.push_back(geometry);
+    }
+    game.child = std::make_unique<Child>(command, announcement, testing_support::EnvironmentWith(wine_->Environment()));
+    announcement = game.record;
+  }
   std::string output;
   const bool isMapped = WaitFor([&] {
-    output = game->Output();
+    output = ReadFile(announcement);
     return output.find(kGameWindowLine) != std::string::npos && output.back() == '\n';
-  });
+  }, kGameStartDeadline);
   if (!isMapped) {
     return 0;
   }
@@ -235,6 +264,17 @@ os::HWND ProgramHarness::StartGame(const std::string& geometry) {
 }
 
 void ProgramHarness::CloseGame(os::HWND game) { games_.erase(game); }
+
+std::vector<std::string> ProgramHarness::RecordOf(os::HWND game, std::string_view kind) {
+  std::vector<std::string> entries;
+  const auto found = games_.find(game);
+  for (const std::string& line : Lines(found != games_.end() ? ReadFile(found->second.record) : std::string())) {
+    if (line.starts_with(kind)) {
+      entries.push_back(line.substr(kind.size()));
+    }
+  }
+  return entries;
+}
 
 std::vector<os::HWND> ProgramHarness::ChildrenOf(os::HWND hwnd) {
   os::X11ErrorTrap trap(probe_);
@@ -288,14 +328,47 @@ os::HWND ProgramHarness::FindProgramWindow(const std::wstring& title, os::SIZE c
   return 0;
 }
 
+bool ProgramHarness::SetXftDpi(int dpi) {
+  const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+  XChangeProperty(probe_, DefaultRootWindow(probe_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  return XSync(probe_, False) != 0;
+}
+
+os::SIZE ProgramHarness::Scaled(os::SIZE size) const {
+  // Every layout pixel fits: rounded up.
+  const auto side = [this](int length) { return (length * scale_ + 99) / 100; };
+  return {side(size.cx), side(size.cy)};
+}
+
+std::string ProgramHarness::Setting(const std::string& key) const {
+  bool isInSettings = false;
+  for (const std::string& line : Lines(ReadFile(ConfigFile()))) {
+    if (IsSectionLine(line)) {
+      isInSettings = line == kSettingsSection;
+    } else if (isInSettings && KeyOf(line) == key) {
+      return line.substr(line.find('=') + 1);
+    }
+  }
+  return {};
+}
+
 os::HWND ProgramHarness::MainWindow() { return FindProgramWindow(kMainWindowTitle, {}, Shown::kOrNot); }
 
-os::HWND ProgramHarness::Bar() { return FindProgramWindow(L"", kBarSize, Shown::kOrNot); }
+os::HWND ProgramHarness::Bar() { return FindProgramWindow(L"", Scaled(kBarSize), Shown::kOrNot); }
 
-os::HWND ProgramHarness::SettingsDialog() { return FindProgramWindow(L"", kSettingsDialogSize, Shown::kOrNot); }
+os::HWND ProgramHarness::SettingsDialog() {
+  return FindProgramWindow(L"", Scaled(kSettingsDialogSize), Shown::kOrNot);
+}
 
 os::HWND ProgramHarness::ShownProgramWindow(os::SIZE clientSize) {
   return FindProgramWindow(L"", clientSize, Shown::kOnly);
+}
+
+os::HWND ProgramHarness::WaitForShownProgramWindow(os::SIZE clientSize) {
+  os::HWND shown = 0;
+  WaitFor([&] { return (shown = ShownProgramWindow(clientSize)) != 0; }, kWindowDeadline);
+  return shown;
 }
 
 os::HWND ProgramHarness::UpdateDialog() { return FindProgramWindow(kMainWindowTitle, kUpdateDialogSize, Shown::kOnly); }
@@ -386,6 +459,11 @@ bool ProgramHarness::Click(os::POINT point, int button) {
   return Xdotool({"mousemove", std::to_string(point.x), std::to_string(point.y), "click", std::to_string(button)});
 }
 
+bool ProgramHarness::ClickBar(os::POINT point) {
+  const os::RECT bar = ClientArea(Bar());
+  return Click({bar.left + point.x, bar.top + point.y});
+}
+
 bool ProgramHarness::TakesClicksAt(os::HWND hwnd, os::POINT point) {
   os::X11ErrorTrap trap(probe_);
   const os::RECT area = ClientArea(hwnd);
@@ -421,24 +499,72 @@ bool ProgramHarness::MinimiseMainWindow() {
   // compositor, been cut to it) is lost: click again until it hides.
   return WaitFor([&] {
     const os::RECT area = ClientArea(main);
-    const os::POINT button{area.left + kMinimiseButtonCentre.x, area.top + kMinimiseButtonCentre.y};
+    const os::SIZE centre = Scaled({kMinimiseButtonCentre.x, kMinimiseButtonCentre.y});
+    const os::POINT button{area.left + centre.cx, area.top + centre.cy};
     return IsCentredInWorkArea(main) && TakesClicksAt(main, button) && Click(button) &&
            WaitFor([&] { return !Windows().IsWindowVisible(main); }, kClickAnswer);
   });
 }
 
+bool ProgramHarness::MakeFullscreen(os::HWND hwnd) {
+  constexpr long kAddState = 1;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<::Window>(hwnd);
+  event.xclient.message_type = XInternAtom(probe_, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = kAddState;
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(probe_, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 1;  // a normal application asks
+  XSendEvent(probe_, DefaultRootWindow(probe_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(probe_, False);
+  const os::SIZE screen = ScreenSize();
+  return WaitFor([&] { return ClientArea(hwnd) == os::RECT{0, 0, screen.cx, screen.cy}; });
+}
+
+os::HWND ProgramHarness::OwnerOf(os::HWND hwnd) {
+  os::X11ErrorTrap trap(probe_);
+  ::Window owner = None;
+  return XGetTransientForHint(probe_, static_cast<::Window>(hwnd), &owner) != 0 ? owner : 0;
+}
+
 bool ProgramHarness::WatchClicks(os::HWND hwnd) {
+  if (IsRecording(hwnd)) {
+    games_[hwnd].clicksSeen = RecordOf(hwnd, kClickLine).size();
+    return true;
+  }
   os::X11ErrorTrap trap(probe_);
   XSelectInput(probe_, static_cast<::Window>(hwnd), ButtonPressMask);
   XSync(probe_, False);
   return !trap.HasFailed();
 }
 
-bool ProgramHarness::WaitForClickOn(os::HWND hwnd) {
+std::vector<os::POINT> ProgramHarness::TakeClicks(os::HWND hwnd) {
+  std::vector<os::POINT> clicks;
+  if (IsRecording(hwnd)) {
+    const std::vector<std::string> recorded = RecordOf(hwnd, kClickLine);
+    for (std::size_t i = games_[hwnd].clicksSeen; i < recorded.size(); ++i) {
+      os::POINT point;
+      std::istringstream(recorded[i]) >> point.x >> point.y;
+      clicks.push_back(point);
+    }
+    games_[hwnd].clicksSeen = recorded.size();
+    return clicks;
+  }
   XEvent event;
-  return WaitFor([&] {
-    return XCheckTypedWindowEvent(probe_, static_cast<::Window>(hwnd), ButtonPress, &event) != 0;
-  }, kToolDeadline);
+  while (XCheckTypedWindowEvent(probe_, static_cast<::Window>(hwnd), ButtonPress, &event) != 0) {
+    clicks.push_back({event.xbutton.x, event.xbutton.y});
+  }
+  return clicks;
+}
+
+bool ProgramHarness::WaitForClickOn(os::HWND hwnd) {
+  return WaitFor([&] { return !TakeClicks(hwnd).empty(); }, kToolDeadline);
+}
+
+bool ProgramHarness::IsRecording(os::HWND hwnd) {
+  const auto found = games_.find(hwnd);
+  return found != games_.end() && !found->second.record.empty();
 }
 
 int ProgramHarness::CountEvents(const std::string& eventId) {

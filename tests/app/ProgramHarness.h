@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DesktopWindows.h"
@@ -17,6 +18,7 @@
 #include "TempDir.h"
 #include "TrayerProcess.h"
 #include "WindowTypes.h"
+#include "WinePrefix.h"
 #include "XvfbServer.h"
 
 struct _XDisplay;
@@ -25,12 +27,13 @@ namespace app {
 
 // The whole program on a desktop of its own, for one test: a private X
 // server with a window manager (openbox unless the test names another), a
-// tray (trayer), a compositor (xcompmgr) unless the test does without, the local
-// services, and a copy of the program in a temporary folder (where it keeps
-// its config.ini) pointed at them, with a private runtime folder for its
-// single-instance lock. Stand-in game windows come and go on demand. Every
-// child process writes its output to a file in the temporary folder and is
-// ended by the destructor.
+// tray (trayer), a compositor (xcompmgr, unless the test does without or the
+// manager composites itself), the local services, and a copy of the program
+// in a temporary folder (where it keeps its config.ini) pointed at them,
+// with a private runtime folder for its single-instance lock. Game windows
+// (the stand-in, or the Win32 one under Wine in a prefix of the harness's
+// own) come and go on demand. Every child process writes its output to a
+// file in the temporary folder and is ended by the destructor.
 //
 //   ProgramHarness harness;
 //   ASSERT_TRUE(harness.IsReady());
@@ -56,6 +59,8 @@ class ProgramHarness {
     int WaitForExit(std::chrono::milliseconds deadline);
     // SIGTERM, then SIGKILL when it does not end in time; reaped either way.
     void Stop();
+    // Sends it a signal (while it runs).
+    void Signal(int number);
     std::string Output() const;
 
    private:
@@ -82,8 +87,15 @@ class ProgramHarness {
   // The desktop the program runs on.
   struct Desktop {
     testing_support::XvfbServer::WindowManager windowManager = testing_support::XvfbServer::WindowManager::kOpenbox;
-    bool isComposited = true;  // xcompmgr runs
+    bool isComposited = true;  // the manager or xcompmgr composites
+    std::string screen = "1280x800x24";  // Xvfb's
   };
+
+  // Which game window: the X11 stand-in, or the Win32 program "Diablo IV.exe"
+  // under Wine (its window as Wine makes the real game's).
+  enum class Game { kStandIn, kWine };
+  // The geometry of a game that runs borderless over the whole screen.
+  static constexpr const char* kFullscreen = "fullscreen";
 
   // On openbox with xcompmgr.
   ProgramHarness();
@@ -104,24 +116,43 @@ class ProgramHarness {
   std::filesystem::path ProgramFolder() const { return program_.parent_path(); }
   // The first program's output so far, for failure messages.
   std::string ProgramOutput() const;
-  // Starts a stand-in game window ("WxH+X+Y" for its frame) and returns its
-  // window once it is mapped; 0 when it does not show.
-  os::HWND StartGame(const std::string& geometry);
+  // Starts a game window ("WxH+X+Y" for its frame, or kFullscreen) and
+  // returns its window once it is mapped; 0 when it does not show.
+  os::HWND StartGame(const std::string& geometry, Game game = Game::kStandIn);
   // Ends the stand-in game that owns `game`; its window goes with it.
   void CloseGame(os::HWND game);
 
+  // Stops the X server (SIGSTOP) or lets it go on: a server that answers
+  // nothing meanwhile. The harness's own queries wait for it too.
+  void FreezeDesktop(bool isFrozen);
+
   // The test's own view of the desktop.
   os::DesktopWindows& Windows() { return *windows_; }
+  // Sets the desktop's Xft.dpi as xrdb does (RESOURCE_MANAGER on the
+  // root), which the program follows; whether the server took it.
+  bool SetXftDpi(int dpi);
+  // The scale (percent) the windows below are looked for at: the sizes
+  // they name are layout sizes, which the program draws at its scale. 100
+  // at first.
+  void LookForScale(int percent) { scale_ = percent; }
+  // A layout size at that scale, as the program rounds it.
+  os::SIZE Scaled(os::SIZE size) const;
+  // The value of `key` in the [emberwatch] section of the program copy's
+  // config.ini; empty when it has none.
+  std::string Setting(const std::string& key) const;
+
   // The program's windows (class "SOUIHOST", outside the tray), shown or
   // not; 0 until they exist. The main window is the one titled
   // "Emberwatch", the bar the untitled 560 x 125 one, the settings dialog
-  // the untitled 250 x 285 one.
+  // the untitled 250 x 309 one.
   os::HWND MainWindow();
   os::HWND Bar();
   os::HWND SettingsDialog();
   // The untitled program window on screen whose client area has that size
   // (the event-page dialog at one of its sizes); 0 when none is.
   os::HWND ShownProgramWindow(os::SIZE clientSize);
+  // The same once it shows (bounded); 0 when it does not.
+  os::HWND WaitForShownProgramWindow(os::SIZE clientSize);
   // The update dialog on screen (titled "Emberwatch", 922 x 230); 0 when none is.
   os::HWND UpdateDialog();
   // The tooltip (titled "tip") or the menu (untitled, 125 wide) on screen;
@@ -155,8 +186,26 @@ class ProgramHarness {
   bool Xdotool(const std::vector<std::string>& arguments);
   bool MovePointer(os::POINT point);
   bool Click(os::POINT point, int button = 1);
+  // Clicks a point of the bar (bar coordinates, as the buttons below).
+  bool ClickBar(os::POINT point);
+
+  // The entries' buttons, 68 pixels wide in a row after the logo and its
+  // 6-pixel gap, 6 pixels down: their centres from the bar's corner.
+  static constexpr os::POINT kHelltideButton{90 + 34, 6 + 34};
+  static constexpr os::POINT kWorldBossButton{90 + 68 + 34, 6 + 34};
+  static constexpr os::POINT kLegionButton{90 + 2 * 68 + 34, 6 + 34};
+  static constexpr os::POINT kLilithButton{90 + 3 * 68 + 34, 6 + 34};
+  // The event-page dialog's client size with an event map, and with the altar page.
+  static constexpr os::SIZE kEventMapSize{288, 274};
+  static constexpr os::SIZE kAltarPageSize{750, 510};
+  // Asks the window manager to make `hwnd` full-screen (_NET_WM_STATE) and
+  // waits until it covers the screen; whether it does.
+  bool MakeFullscreen(os::HWND hwnd);
+  // WM_TRANSIENT_FOR of `hwnd`; 0 when it has none.
+  os::HWND OwnerOf(os::HWND hwnd);
   // Presses of the pointer's buttons on `hwnd` (a window whose presses no
-  // other client takes, as the stand-in game's) are counted from now on.
+  // other client takes, as the stand-in game's, or the Wine game, which
+  // records its own) are counted from now on.
   bool WatchClicks(os::HWND hwnd);
   // Waits (bounded) for a press on a watched window; whether one came
   // since the last that was waited for.
@@ -189,6 +238,11 @@ class ProgramHarness {
   // puts its main window.
   bool IsCentredInWorkArea(os::HWND hwnd);
   bool IsCompositing();
+  // The Wine game's record lines that start with `kind`, without it.
+  std::vector<std::string> RecordOf(os::HWND game, std::string_view kind);
+  bool IsRecording(os::HWND hwnd);
+  // The presses on a watched window since the last call, in client coordinates.
+  std::vector<os::POINT> TakeClicks(os::HWND hwnd);
   bool IsDesktopReady();
   Picture CaptureDrawable(os::HWND drawable, const os::RECT& area);
   std::vector<std::string> ProgramEnvironment() const;
@@ -206,8 +260,16 @@ class ProgramHarness {
   std::unique_ptr<services::EventStore> events_;
   // Declared last, so they end first, while the desktop and services run.
   std::vector<std::unique_ptr<Child>> programs_;
-  std::map<os::HWND, std::unique_ptr<Child>> games_;
+  std::unique_ptr<testing_support::WinePrefix> wine_;  // made for the first Wine game
+  // A game the harness started; the Wine game records what it receives.
+  struct RunningGame {
+    std::unique_ptr<Child> child;
+    std::filesystem::path record;  // empty for the stand-in
+    std::size_t clicksSeen = 0;
+  };
+  std::map<os::HWND, RunningGame> games_;
   int gamesStarted_ = 0;
+  int scale_ = 100;
 };
 
 }  // namespace app

@@ -5,6 +5,8 @@
 // the tracking server's store.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
@@ -44,11 +46,11 @@ constexpr const char* kGameGeometry = "800x500+200+150";
 constexpr os::SIZE kMainWindowSize{922, 532};
 // The bar's first child, the logo button.
 constexpr int kLogoSide = 84;
-// The tray menu: 16-pixel margins and 30-pixel items; "退出" is the third,
-// below the 事件提醒 submenu.
+// The tray menu: 16-pixel margins and 30-pixel items; "退出" is the fourth,
+// below the 事件提醒 submenu and "随系统启动".
 constexpr int kMenuMargin = 16;
 constexpr int kMenuItemHeight = 30;
-constexpr int kExitItem = 3;
+constexpr int kExitItem = 4;
 
 constexpr const char* kShowReport = "web_diablo4_tools_show";
 constexpr const char* kLogoClickReport = "web_diablo4_icon_click";
@@ -140,11 +142,7 @@ class ProgramTest : public ::testing::Test {
     return ProgramHarness::SavePng(harness_.CaptureScreen(), std::filesystem::path(SCREENSHOT_DIR) / name);
   }
 
-  // Clicks a point of the bar (bar coordinates).
-  bool ClickBar(os::POINT point) {
-    const os::POINT corner = TopLeft(Area(harness_.Bar()));
-    return harness_.Click({corner.x + point.x, corner.y + point.y});
-  }
+  bool ClickBar(os::POINT point) { return harness_.ClickBar(point); }
 
   // Whether the page in the event-page dialog has painted, on the screen:
   // our pages' titles are bright at the top of the page area, which is all
@@ -165,28 +163,21 @@ class ProgramTest : public ::testing::Test {
     return harness_.Click({area.right - fromRight.x, area.top + fromRight.y});
   }
 
-  // The event-page dialog once it shows at `size`; 0 when it does not.
-  os::HWND WaitForPage(os::SIZE size) {
-    os::HWND page = 0;
-    WaitFor([&] { return (page = harness_.ShownProgramWindow(size)) != 0; }, kStartupBudget);
-    return page;
-  }
+  os::HWND WaitForPage(os::SIZE size) { return harness_.WaitForShownProgramWindow(size); }
 
   ProgramHarness harness_;
   ProgramHarness::Child* program_ = nullptr;
 };
 
-// The entries' buttons, 68 pixels wide in a row after the logo and its
-// 6-pixel gap, 6 pixels down: their centres from the bar's corner.
-constexpr os::POINT kHelltideButton{90 + 34, 6 + 34};
-constexpr os::POINT kWorldBossButton{90 + 68 + 34, 6 + 34};
-constexpr os::POINT kLegionButton{90 + 2 * 68 + 34, 6 + 34};
-constexpr os::POINT kLilithButton{90 + 3 * 68 + 34, 6 + 34};
-// The event-page dialog's sizes, and its enlarge and close buttons (24 x 24,
-// 9 down, their left edges 64 and 36 from the dialog's right edge).
-constexpr os::SIZE kEventMapSize{288, 274};
+constexpr os::POINT kHelltideButton = ProgramHarness::kHelltideButton;
+constexpr os::POINT kWorldBossButton = ProgramHarness::kWorldBossButton;
+constexpr os::POINT kLegionButton = ProgramHarness::kLegionButton;
+constexpr os::POINT kLilithButton = ProgramHarness::kLilithButton;
+constexpr os::SIZE kEventMapSize = ProgramHarness::kEventMapSize;
+constexpr os::SIZE kAltarPageSize = ProgramHarness::kAltarPageSize;
+// The event-page dialog's enlarged size, and its enlarge and close buttons
+// (24 x 24, 9 down, their left edges 64 and 36 from the dialog's right edge).
 constexpr os::SIZE kEnlargedMapSize{570, 475};
-constexpr os::SIZE kAltarPageSize{750, 510};
 constexpr os::POINT kEnlargeButtonFromRight{64 - 12, 9 + 12};
 constexpr os::POINT kCloseButtonFromRight{36 - 12, 9 + 12};
 // Where the bar puts its dialogs.
@@ -287,6 +278,20 @@ TEST_F(ProgramTest, TrayIconShowsTheMainWindowAndItsMenuEndsTheProgram) {
   ASSERT_TRUE(harness_.Click({Centre(items).x, exitItemMiddle}));
   EXPECT_EQ(program_->WaitForExit(kStartupBudget), 0);
   EXPECT_TRUE(WaitFor([this] { return harness_.TrayIcon() == 0; }));
+}
+
+// A stop request while the X server answers nothing (a stalled desktop):
+// the program ends within its bound all the same.
+TEST_F(ProgramTest, AStopRequestEndsTheProgramWhileTheXServerStalls) {
+  ASSERT_TRUE(StartProgram()) << harness_.ProgramOutput();
+  const os::HWND game = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(game, 0u);
+  ASSERT_TRUE(WaitForBarOn(game, kStartupBudget));
+  harness_.FreezeDesktop(true);
+  program_->Signal(SIGTERM);
+  const int status = program_->WaitForExit(5s);
+  harness_.FreezeDesktop(false);
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(ProgramTest, MainWindowIsCentredAndASecondInstanceBringsItForward) {

@@ -102,7 +102,9 @@ TEST_P(BrokenEngineTest, EndsTheConnection) {
 INSTANTIATE_TEST_SUITE_P(
     Garbage, BrokenEngineTest,
     ::testing::Values(std::string("not json") + '\0', std::string("[1,2]") + '\0', std::string("{\"x\":1}") + '\0',
-                      std::string("{\"method\":\"A\",\"params\":") + std::string(ProtocolConnection::kMaxMessageBytes + 2, ' ')));
+                      std::string("{\"method\":\"A\",\"params\":") + std::string(ProtocolConnection::kMaxMessageBytes + 2, ' '),
+                      // Deeper than any message of a healthy engine: refused, not thrown.
+                      "{\"method\":\"A\",\"params\":" + std::string(300, '[') + std::string(300, ']') + "}" + '\0'));
 
 TEST_F(ProtocolConnectionTest, TheEnginesEndIsNoticed) {
   shutdown(sockets_[1], SHUT_RDWR);

@@ -101,6 +101,30 @@ TEST_P(SubFrameQueryTest, AQueryFromASubFrameIsAnsweredInThatFrame) {
   EXPECT_EQ(EvaluateIn(child, "location.pathname"), "/child.html");
 }
 
+// A page, or a frame of another site inside it, that makes its query's
+// payload deeper than any reader should follow: the query fails, the
+// program runs on and answers the next one.
+TEST_P(SubFrameQueryTest, ADeepPayloadFailsItsQueryAndTheNextIsAnswered) {
+  const std::string deepQuery =
+      "<script>const real = JSON.stringify;"
+      "JSON.stringify = () => '['.repeat(5000) + ']'.repeat(5000);"
+      "cefQuery({request: 'deep', onFailure: code => { JSON.stringify = real;"
+      " cefQuery({request: 'next after ' + code, onSuccess: r => cefQuery({request: 'got ' + r})}); }});</script>";
+  std::string childUrl = Server().Url("/deep-child.html");
+  if (std::string(GetParam()) == "other site") {
+    childUrl.replace(childUrl.find("127.0.0.1"), 9, "localhost");
+  }
+  Server().Serve("/deep-child.html", "<html><body>" + deepQuery + "</body></html>");
+  Server().Serve("/deep.html", "<html><body>" + deepQuery + "<iframe src='" + childUrl + "'></iframe></body></html>");
+  ASSERT_TRUE(Load(Server().Url("/deep.html")));
+
+  EXPECT_TRUE(PumpUntil([&] {
+    return std::count_if(client_->queries.begin(), client_->queries.end(),
+                         [](const auto& query) { return query.request == "got echo:next after 400"; }) == 2;
+  }));
+  EXPECT_FALSE(HasQuery("deep"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, SubFrameQueryTest, ::testing::Values("same site", "other site"),
                          [](const auto& info) { return std::string(info.param) == "same site" ? "SameSite" : "OtherSite"; });
 

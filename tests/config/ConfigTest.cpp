@@ -6,18 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnvironment.h"
+
 namespace config {
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
-  ~ScopedEnv() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
+using ScopedEnv = testing_support::ScopedEnvironment;
 
 TEST(ConfigTest, BuildDefaultsAreSound) { EXPECT_TRUE(Problems().empty()); }
 

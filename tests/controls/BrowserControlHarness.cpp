@@ -5,7 +5,7 @@
 #include "WindowApi.h"
 #include "WindowPixels.h"
 
-namespace emberwatch::testing {
+namespace controls::testing {
 
 BrowserControlHarness::BrowserControlHarness(testing_support::ToolkitEnvironment& environment,
                                              const std::string& controlAttributes)
@@ -52,16 +52,21 @@ os::LRESULT BrowserControlHarness::SendToHost(os::UINT message, os::WPARAM wPara
 }
 
 void BrowserControlHarness::SendMouse(os::UINT message, os::POINT controlPoint, os::WPARAM keys) {
-  SendToHost(message, keys, os::MAKELPARAM(controlPoint.x + kControlTopLeft.x, controlPoint.y + kControlTopLeft.y));
+  // The desktop layer reports the window's own (screen) pixels.
+  const toolkit::ScreenScale scale = host_->GetScale();
+  SendToHost(message, keys,
+             os::MAKELPARAM(scale.ToScreen(controlPoint.x + kControlTopLeft.x),
+                            scale.ToScreen(controlPoint.y + kControlTopLeft.y)));
 }
 
 void BrowserControlHarness::SendWheel(os::POINT controlPoint, int delta, os::WPARAM keys) {
   const os::RECT hostRect = host_->GetWindowRect();
   const auto wParam = static_cast<os::WPARAM>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(delta)) << 16) |
                                               static_cast<std::uint32_t>(keys));
+  const toolkit::ScreenScale scale = host_->GetScale();
   SendToHost(os::WM_MOUSEWHEEL, wParam,
-             os::MAKELPARAM(hostRect.left + kControlTopLeft.x + controlPoint.x,
-                            hostRect.top + kControlTopLeft.y + controlPoint.y));
+             os::MAKELPARAM(hostRect.left + scale.ToScreen(kControlTopLeft.x + controlPoint.x),
+                            hostRect.top + scale.ToScreen(kControlTopLeft.y + controlPoint.y)));
 }
 
 NotifyRecorder::NotifyRecorder() {
@@ -84,4 +89,4 @@ std::vector<NotifyRecorder::Notice> NotifyRecorder::Notices() const {
   return notices_;
 }
 
-}  // namespace emberwatch::testing
+}  // namespace controls::testing

@@ -12,7 +12,7 @@
 #include "ScriptedDesktopInput.h"
 #include "ToolkitEnvironment.h"
 
-namespace emberwatch::testing {
+namespace controls::testing {
 
 using testing_support::BrowserCalls;
 using testing_support::FixedRequest;
@@ -82,4 +82,4 @@ class NotifyRecorder {
   std::vector<Notice> notices_;
 };
 
-}  // namespace emberwatch::testing
+}  // namespace controls::testing

@@ -10,7 +10,7 @@
 #include "SHostWnd.h"
 #include "ToolkitEnvironment.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 using testing_support::ToolkitEnvironment;
@@ -76,4 +76,4 @@ TEST(BrowserGalleryTest, APageSitsAmongTheProgramControls) {
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

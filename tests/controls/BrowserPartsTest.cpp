@@ -5,7 +5,7 @@
 #include "PopupPlacement.h"
 #include "ViewScale.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 TEST(PopupPlacementTest, KeepsThePopupInsideTheView) {
@@ -95,4 +95,4 @@ TEST(ViewScaleTest, ConvertsToTheNearestPixelWithHalvesAwayFromZero) {
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

@@ -7,7 +7,7 @@
 
 #include "ProgramControlsSuite.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 
@@ -153,4 +153,4 @@ TEST_F(GameBtnTest, AttributesChangedLaterLeaveTheChildrenAlone) {
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

@@ -6,7 +6,7 @@
 #include "ProgramControls.h"
 #include "ToolkitEnvironment.h"
 
-namespace emberwatch {
+namespace controls {
 
 // A suite of tests of the program's controls: a private desktop and the
 // toolkit with the controls' test resources and the program's controls,
@@ -25,4 +25,4 @@ class ProgramControlsSuite : public ::testing::Test {
   static inline testing_support::ToolkitEnvironment* environment_ = nullptr;
 };
 
-}  // namespace emberwatch
+}  // namespace controls

@@ -12,7 +12,7 @@
 #include "SShellTray.h"
 #include "ToolkitEnvironment.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 using testing_support::ToolkitEnvironment;
@@ -80,4 +80,4 @@ TEST_F(ProgramControlsTest, ALayoutUsesTheControlsByTag) {
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

@@ -6,7 +6,7 @@
 #include "ProgramControlsSuite.h"
 #include "SCefBrowser.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 using testing::BrowserCalls;
@@ -357,4 +357,4 @@ TEST_F(SCefBrowserInputTest, MovingOffTheControlWithinTheHostTellsThePageThePoin
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

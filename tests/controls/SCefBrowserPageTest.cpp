@@ -13,7 +13,7 @@
 #include "TextConversion.h"
 #include "WindowPixels.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 using testing::BrowserControlHarness;
@@ -66,6 +66,7 @@ class SCefBrowserPageTest : public ProgramControlsSuite {
     ASSERT_TRUE(WaitForPixel({100, 100}, 0xFF0000));
   }
   void TearDown() override {
+    environment_->App().SetUserScale(100);
     harness_.reset();
     // The page goes with its control.
     environment_->PumpUntil([] { return false; }, std::chrono::milliseconds{200});
@@ -75,8 +76,11 @@ class SCefBrowserPageTest : public ProgramControlsSuite {
 
   // Pumps the loop until the host window shows `rgb` at a control point.
   bool WaitForPixel(os::POINT point, std::uint32_t rgb) {
-    const os::POINT at{BrowserControlHarness::kControlTopLeft.x + point.x,
-                       BrowserControlHarness::kControlTopLeft.y + point.y};
+    return WaitForScreenPixel(
+        {BrowserControlHarness::kControlTopLeft.x + point.x, BrowserControlHarness::kControlTopLeft.y + point.y}, rgb);
+  }
+  // The same at a pixel of the host window on the screen.
+  bool WaitForScreenPixel(os::POINT at, std::uint32_t rgb) {
     return environment_->PumpUntil(
         [&] { return testing_support::ReadWindowPixel(harness_->Host().Handle(), at.x, at.y) == rgb; }, kDeadline);
   }
@@ -122,6 +126,24 @@ TEST_F(SCefBrowserPageTest, ThePageShowsInTheControlOverTheHostBackground) {
   EXPECT_EQ(testing_support::ReadWindowPixel(harness_->Host().Handle(), 5, 5), BrowserControlHarness::kHostBackground);
 }
 
+// At a new scale the page fills the control at the screen's pixels: the
+// edge between red and green lies where the host's scale puts it (an engine
+// started at the old scale paints at that one, its picture scaled; blended
+// pixels at most at the edge itself), and a click lands where the page
+// shows it.
+TEST_F(SCefBrowserPageTest, AtANewScaleThePageKeepsItsPlaceAndTakesClicksWhereItShows) {
+  environment_->App().SetUserScale(200);
+  constexpr os::POINT kTopLeft = BrowserControlHarness::kControlTopLeft;
+  constexpr int kRow = 2 * (kTopLeft.y + 75);
+  constexpr int kEdge = 2 * (kTopLeft.x + 300);
+  EXPECT_TRUE(WaitForScreenPixel({kEdge - 2, kRow}, 0xFF0000));
+  EXPECT_TRUE(WaitForScreenPixel({kEdge + 1, kRow}, 0x00FF00));
+  EXPECT_TRUE(WaitForScreenPixel({2 * (kTopLeft.x + 450), 2 * (kTopLeft.y + 250)}, BrowserControlHarness::kHostBackground));
+  EXPECT_TRUE(WaitForScreenPixel({2 * kTopLeft.x - 1, kRow}, BrowserControlHarness::kHostBackground));
+  Click({100, 100});
+  EXPECT_TRUE(WaitForReport("down1@100,100"));
+}
+
 TEST_F(SCefBrowserPageTest, ClicksDoubleClicksAndTypedTextReachThePage) {
   Click({50, 60});
   EXPECT_TRUE(WaitForReport("down1@50,60"));
@@ -140,4 +162,4 @@ TEST_F(SCefBrowserPageTest, ClicksDoubleClicksAndTypedTextReachThePage) {
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

@@ -12,7 +12,7 @@
 #include "WindowApi.h"
 #include "WindowPixels.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 using testing::BrowserControlHarness;
@@ -341,4 +341,4 @@ TEST_F(SCefBrowserTest, AToolkitPaintAsksTheRuntimeAndShowsThePagePicture) {
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

@@ -10,7 +10,7 @@
 #include "TextRenderer.h"
 #include "ToolkitEnvironment.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 using testing_support::ToolkitEnvironment;
@@ -94,4 +94,4 @@ TEST_F(SCheckBoxExTest, SpacingTakesPixelsWithOrWithoutAUnit) {
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

@@ -14,7 +14,7 @@
 #include "ToolkitEnvironment.h"
 #include "WindowApi.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 using namespace std::chrono_literals;
@@ -247,4 +247,4 @@ TEST_F(SKsTipCtrlTest, TheTipWindowGoesWithItsOwner) {
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

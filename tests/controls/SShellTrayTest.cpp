@@ -20,7 +20,7 @@
 #include "WaitFor.h"
 #include "X11ErrorTrap.h"
 
-namespace emberwatch {
+namespace controls {
 namespace {
 
 using testing_support::ToolkitEnvironment;
@@ -236,4 +236,4 @@ TEST_F(SShellTrayTest, TheAnimationRunsToTheEndAndWrapsToTheStartFrame) {
 }
 
 }  // namespace
-}  // namespace emberwatch
+}  // namespace controls

@@ -5,7 +5,7 @@
 
 #include "DesktopInput.h"
 
-namespace emberwatch::testing {
+namespace controls::testing {
 
 // The desktop's input state as a test sets it: the message clock, keys that
 // are down or toggled, the pointer, the input method's composition, and the
@@ -44,4 +44,4 @@ class ScriptedDesktopInput final : public DesktopInput {
   bool HasKeyboardFocus(os::HWND) override { return hasFocus; }
 };
 
-}  // namespace emberwatch::testing
+}  // namespace controls::testing

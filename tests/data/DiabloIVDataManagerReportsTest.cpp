@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "DataManagerHarness.h"
+#include "PageEvent.h"
 #include "PrivateProfile.h"
 #include "SilentListener.h"
 #include "UdpReceiver.h"
@@ -57,12 +58,13 @@ class DiabloIVDataManagerReportsTest : public DataManagerHarness {
     return event;
   }
 
-  // Reports `key` once and waits for it to be answered, so a skipped report
-  // has surely been decided before the test goes on.
-  void ReportDailyAndSettle(const std::string& key) {
+  // Reports `key` again on a day it was reported: nothing goes out, and not
+  // even the time is asked for.
+  void ExpectSkippedAgainToday(const std::string& key) {
     const int asked = server_.RequestCount(kTimePath);
     manager_->ReportDaily("web_diablo4_share_click", key);
-    ASSERT_TRUE(WaitFor([&] { return server_.RequestCount(kTimePath) > asked; }));
+    ExpectNothingBeforeMarker();
+    EXPECT_EQ(server_.RequestCount(kTimePath), asked + 1);  // the marker's
   }
 
   // Ends a sequence: a report that is always sent, which must be the next event.
@@ -151,8 +153,7 @@ TEST_F(DiabloIVDataManagerReportsTest, DailyReportGoesOutOncePerLocalDay) {
   ASSERT_TRUE(WaitFor([&] { return StoredReportTime(L"web_diablo4_icon_click_helltide") == kLateEvening; }));
 
   clock_->SetNowMs(kLateEvening + 400);
-  ReportDailyAndSettle("web_diablo4_icon_click_helltide");
-  ExpectNothingBeforeMarker();
+  ExpectSkippedAgainToday("web_diablo4_icon_click_helltide");
   EXPECT_EQ(StoredReportTime(L"web_diablo4_icon_click_helltide"), kLateEvening);
 
   clock_->SetNowMs(kJustAfterMidnight);
@@ -196,6 +197,31 @@ TEST_F(DiabloIVDataManagerReportsTest, PageEventsNeedAnEventIdAndSendNothingElse
   EXPECT_FALSE(event.isMember("x_page"));
   EXPECT_FALSE(event.isMember("secret"));
   EXPECT_TRUE(WaitFor([&] { return StoredReportTime(L"web_map_zoom") != 0; }));
+}
+
+// A page that sends one report in a loop costs one time request and one
+// event, however fast it calls.
+TEST_F(DiabloIVDataManagerReportsTest, AStormOfOneReportAsksForTheTimeOnce) {
+  const int asked = server_.RequestCount(kTimePath);
+  for (int i = 0; i < 500; ++i) {
+    manager_->ReportPageEvent(R"({"x_event_id":"web_storm"})");
+  }
+  EXPECT_EQ(NextEvent()["x_event_id"], "web_storm");
+  ExpectNothingBeforeMarker();
+  EXPECT_EQ(server_.RequestCount(kTimePath), asked + 2);
+}
+
+TEST_F(DiabloIVDataManagerReportsTest, PageReportIdsAreShortNamesOfTheReportAlphabet) {
+  const std::string longest(data::kMaxReportNameLength, 'a');
+  const int asked = server_.RequestCount(kTimePath);
+  for (const std::string& id : {longest + "a", std::string("web map"), std::string("web-map"), std::string("\u00e9t\u00e9")}) {
+    manager_->ReportPageEvent(R"({"x_event_id":")" + id + R"("})");
+  }
+  ExpectNothingBeforeMarker();
+  EXPECT_EQ(server_.RequestCount(kTimePath), asked + 1);
+
+  manager_->ReportPageEvent(R"({"x_event_id":")" + longest + R"("})");
+  EXPECT_EQ(NextEvent()["x_event_id"], longest);
 }
 
 TEST_F(DiabloIVDataManagerReportsTest, DayKeysThatCouldRewriteTheFileAreNeitherKeptNorSent) {

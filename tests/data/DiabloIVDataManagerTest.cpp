@@ -13,6 +13,7 @@
 #include "DataManagerHarness.h"
 #include "ReadFile.h"
 #include "SilentListener.h"
+#include "WorldEventSnapshot.h"
 
 namespace data {
 namespace {
@@ -62,7 +63,9 @@ TEST_F(DiabloIVDataManagerTest, PollStoresTheScheduleAndTellsTheTarget) {
   ASSERT_TRUE(RunUntilPolls(*clock, 1));
   ASSERT_TRUE(PumpUntil([&] { return !received_.empty(); }));
   EXPECT_EQ(received_.front(), UM_SCHEDULE_UPDATED);
-  const ScheduleSnapshot expected{true, 3600000, kEventQuiet, 125000, kEventAnnounced, 3600000, "", "x"};
+  const ScheduleSnapshot expected =
+      testing_support::WorldEventSnapshot({.status = kEventUnderWay, .leftTime = 3600000}, {.leftTime = 125000},
+                                      {.status = kEventAnnounced, .leftTime = 3600000, .location = "x"});
   EXPECT_EQ(manager.GetScheduleSnapshot(), expected);
   EXPECT_EQ(manager.GetLastFetchStatus(), 0);
   // The poll's delay lies between 1 and 10 seconds.
@@ -74,7 +77,7 @@ TEST_F(DiabloIVDataManagerTest, FailedPollKeepsTheDocumentAndRecordsItsStatus) {
   auto clock = std::make_shared<testing_support::ManualClock>();
   auto& manager = Start(clock);
   ASSERT_TRUE(RunUntilPolls(*clock, 1));
-  ASSERT_TRUE(WaitFor([&] { return manager.GetHelltideLeftTime() == 3600000; }));
+  ASSERT_TRUE(WaitFor([&] { return manager.GetScheduleSnapshot().LeftTimeOf(WatchedEvent::kHelltide) == 3600000; }));
   server_.Answer(kPollPath, 404, "not here");
   ASSERT_TRUE(RunUntilPolls(*clock, 2));
   ASSERT_TRUE(WaitFor([&] { return manager.GetLastFetchStatus() == 404; }));
@@ -90,7 +93,7 @@ TEST_F(DiabloIVDataManagerTest, UnreachableApiGivesStatusZero) {
                                       std::make_shared<testing_support::InstantClock>(), LogFile()});
   EXPECT_FALSE(manager_->RefreshSchedule());
   EXPECT_EQ(manager_->GetLastFetchStatus(), 0);
-  EXPECT_EQ(manager_->GetHelltideLeftTime(), kNoLeftTime);
+  EXPECT_EQ(manager_->GetScheduleSnapshot().LeftTimeOf(WatchedEvent::kHelltide), kNoLeftTime);
 }
 
 TEST_F(DiabloIVDataManagerTest, WithIntervalZeroItPollsSleepsOneSecondAndPollsAgain) {
@@ -111,7 +114,7 @@ TEST_F(DiabloIVDataManagerTest, IntervalWaitLastsWholeSecondsPlusOneAndAShorterI
   auto clock = std::make_shared<testing_support::ManualClock>();
   auto& manager = Start(clock);
   ASSERT_TRUE(RunUntilPolls(*clock, 1));
-  ASSERT_TRUE(WaitFor([&] { return manager.GetLegionLeftTime() == 900000; }));
+  ASSERT_TRUE(WaitFor([&] { return manager.GetScheduleSnapshot().LeftTimeOf(WatchedEvent::kLegion) == 900000; }));
   manager.AdjustInterval();  // nothing within ten minutes
   ASSERT_EQ(manager.GetPollInterval(), 600000);
   ASSERT_TRUE(RunUntilPolls(*clock, 2));
@@ -135,7 +138,8 @@ TEST_F(DiabloIVDataManagerTest, SecondInitRestartsThreadsAndRereadsEverything) {
   auto clock = std::make_shared<testing_support::ManualClock>();
   auto& manager = Start(clock);
   ASSERT_TRUE(RunUntilPolls(*clock, 1));
-  ASSERT_TRUE(WaitFor([&] { return manager.GetWorldBossStatus() == kEventAnnounced; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return manager.GetScheduleSnapshot().StatusOf(WatchedEvent::kWorldBoss) == kEventAnnounced; }));
   ASSERT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == 1; }));
   std::ofstream(folder_ / "config.ini") << "[emberwatch]\nalpha=20\n";
 
@@ -143,12 +147,13 @@ TEST_F(DiabloIVDataManagerTest, SecondInitRestartsThreadsAndRereadsEverything) {
   manager.Init();
   EXPECT_EQ(manager.GetAlpha(), 20);
   // Until the feed answers again, every event's values are predicted.
-  const ScheduleSnapshot predicted = manager.GetScheduleSnapshot();
-  EXPECT_EQ(predicted.predicted, (std::array<bool, kWatchedEventCount>{true, true, true, false}));
+  EXPECT_EQ(testing_support::PredictedEvents(manager.GetScheduleSnapshot()),
+            (std::array<bool, kWatchedEventCount>{true, true, true, false}));
   EXPECT_TRUE(WaitFor([&] { return server_.RequestCount(kPositionPath) == 2; }));
   EXPECT_TRUE(RunUntilPolls(*clock, 2));
   // The left times started again from none; the statuses stayed.
-  const ScheduleSnapshot expected{true, kNoLeftTime, kEventQuiet, 125000, kEventAnnounced, kNoLeftTime, "", ""};
+  const ScheduleSnapshot expected = testing_support::WorldEventSnapshot(
+      {.status = kEventUnderWay}, {.leftTime = 125000}, {.status = kEventAnnounced});
   EXPECT_TRUE(WaitFor([&] { return manager.GetScheduleSnapshot() == expected; }));
 }
 

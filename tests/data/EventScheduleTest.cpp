@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "WorldEventSnapshot.h"
+
 namespace data {
 namespace {
 
@@ -16,7 +18,9 @@ constexpr const char* kAnnouncedBoss =
 TEST(EventScheduleTest, ReadsStatusesLeftTimesAndAnnouncements) {
   EventSchedule schedule;
   ASSERT_TRUE(schedule.Parse(kAnnouncedBoss));
-  const ScheduleSnapshot expected{true, 3600000, kEventQuiet, 125000, kEventAnnounced, 3600000, "", "x"};
+  const ScheduleSnapshot expected =
+      testing_support::WorldEventSnapshot({.status = kEventUnderWay, .leftTime = 3600000}, {.leftTime = 125000},
+                                      {.status = kEventAnnounced, .leftTime = 3600000, .location = "x"});
   EXPECT_EQ(schedule.GetSnapshot(), expected);
   EXPECT_EQ(schedule.SmallestLeftTime(), 125000);
 }
@@ -40,8 +44,8 @@ TEST(EventScheduleTest, StatusConversionsAndLocations) {
   for (const StatusCase& c : cases) {
     EventSchedule schedule;
     EXPECT_TRUE(schedule.Parse(c.body)) << c.body;
-    EXPECT_EQ(schedule.GetSnapshot().legionStatus, c.legionStatus) << c.body;
-    EXPECT_EQ(schedule.GetSnapshot().worldBossStatus, c.worldBossStatus) << c.body;
+    EXPECT_EQ(schedule.GetSnapshot().StatusOf(WatchedEvent::kLegion), c.legionStatus) << c.body;
+    EXPECT_EQ(schedule.GetSnapshot().StatusOf(WatchedEvent::kWorldBoss), c.worldBossStatus) << c.body;
   }
 }
 
@@ -62,18 +66,21 @@ TEST(EventScheduleTest, MemberOfWrongTypeStopsReadingThere) {
       R"({"helltideStatus":true,"helltideLeftTime":5000,"legionStatus":"yes","legionLeftTime":7000,)"
       R"("worldBossStatus":true,"worldBossLeftTime":9000})"));
   const ScheduleSnapshot s = schedule.GetSnapshot();
-  EXPECT_TRUE(s.helltideActive);
-  EXPECT_EQ(s.helltideLeftTime, 5000);
-  EXPECT_EQ(s.legionStatus, kEventQuiet);
-  EXPECT_EQ(s.legionLeftTime, kNoLeftTime);
-  EXPECT_EQ(s.worldBossStatus, kEventQuiet);
-  EXPECT_EQ(s.worldBossLeftTime, kNoLeftTime);
+  EXPECT_EQ(s.StatusOf(WatchedEvent::kHelltide), kEventUnderWay);
+  EXPECT_EQ(s.LeftTimeOf(WatchedEvent::kHelltide), 5000);
+  EXPECT_EQ(s.StatusOf(WatchedEvent::kLegion), kEventQuiet);
+  EXPECT_EQ(s.LeftTimeOf(WatchedEvent::kLegion), kNoLeftTime);
+  EXPECT_EQ(s.StatusOf(WatchedEvent::kWorldBoss), kEventQuiet);
+  EXPECT_EQ(s.LeftTimeOf(WatchedEvent::kWorldBoss), kNoLeftTime);
 }
 
 TEST(EventScheduleTest, LocationThatIsNotTextStopsReading) {
   EventSchedule schedule;
   EXPECT_FALSE(schedule.Parse(R"({"worldBossStatus":false,"worldBossLocation":12})"));
-  EXPECT_EQ(schedule.GetSnapshot().worldBossStatus, kEventQuiet);
+  EXPECT_EQ(schedule.GetSnapshot().StatusOf(WatchedEvent::kWorldBoss), kEventQuiet);
+  // World Boss's location is read before Legion's.
+  EXPECT_FALSE(schedule.Parse(R"({"legionLocation":"Kyovashad","worldBossLocation":12})"));
+  EXPECT_EQ(schedule.GetSnapshot().StatusOf(WatchedEvent::kLegion), kEventQuiet);
 }
 
 TEST(EventScheduleTest, AbsentMembersKeepTheirValues) {
@@ -81,9 +88,9 @@ TEST(EventScheduleTest, AbsentMembersKeepTheirValues) {
   ASSERT_TRUE(schedule.Parse(kAnnouncedBoss));
   ASSERT_TRUE(schedule.Parse(R"({"legionLeftTime":42000})"));
   const ScheduleSnapshot s = schedule.GetSnapshot();
-  EXPECT_EQ(s.legionLeftTime, 42000);
-  EXPECT_EQ(s.helltideLeftTime, 3600000);
-  EXPECT_EQ(s.worldBossStatus, kEventAnnounced);
+  EXPECT_EQ(s.LeftTimeOf(WatchedEvent::kLegion), 42000);
+  EXPECT_EQ(s.LeftTimeOf(WatchedEvent::kHelltide), 3600000);
+  EXPECT_EQ(s.StatusOf(WatchedEvent::kWorldBoss), kEventAnnounced);
 }
 
 TEST(EventScheduleTest, BodiesThatAreNotObjectsChangeNoValue) {
@@ -91,20 +98,20 @@ TEST(EventScheduleTest, BodiesThatAreNotObjectsChangeNoValue) {
     EventSchedule schedule;
     ASSERT_TRUE(schedule.Parse(kAnnouncedBoss));
     EXPECT_FALSE(schedule.Parse(body)) << body;
-    EXPECT_EQ(schedule.GetSnapshot().helltideLeftTime, 3600000) << body;
+    EXPECT_EQ(schedule.GetSnapshot().LeftTimeOf(WatchedEvent::kHelltide), 3600000) << body;
   }
 }
 
 TEST(EventScheduleTest, NestingDeeperThanTheReaderAllowsIsRefusedNotThrown) {
   EventSchedule schedule;
   EXPECT_FALSE(schedule.Parse("{\"helltideLeftTime\":" + std::string(5000, '[')));
-  EXPECT_EQ(schedule.GetSnapshot().helltideLeftTime, kNoLeftTime);
+  EXPECT_EQ(schedule.GetSnapshot().LeftTimeOf(WatchedEvent::kHelltide), kNoLeftTime);
 }
 
 TEST(EventScheduleTest, CommentsAreAllowed) {
   EventSchedule schedule;
   EXPECT_TRUE(schedule.Parse("{ // next change\n \"helltideLeftTime\": 1000 /* ms */ }"));
-  EXPECT_EQ(schedule.GetSnapshot().helltideLeftTime, 1000);
+  EXPECT_EQ(schedule.GetSnapshot().LeftTimeOf(WatchedEvent::kHelltide), 1000);
 }
 
 TEST(EventScheduleTest, TickCountsDownPastZeroAndStopsAtNoValue) {
@@ -112,13 +119,13 @@ TEST(EventScheduleTest, TickCountsDownPastZeroAndStopsAtNoValue) {
   ASSERT_TRUE(schedule.Parse(R"({"helltideLeftTime":999,"legionLeftTime":500,"worldBossLeftTime":0})"));
   schedule.TickSecond();
   ScheduleSnapshot s = schedule.GetSnapshot();
-  EXPECT_EQ(s.helltideLeftTime, kNoLeftTime);  // 999 lands on "no value"...
-  EXPECT_EQ(s.legionLeftTime, -500);
-  EXPECT_EQ(s.worldBossLeftTime, -1000);
+  EXPECT_EQ(s.LeftTimeOf(WatchedEvent::kHelltide), kNoLeftTime);  // 999 lands on "no value"...
+  EXPECT_EQ(s.LeftTimeOf(WatchedEvent::kLegion), -500);
+  EXPECT_EQ(s.LeftTimeOf(WatchedEvent::kWorldBoss), -1000);
   schedule.TickSecond();
   s = schedule.GetSnapshot();
-  EXPECT_EQ(s.helltideLeftTime, kNoLeftTime);  // ...and is not counted further
-  EXPECT_EQ(s.legionLeftTime, -1500);
+  EXPECT_EQ(s.LeftTimeOf(WatchedEvent::kHelltide), kNoLeftTime);  // ...and is not counted further
+  EXPECT_EQ(s.LeftTimeOf(WatchedEvent::kLegion), -1500);
 }
 
 TEST(EventScheduleTest, TickHoldsAtTheLowestValueInsteadOfWrapping) {
@@ -135,9 +142,9 @@ TEST(EventScheduleTest, TickHoldsAtTheLowestValueInsteadOfWrapping) {
   for (const auto& c : cases) {
     EventSchedule schedule;
     ASSERT_TRUE(schedule.Parse(R"({"legionLeftTime":)" + std::to_string(c.before) + "}")) << c.before;
-    ASSERT_EQ(schedule.GetSnapshot().legionLeftTime, c.before);
+    ASSERT_EQ(schedule.GetSnapshot().LeftTimeOf(WatchedEvent::kLegion), c.before);
     schedule.TickSecond();
-    EXPECT_EQ(schedule.GetSnapshot().legionLeftTime, c.after) << c.before;
+    EXPECT_EQ(schedule.GetSnapshot().LeftTimeOf(WatchedEvent::kLegion), c.after) << c.before;
   }
 }
 
@@ -169,7 +176,10 @@ TEST(EventScheduleTest, ResetLeftTimesKeepsStatuses) {
   EventSchedule schedule;
   ASSERT_TRUE(schedule.Parse(kAnnouncedBoss));
   schedule.ResetLeftTimes();
-  const ScheduleSnapshot expected{true, kNoLeftTime, kEventQuiet, kNoLeftTime, kEventAnnounced, kNoLeftTime, "", "x"};
+  // Every left time "no value".
+  const ScheduleSnapshot expected =
+      testing_support::WorldEventSnapshot({.status = kEventUnderWay}, {},
+                                      {.status = kEventAnnounced, .location = "x"});
   EXPECT_EQ(schedule.GetSnapshot(), expected);
 }
 

@@ -57,5 +57,18 @@ TEST_F(LocalLogTest, ALogOverItsLimitStartsAfreshOnlyWhenTheProgramStarts) {
   EXPECT_EQ(ReadFile(file_).substr(kStampBytes), "fresh\n");
 }
 
+// Standard error is no terminal here: only WriteAndPrint shows there, the
+// same line the file gets.
+TEST_F(LocalLogTest, WriteAndPrintAlsoTellsStandardError) {
+  const LocalLog log(file_);
+  testing::internal::CaptureStderr();
+  log.Write("only in the file");
+  log.WriteAndPrint("update failed: 下载失败");
+  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string text = ReadFile(file_);
+  EXPECT_EQ(printed, "emberwatch: " + text.substr(text.find('\n') + 1));
+  EXPECT_NE(printed.find("update failed: 下载失败\n"), std::string::npos) << printed;
+}
+
 }  // namespace
 }  // namespace data

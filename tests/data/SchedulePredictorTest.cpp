@@ -7,6 +7,7 @@
 
 #include "ReadFile.h"
 #include "TempDir.h"
+#include "WorldEventSnapshot.h"
 
 namespace data {
 namespace {
@@ -29,9 +30,9 @@ constexpr const char* kModel = R"({
 // World Boss unknown.
 ScheduleSnapshot Answer() {
   ScheduleSnapshot feed;
-  feed.helltideActive = true;
-  feed.helltideLeftTime = 3 * kMinute;
-  feed.legionLeftTime = kMinute;
+  feed.Of(WatchedEvent::kHelltide).status = kEventUnderWay;
+  feed.Of(WatchedEvent::kHelltide).leftTime = 3 * kMinute;
+  feed.Of(WatchedEvent::kLegion).leftTime = kMinute;
   return feed;
 }
 
@@ -76,20 +77,20 @@ TEST_F(SchedulePredictorTest, PredictsOnlyWhatTheFeedCannotTell) {
       predictor_.OnFreshAnswer(Answer(), kMarch1);
     }
     const ScheduleSnapshot feed = c.hasAnswered ? Answer() : ScheduleSnapshot{};
-    EXPECT_EQ(predictor_.Complete(feed, kMarch1 + c.afterMs).predicted, c.predicted);
+    EXPECT_EQ(testing_support::PredictedEvents(predictor_.Complete(feed, kMarch1 + c.afterMs)), c.predicted);
   }
 }
 
 TEST_F(SchedulePredictorTest, PredictionsFollowTheModelAndTheFirstAnswerEndsThem) {
   // 00:07: Helltide under way for 48 more minutes; Legion named, due at 00:10.
   const ScheduleSnapshot predicted = predictor_.Complete(ScheduleSnapshot{}, kMarch1 + 7 * kMinute);
-  EXPECT_TRUE(predicted.helltideActive);
-  EXPECT_EQ(predicted.helltideLeftTime, 48 * kMinute);
-  EXPECT_EQ(predicted.legionStatus, kEventAnnounced);
-  EXPECT_EQ(predicted.legionLeftTime, 3 * kMinute);
-  EXPECT_EQ(predicted.legionLocation, "North");
-  EXPECT_EQ(predicted.worldBossStatus, kEventQuiet);
-  EXPECT_EQ(predicted.worldBossLeftTime, 83 * kMinute);
+  EXPECT_EQ(predicted.StatusOf(WatchedEvent::kHelltide), kEventUnderWay);
+  EXPECT_EQ(predicted.LeftTimeOf(WatchedEvent::kHelltide), 48 * kMinute);
+  EXPECT_EQ(predicted.StatusOf(WatchedEvent::kLegion), kEventAnnounced);
+  EXPECT_EQ(predicted.LeftTimeOf(WatchedEvent::kLegion), 3 * kMinute);
+  EXPECT_EQ(predicted.LocationOf(WatchedEvent::kLegion), "North");
+  EXPECT_EQ(predicted.StatusOf(WatchedEvent::kWorldBoss), kEventQuiet);
+  EXPECT_EQ(predicted.LeftTimeOf(WatchedEvent::kWorldBoss), 83 * kMinute);
   EXPECT_FALSE(predicted.IsPredicted(WatchedEvent::kLilith));
 
   predictor_.OnFreshAnswer(Answer(), kMarch1 + 8 * kMinute);
@@ -100,7 +101,7 @@ TEST_F(SchedulePredictorTest, AModelBesideTheSettingsWinsAndABrokenOneFallsBackW
   const auto helltideLeftAt = [&](std::int64_t nowMs) {
     SchedulePredictor predictor;
     predictor.LoadModel(modelFile_, log_);
-    return predictor.Complete(ScheduleSnapshot{}, nowMs).helltideLeftTime;
+    return predictor.Complete(ScheduleSnapshot{}, nowMs).LeftTimeOf(WatchedEvent::kHelltide);
   };
   // A season whose Helltide lasts 30 minutes of each hour.
   std::ofstream(modelFile_) << R"({

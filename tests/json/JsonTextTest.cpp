@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace jsontext {
+namespace json {
 namespace {
 
 TEST(JsonTextTest, CompactTextHasNoSpacesSortedKeysAndRawUtf8) {
@@ -43,5 +43,44 @@ TEST(JsonTextTest, NestingBeyondTheReadersLimitFailsWithoutThrowing) {
   EXPECT_FALSE(ParseJsonText(deep).has_value());
 }
 
+std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(JsonTextTest, TextsAreReadWithinTheirBoundsOfSizeAndDepth) {
+  constexpr Bounds kSmall{32, 3};
+  struct Case {
+    std::string text;
+    ReadError error;
+  };
+  const Case cases[] = {
+      {Nested(3), ReadError::kNone},
+      {Nested(4), ReadError::kTooDeep},
+      {"[{\"a\":[1]}]", ReadError::kNone},
+      {"[{\"a\":[[1]]}]", ReadError::kTooDeep},
+      // Brackets inside strings, escaped quotes included, are text.
+      {"[\"[[[[[\\\"[[[[\"]", ReadError::kNone},
+      {"[\"" + std::string(28, 'x') + "\"]", ReadError::kNone},
+      {"[\"" + std::string(29, 'x') + "\"]", ReadError::kTooLarge},
+      {"[1,", ReadError::kNotJson},
+      {"]]]]]", ReadError::kNotJson},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Json::Value root;
+    EXPECT_EQ(ReadJson(c.text, root, kSmall), c.error);
+  }
+}
+
+TEST(JsonTextTest, OutsideTextsNestAtMostTheirBoundAndOneReaderReadsMany) {
+  JsonReader reader;
+  Json::Value root;
+
+  EXPECT_EQ(reader.Read(Nested(kOutsideBounds.maxDepth), root), ReadError::kNone);
+  EXPECT_EQ(reader.Read(Nested(kOutsideBounds.maxDepth + 1), root), ReadError::kTooDeep);
+  EXPECT_EQ(reader.Read(Nested(5000), root), ReadError::kTooDeep);
+  EXPECT_EQ(reader.Read("{\"code\":0}", root), ReadError::kNone);
+  EXPECT_EQ(root["code"].asInt(), 0);
+  EXPECT_STREQ(Describe(ReadError::kTooDeep), "too deep");
+}
+
 }  // namespace
-}  // namespace jsontext
+}  // namespace json

@@ -1,16 +1,28 @@
 #include "DesktopNotifier.h"
 
 #include <gtest/gtest.h>
+// After gtest, whose names Xlib's macros would take.
+#include <X11/Xlib.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DunstProcess.h"
+#include "ReadFile.h"
+#include "ScopedEnvironment.h"
 #include "SessionBus.h"
+#include "TempDir.h"
 #include "WaitFor.h"
 #include "XServerTest.h"
 
@@ -64,6 +76,77 @@ TEST(DesktopNotifierWithoutBusTest, ShowReturnsAtOnceAndOneLineIsLogged) {
   } else {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
+}
+
+// A unix socket bound at `path`, as a bus listens there.
+int ListenAt(const std::filesystem::path& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  return fd;
+}
+
+TEST(DesktopNotifierWithoutBusTest, ASessionHasABusWhenItNamesOneOrTheUserBusListens) {
+  const testing_support::TempDir withBus;
+  const int bus = ListenAt(withBus / "bus");
+  const testing_support::TempDir withoutBus;
+  std::filesystem::create_directory(withoutBus / "not-a-socket");
+  const struct {
+    std::optional<std::string> address;
+    std::optional<std::string> runtime;
+    bool hasBus;
+  } cases[] = {
+      {"unix:path=/run/user/1000/bus", std::nullopt, true},
+      {"unix:abstract=/tmp/dbus-x,guid=0", withoutBus.Path().string(), true},
+      {"autolaunch:", withBus.Path().string(), false},
+      {std::nullopt, withBus.Path().string(), true},
+      {"", withBus.Path().string(), true},
+      {std::nullopt, withoutBus.Path().string(), false},
+      {std::nullopt, (withoutBus / "not-a-socket").string(), false},
+      {std::nullopt, std::nullopt, false},
+      {std::nullopt, "relative", false},
+  };
+  for (const auto& c : cases) {
+    const testing_support::ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", c.address);
+    const testing_support::ScopedEnvironment runtime("XDG_RUNTIME_DIR", c.runtime);
+    EXPECT_EQ(DesktopNotifier::HasSessionBus(), c.hasBus)
+        << c.address.value_or("(unset)") << " " << c.runtime.value_or("(unset)");
+  }
+  close(bus);
+}
+
+// dbus-launch's mark on a display whose session bus it started: the owner of
+// this selection.
+std::string AutolaunchedBusSelection() {
+  std::string machine = testing_support::ReadFile("/etc/machine-id");
+  machine.erase(machine.find_last_not_of("\n") + 1);
+  const passwd* account = getpwuid(getuid());
+  return std::string("_DBUS_SESSION_BUS_SELECTION_") + (account != nullptr ? account->pw_name : "") + "_" + machine;
+}
+
+// A bare X session: a display but no bus, where GLib would run dbus-launch,
+// whose bus and notification daemon would outlive us.
+TEST(DesktopNotifierWithoutBusTest, WithoutABusNotificationsAreOffWithOneLineAndNoBusIsStarted) {
+  const testing_support::XvfbServer server;
+  ASSERT_TRUE(server.IsRunning());
+  const testing_support::TempDir runtime;
+  const testing_support::ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  const testing_support::ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.Path().string());
+  LogLines log;
+  DesktopNotifier notifier("Emberwatch", log.Sink());
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("no session bus"), std::string::npos) << log.Lines()[0];
+  notifier.Show(kReminder);
+  Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr);
+  const Atom selection = XInternAtom(display, AutolaunchedBusSelection().c_str(), False);
+  // An autolaunch takes a few tens of milliseconds; none may come.
+  EXPECT_FALSE(testing_support::WaitFor([&] { return XGetSelectionOwner(display, selection) != None; },
+                                        std::chrono::seconds{1}));
+  XCloseDisplay(display);
+  EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 // A private X server and session bus for the suite (GLib keeps its first

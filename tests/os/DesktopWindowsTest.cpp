@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "WaitFor.h"
 #include "XServerTest.h"
@@ -21,7 +22,6 @@ namespace {
 using os::POINT;
 using os::RECT;
 using testing_support::WaitFor;
-using testing_support::XvfbServer;
 
 constexpr char kGameClass[] = "Diablo IV Main Window Class";
 constexpr wchar_t kGameClassWide[] = L"Diablo IV Main Window Class";
@@ -327,7 +327,7 @@ TEST_F(DesktopWindowsTest, WatchesTheLeftButtonFromPressToRelease) {
 
 // The overlay's scan asks each window's class once, and the game's state
 // in one go.
-TEST_F(DesktopWindowsTest, KeepsEachWindowsClassUntilTheWindowEndsOrLeavesTheList) {
+TEST_F(DesktopWindowsTest, KeepsEachWindowsClassUntilItChangesTheWindowEndsOrLeavesTheList) {
   ForeignWindow game({50, 50, 350, 250}, "First", "First");
   ASSERT_TRUE(WaitManaged(game));
   const std::vector<os::HWND> list{game.Handle()};
@@ -340,7 +340,7 @@ TEST_F(DesktopWindowsTest, KeepsEachWindowsClassUntilTheWindowEndsOrLeavesTheLis
   EXPECT_EQ(desktop_->GetWindowClasses(list, destroyed).front().instance, L"diablo iv.exe");
 
   game.SetClass("Second");
-  EXPECT_EQ(classOf(list, destroyed), L"First") << "read once while listed";
+  EXPECT_TRUE(WaitFor([&] { return classOf(list, destroyed) == L"Second"; })) << "read afresh once it changed";
   EXPECT_TRUE(desktop_->GetWindowClasses({}, destroyed).empty());
   EXPECT_EQ(classOf(list, destroyed), L"Second") << "read afresh after leaving the list";
   EXPECT_TRUE(destroyed.empty());
@@ -449,54 +449,95 @@ TEST_F(DesktopWindowsTest, WorkAreaLeavesOutWhatPanelsReserve) {
   EXPECT_TRUE(Inside(area, screen));
 }
 
+// Per test the desktop layer's connection, on a server without a window manager.
+class DesktopWindowsWithoutManagerTest : public testing_support::XServerTest<> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(XServerTest::SetUp());
+    desktop_ = os::DesktopWindows::Open();
+    ASSERT_NE(desktop_, nullptr);
+  }
+
+  std::unique_ptr<os::DesktopWindows> desktop_;
+};
+
 // A frame of our own making: nobody but the kept scan's notices tells the
 // window inside that it moved or went out of sight with its frame.
-TEST(DesktopWindowsWithoutManagerTest, TheWatchedStateFollowsTheWindowsFrame) {
-  XvfbServer server;
-  ASSERT_TRUE(server.IsRunning());
-  const auto desktop = os::DesktopWindows::Open();
-  ASSERT_NE(desktop, nullptr);
-  ::Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  const ::Window frame = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 100, 420, 330, 0, 0, 0);
-  const ::Window game = XCreateSimpleWindow(display, frame, 10, 20, 400, 300, 0, 0, 0);
-  XMapWindow(display, game);
-  XMapWindow(display, frame);
-  XSync(display, False);
+TEST_F(DesktopWindowsWithoutManagerTest, TheWatchedStateFollowsTheWindowsFrame) {
+  const ::Window frame = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), 100, 100, 420, 330, 0, 0, 0);
+  const ::Window game = XCreateSimpleWindow(probe_, frame, 10, 20, 400, 300, 0, 0, 0);
+  XMapWindow(probe_, game);
+  XMapWindow(probe_, frame);
+  XSync(probe_, False);
 
   std::optional<os::DesktopWindows::WindowState> kept;
   const auto shows = [&](bool isShown, const RECT& clientArea) {
     return WaitFor([&] {
-      kept = desktop->WatchWindowState(game);
+      kept = desktop_->WatchWindowState(game);
       return kept && kept->isShown == isShown && kept->clientArea == clientArea;
     });
   };
   EXPECT_TRUE(shows(true, {110, 120, 510, 420}));
-  XMoveWindow(display, frame, 200, 150);
-  XSync(display, False);
+  XMoveWindow(probe_, frame, 200, 150);
+  XSync(probe_, False);
   EXPECT_TRUE(shows(true, {210, 170, 610, 470})) << "the frame moved";
-  XUnmapWindow(display, frame);
-  XSync(display, False);
+  XUnmapWindow(probe_, frame);
+  XSync(probe_, False);
   EXPECT_TRUE(shows(false, {210, 170, 610, 470})) << "the frame was unmapped";
-  XCloseDisplay(display);
 }
 
-TEST(DesktopWindowsWithoutManagerTest, ListsTheRootWindowsChildren) {
-  XvfbServer server;
-  ASSERT_TRUE(server.IsRunning());
-  const auto desktop = os::DesktopWindows::Open();
-  ASSERT_NE(desktop, nullptr);
+TEST_F(DesktopWindowsWithoutManagerTest, ListsTheRootWindowsChildren) {
   ForeignWindow game({100, 120, 500, 420}, kGameClass, kGameTitleUtf8);
 
-  EXPECT_TRUE(Contains(desktop->EnumTopLevelWindows(), game.Handle()));
-  EXPECT_EQ(desktop->FindWindow(kGameClassWide, kGameTitleWide), game.Handle());
+  EXPECT_TRUE(Contains(desktop_->EnumTopLevelWindows(), game.Handle()));
+  EXPECT_EQ(desktop_->FindWindow(kGameClassWide, kGameTitleWide), game.Handle());
   RECT window;
-  ASSERT_TRUE(desktop->GetWindowRect(game.Handle(), window));
+  ASSERT_TRUE(desktop_->GetWindowRect(game.Handle(), window));
   EXPECT_EQ(window, (RECT{100, 120, 500, 420}));
-  EXPECT_EQ(desktop->GetForegroundWindow(), 0u);
+  EXPECT_EQ(desktop_->GetForegroundWindow(), 0u);
   RECT area;
-  ASSERT_TRUE(desktop->GetWorkArea(game.Handle(), area));
+  ASSERT_TRUE(desktop_->GetWorkArea(game.Handle(), area));
   EXPECT_EQ(area, (RECT{0, 0, kScreenWidth, kScreenHeight}));
+}
+
+// Managers without EWMH lists (twm, Weston's) frame each client: the
+// clients are the windows carrying WM_STATE inside the root's children.
+TEST_F(DesktopWindowsWithoutManagerTest, FindsTheClientsInsideFramesByTheirWmState) {
+  const Atom wmState = XInternAtom(probe_, "WM_STATE", False);
+  const auto markManaged = [&](::Window window) {
+    const long state[2] = {1, 0};  // NormalState, no icon
+    XChangeProperty(probe_, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), 2);
+  };
+  // A frame as a manager makes it: a title bar beside a border window that
+  // holds the client.
+  const auto makeFrame = [&](int x) {
+    const ::Window frame = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), x, 50, 220, 240, 0, 0, 0);
+    XCreateSimpleWindow(probe_, frame, 0, 0, 220, 20, 0, 0, 0);
+    const ::Window border = XCreateSimpleWindow(probe_, frame, 0, 20, 220, 220, 0, 0, 0);
+    const ::Window client = XCreateSimpleWindow(probe_, border, 10, 10, 200, 200, 0, 0, 0);
+    markManaged(client);
+    XMapSubwindows(probe_, border);
+    XMapSubwindows(probe_, frame);
+    XMapWindow(probe_, frame);
+    XSync(probe_, False);
+    return std::pair{frame, client};
+  };
+  const auto [frame, client] = makeFrame(50);
+  // An unmanaged window is its own client.
+  const ::Window unmanaged = XCreateSimpleWindow(probe_, DefaultRootWindow(probe_), 600, 50, 100, 100, 0, 0, 0);
+  XMapWindow(probe_, unmanaged);
+  XSync(probe_, False);
+
+  for (const std::vector<os::HWND>& listed : {desktop_->EnumTopLevelWindows(), desktop_->WatchTopLevelWindows()}) {
+    EXPECT_TRUE(Contains(listed, client));
+    EXPECT_FALSE(Contains(listed, frame));
+    EXPECT_TRUE(Contains(listed, unmanaged));
+  }
+  // A client framed later is in the watched list once its frame is mapped.
+  const std::pair<::Window, ::Window> later = makeFrame(300);
+  EXPECT_TRUE(WaitFor([&] { return Contains(desktop_->WatchTopLevelWindows(), later.second); }));
+  EXPECT_FALSE(Contains(desktop_->WatchTopLevelWindows(), later.first));
 }
 
 TEST(DesktopWindowsWithoutServerTest, OpenFailsWithoutADisplay) {

@@ -103,6 +103,30 @@ TEST_F(MessageLoopTest, NestedLoopKeepsTimersAndPostsRunningAndPassesQuitOutward
   DestroyWindow(opener);
 }
 
+// A task that runs a modal dialog's loop: the nested loop handles what was
+// queued behind the task, and the outer loop goes on with what is left.
+TEST_F(MessageLoopTest, ANestedLoopInATaskTakesTheMessagesQueuedBehindIt) {
+  std::atomic<bool> isNestedDone = false;
+  ASSERT_TRUE(PostTask(window_, [&] {
+    EXPECT_TRUE(loop_.RunUntil([this] { return received_.size() == 3; }));
+    isNestedDone = true;
+  }));
+  for (WPARAM i = 1; i <= 3; ++i) {
+    EXPECT_TRUE(PostMessage(window_, kPing, i, 0));
+  }
+  std::thread quitter([&] {
+    testing_support::WaitFor([&] { return isNestedDone.load(); });
+    PostMessage(window_, kPing, 4, 0);
+    loop_.PostQuit(0);
+  });
+  loop_.Run();
+  quitter.join();
+  ASSERT_EQ(received_.size(), 4u);
+  for (WPARAM i = 0; i < 4; ++i) {
+    EXPECT_EQ(received_[i].wParam, i + 1);
+  }
+}
+
 TEST_F(MessageLoopTest, SendWaitsForTheAnswerFromAnotherThreadAndCallsDirectlyOnItsOwn) {
   EXPECT_EQ(SendMessage(window_, kAsk, 21, 0), 42);
   std::atomic<LRESULT> answer{0};

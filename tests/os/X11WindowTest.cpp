@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +172,55 @@ TEST_F(X11WindowTest, OtherClientsSeeClassTitleAndStyle) {
   ASSERT_NE(hints, nullptr);
   EXPECT_EQ(hints->input, False);
   XFree(hints);
+}
+
+// Steam Deck's game mode: gamescope composites over a game only the
+// window marked as its external overlay. Gamescope's own properties on the
+// root tell that it is the server.
+TEST_F(X11WindowTest, AnOverlayIsGamescopesExternalOverlayUnderGamescopeAlone) {
+  const Window root = DefaultRootWindow(probe_);
+  const Atom focusedApp = XInternAtom(probe_, "GAMESCOPE_FOCUSED_APP", False);
+  const Atom overlay = XInternAtom(probe_, "GAMESCOPE_EXTERNAL_OVERLAY", False);
+  const auto overlayMark = [&](HWND hwnd) -> std::optional<long> {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(probe_, static_cast<Window>(hwnd), overlay, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                       &remaining, &data);
+    const std::optional<long> mark =
+        type == XA_CARDINAL && format == 32 && count == 1 ? std::optional(*reinterpret_cast<long*>(data)) : std::nullopt;
+    XFree(data);
+    return mark;
+  };
+  struct Case {
+    bool isGamescope;
+    bool isOverlay;
+    std::optional<long> mark;
+  };
+  for (const Case& c : {Case{false, true, std::nullopt}, Case{true, false, std::nullopt}, Case{true, true, 1L}}) {
+    SCOPED_TRACE(std::to_string(c.isGamescope) + std::to_string(c.isOverlay));
+    window_.reset();
+    display_.reset();
+    if (c.isGamescope) {
+      const long appId = 0;
+      XChangeProperty(probe_, root, focusedApp, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&appId), 1);
+    } else {
+      XDeleteProperty(probe_, root, focusedApp);
+    }
+    XSync(probe_, False);
+    display_ = X11Display::Open(loop_);
+    ASSERT_NE(display_, nullptr);
+    EXPECT_EQ(display_->IsUnderGamescope(), c.isGamescope);
+    X11Window& window = MakeWindow({0, 0, 50, 50}, {.unmanaged = true, .overlay = c.isOverlay});
+    display_->Flush();
+    XSync(probe_, False);
+    EXPECT_TRUE(testing_support::WaitFor([&] { return overlayMark(window.Handle()) == c.mark; }));
+  }
+  XDeleteProperty(probe_, root, focusedApp);
+  XSync(probe_, False);
 }
 
 TEST_F(X11WindowTest, ClicksAndWheelReachTheWindowAtClientCoordinates) {

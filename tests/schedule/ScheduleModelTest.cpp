@@ -36,14 +36,16 @@ struct Cadence {
   std::int64_t leadMs;
 };
 
-Cadence TestCadence(WorldEvent event) {
+Cadence TestCadence(WatchedEvent event) {
   switch (event) {
-    case WorldEvent::kHelltide:
+    case WatchedEvent::kHelltide:
       return {kHour, 55 * kMinute, 0};
-    case WorldEvent::kLegion:
+    case WatchedEvent::kLegion:
       return {25 * kMinute, 5 * kMinute, 5 * kMinute};
-    case WorldEvent::kWorldBoss:
+    case WatchedEvent::kWorldBoss:
       return {210 * kMinute, 15 * kMinute, kHour};
+    case WatchedEvent::kLilith:
+      break;
   }
   return {};
 }
@@ -80,7 +82,7 @@ class ScheduleModelTest : public ::testing::Test {
 
 // Known starts, worked out by hand from the anchors and periods of kTestModel.
 struct KnownStart {
-  WorldEvent event;
+  WatchedEvent event;
   std::int64_t startMs;
   const char* location;  // "" for Helltide
   const char* what;
@@ -88,21 +90,21 @@ struct KnownStart {
 
 const std::vector<KnownStart>& KnownStarts() {
   static const std::vector<KnownStart> starts = {
-      {WorldEvent::kHelltide, Utc(2024y / March / 1), "", "helltide at its anchor"},
-      {WorldEvent::kHelltide, Utc(2024y / March / 1, 23h), "", "helltide late in the day"},
-      {WorldEvent::kHelltide, Utc(2024y / March / 2), "", "helltide at midnight"},
-      {WorldEvent::kHelltide, Utc(2024y / February / 29, 13h), "", "helltide before its anchor"},
-      {WorldEvent::kLegion, Utc(2024y / March / 1, 10min), "North", "legion at its anchor"},
-      {WorldEvent::kLegion, Utc(2024y / March / 1, 35min), "East", "legion's second occurrence"},
-      {WorldEvent::kLegion, Utc(2024y / March / 1, 23h + 55min), "North", "legion running across midnight"},
-      {WorldEvent::kLegion, Utc(2024y / March / 2, 20min), "East", "legion's first start of the next day"},
-      {WorldEvent::kLegion, Utc(2024y / February / 29, 23h + 45min), "South", "legion before its anchor"},
-      {WorldEvent::kLegion, Utc(2024y / February / 29, 23h + 20min), "East", "legion two before its anchor"},
-      {WorldEvent::kWorldBoss, Utc(2024y / March / 1, 1h + 30min), "Ashava", "world boss at its anchor"},
-      {WorldEvent::kWorldBoss, Utc(2024y / March / 1, 5h), "Avarice", "world boss's second occurrence"},
-      {WorldEvent::kWorldBoss, Utc(2024y / March / 1, 22h + 30min), "Ashava", "world boss's seventh occurrence"},
-      {WorldEvent::kWorldBoss, Utc(2024y / March / 2, 2h), "Avarice", "world boss after midnight"},
-      {WorldEvent::kWorldBoss, Utc(2024y / February / 29, 22h), "Wandering Death", "world boss before its anchor"},
+      {WatchedEvent::kHelltide, Utc(2024y / March / 1), "", "helltide at its anchor"},
+      {WatchedEvent::kHelltide, Utc(2024y / March / 1, 23h), "", "helltide late in the day"},
+      {WatchedEvent::kHelltide, Utc(2024y / March / 2), "", "helltide at midnight"},
+      {WatchedEvent::kHelltide, Utc(2024y / February / 29, 13h), "", "helltide before its anchor"},
+      {WatchedEvent::kLegion, Utc(2024y / March / 1, 10min), "North", "legion at its anchor"},
+      {WatchedEvent::kLegion, Utc(2024y / March / 1, 35min), "East", "legion's second occurrence"},
+      {WatchedEvent::kLegion, Utc(2024y / March / 1, 23h + 55min), "North", "legion running across midnight"},
+      {WatchedEvent::kLegion, Utc(2024y / March / 2, 20min), "East", "legion's first start of the next day"},
+      {WatchedEvent::kLegion, Utc(2024y / February / 29, 23h + 45min), "South", "legion before its anchor"},
+      {WatchedEvent::kLegion, Utc(2024y / February / 29, 23h + 20min), "East", "legion two before its anchor"},
+      {WatchedEvent::kWorldBoss, Utc(2024y / March / 1, 1h + 30min), "Ashava", "world boss at its anchor"},
+      {WatchedEvent::kWorldBoss, Utc(2024y / March / 1, 5h), "Avarice", "world boss's second occurrence"},
+      {WatchedEvent::kWorldBoss, Utc(2024y / March / 1, 22h + 30min), "Ashava", "world boss's seventh occurrence"},
+      {WatchedEvent::kWorldBoss, Utc(2024y / March / 2, 2h), "Avarice", "world boss after midnight"},
+      {WatchedEvent::kWorldBoss, Utc(2024y / February / 29, 22h), "Wandering Death", "world boss before its anchor"},
   };
   return starts;
 }
@@ -136,7 +138,7 @@ TEST_F(ScheduleModelTest, AgreesWithKnownStartTimes) {
   const ScheduleModel model = LoadText(kTestModel);
   for (const KnownStart& start : KnownStarts()) {
     for (const Probe& probe : ProbesAround(TestCadence(start.event))) {
-      const EventState state = model.StateAt(start.event, start.startMs + probe.offsetMs);
+      const EventState state = *model.StateAt(start.event, start.startMs + probe.offsetMs);
       SCOPED_TRACE(std::string(start.what) + ", " + probe.what);
       EXPECT_EQ(state.isUnderWay, probe.isUnderWay);
       EXPECT_EQ(state.leftMs, probe.leftMs);
@@ -161,11 +163,15 @@ TEST_F(ScheduleModelTest, HelltideTurnsAtTheHourBoundary) {
   };
   const ScheduleModel model = LoadText(kTestModel);
   for (const Case& c : cases) {
-    const EventState state = model.StateAt(WorldEvent::kHelltide, c.nowMs);
+    const EventState state = *model.StateAt(WatchedEvent::kHelltide, c.nowMs);
     EXPECT_EQ(state.isUnderWay, c.isActive) << c.nowMs;
     EXPECT_EQ(state.leftMs, c.leftMs) << c.nowMs;
     EXPECT_EQ(state.location, "") << c.nowMs;
   }
+}
+
+TEST_F(ScheduleModelTest, TheAltarsHaveNoCadence) {
+  EXPECT_FALSE(LoadText(kTestModel).StateAt(WatchedEvent::kLilith, Utc(2024y / March / 1)));
 }
 
 TEST_F(ScheduleModelTest, DocumentHoldsEveryMemberAndLocationsOnlyWhenNamed) {
@@ -187,7 +193,7 @@ TEST_F(ScheduleModelTest, DocumentHoldsEveryMemberAndLocationsOnlyWhenNamed) {
   };
   const ScheduleModel model = LoadText(kTestModel);
   for (const Case& c : cases) {
-    EXPECT_EQ(jsontext::CompactJsonText(model.DocumentAt(c.nowMs)), c.expected);
+    EXPECT_EQ(json::CompactJsonText(model.DocumentAt(c.nowMs)), c.expected);
   }
 }
 
@@ -197,32 +203,32 @@ TEST_F(ScheduleModelTest, BuiltInScheduleHasTodaysCadence) {
   ASSERT_TRUE(model.has_value()) << error;
 
   struct Case {
-    WorldEvent event;
+    WatchedEvent event;
     Cadence cadence;
   };
   const Case cases[] = {
-      {WorldEvent::kHelltide, {kHour, 55 * kMinute, 0}},
-      {WorldEvent::kLegion, {25 * kMinute, 5 * kMinute, 5 * kMinute}},
-      {WorldEvent::kWorldBoss, {210 * kMinute, 15 * kMinute, kHour}},
+      {WatchedEvent::kHelltide, {kHour, 55 * kMinute, 0}},
+      {WatchedEvent::kLegion, {25 * kMinute, 5 * kMinute, 5 * kMinute}},
+      {WatchedEvent::kWorldBoss, {210 * kMinute, 15 * kMinute, kHour}},
   };
   const std::int64_t someDay = Utc(2025y / June / 1, 7h + 3min);
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.event));
     // The first start after someDay, found by following the left times.
-    std::int64_t startMs = someDay + model->StateAt(c.event, someDay).leftMs;
-    if (model->StateAt(c.event, someDay).isUnderWay) {
-      startMs += model->StateAt(c.event, startMs).leftMs;
+    std::int64_t startMs = someDay + model->StateAt(c.event, someDay)->leftMs;
+    if (model->StateAt(c.event, someDay)->isUnderWay) {
+      startMs += model->StateAt(c.event, startMs)->leftMs;
     }
     for (const std::int64_t nextMs : {startMs, startMs + c.cadence.periodMs}) {
-      EXPECT_TRUE(model->StateAt(c.event, nextMs).isUnderWay);
-      EXPECT_EQ(model->StateAt(c.event, nextMs).leftMs, c.cadence.durationMs);
-      EXPECT_EQ(model->StateAt(c.event, nextMs - 1).leftMs, 1);
+      EXPECT_TRUE(model->StateAt(c.event, nextMs)->isUnderWay);
+      EXPECT_EQ(model->StateAt(c.event, nextMs)->leftMs, c.cadence.durationMs);
+      EXPECT_EQ(model->StateAt(c.event, nextMs - 1)->leftMs, 1);
     }
-    EXPECT_EQ(model->StateAt(c.event, startMs - c.cadence.leadMs).location.empty(), c.cadence.leadMs == 0);
-    EXPECT_EQ(model->StateAt(c.event, startMs - c.cadence.leadMs - 1).location, "");
+    EXPECT_EQ(model->StateAt(c.event, startMs - c.cadence.leadMs)->location.empty(), c.cadence.leadMs == 0);
+    EXPECT_EQ(model->StateAt(c.event, startMs - c.cadence.leadMs - 1)->location, "");
   }
-  EXPECT_TRUE(model->StateAt(WorldEvent::kHelltide, Utc(2025y / June / 1, 10h)).isUnderWay);
-  EXPECT_EQ(model->StateAt(WorldEvent::kHelltide, Utc(2025y / June / 1, 10h)).leftMs, 55 * kMinute);
+  EXPECT_TRUE(model->StateAt(WatchedEvent::kHelltide, Utc(2025y / June / 1, 10h))->isUnderWay);
+  EXPECT_EQ(model->StateAt(WatchedEvent::kHelltide, Utc(2025y / June / 1, 10h))->leftMs, 55 * kMinute);
 }
 
 TEST_F(ScheduleModelTest, RefusesBadModelsNamingTheMember) {
@@ -270,9 +276,9 @@ TEST_F(ScheduleModelTest, RefusesBadModelsNamingTheMember) {
        "helltide.anchor must be"},
   };
   for (const Case& c : cases) {
-    Json::Value model = jsontext::ParseJsonObject(kTestModel).value();
+    Json::Value model = json::ParseJsonObject(kTestModel).value();
     c.spoil(model);
-    const std::string error = RefusalOf(jsontext::CompactJsonText(model));
+    const std::string error = RefusalOf(json::CompactJsonText(model));
     EXPECT_NE(error.find(c.fault), std::string::npos) << c.what << ": " << error;
     EXPECT_NE(error.find(file_.string()), std::string::npos) << c.what << ": " << error;
   }
@@ -309,7 +315,7 @@ TEST_F(ScheduleModelTest, RefusesWhatCannotBeRead) {
 TEST_F(ScheduleModelTest, LoadsAFileOfExactlyTheLimit) {
   const std::string model = kTestModel;
   const ScheduleModel loaded = LoadText(model + std::string(ScheduleModel::kMaxFileBytes - model.size(), ' '));
-  EXPECT_EQ(loaded.StateAt(WorldEvent::kLegion, Utc(2024y / March / 1, 10min)).leftMs, 5 * kMinute);
+  EXPECT_EQ(loaded.StateAt(WatchedEvent::kLegion, Utc(2024y / March / 1, 10min))->leftMs, 5 * kMinute);
 }
 
 }  // namespace

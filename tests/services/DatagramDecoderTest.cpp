@@ -39,7 +39,7 @@ Decoded Decode(DatagramDecoder& decoder, const std::string& text) {
 
 // What the program's JSON reader and compact writer make of `text`.
 Decoded Reference(const std::string& text) {
-  const std::optional<Json::Value> object = jsontext::ParseJsonObject(text);
+  const std::optional<Json::Value> object = json::ParseJsonObject(text);
   if (!object) {
     return {DropReason::kNotJson, {}, {}};
   }
@@ -47,7 +47,7 @@ Decoded Reference(const std::string& text) {
   if (!stream.isString() || !TrackingServer::IsStreamName(stream.asString())) {
     return {DropReason::kNoStream, {}, {}};
   }
-  return {std::nullopt, stream.asString(), jsontext::CompactJsonText(*object)};
+  return {std::nullopt, stream.asString(), json::CompactJsonText(*object)};
 }
 
 std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }

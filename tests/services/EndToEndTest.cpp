@@ -51,15 +51,18 @@ TEST(EndToEndTest, DataManagerPollsDecryptsAndReportsToTheRealServices) {
                                        config::AltarIv(), configDir.Path(), clock, {}});
     manager.SetTargetWindow(target);
     manager.Init();
+    // Until the feed first answers, the values are predictions.
     ASSERT_TRUE(WaitFor([&] {
       clock->AdvanceToNextSleep(std::chrono::milliseconds{10000});
-      return manager.GetHelltideLeftTime() != data::kNoLeftTime;
+      const data::ScheduleSnapshot snapshot = manager.GetScheduleSnapshot();
+      return !snapshot.IsPredicted(data::WatchedEvent::kHelltide) &&
+             snapshot.LeftTimeOf(data::WatchedEvent::kHelltide) != data::kNoLeftTime;
     }));
     EXPECT_EQ(manager.GetLastFetchStatus(), 0);
-    EXPECT_GT(manager.GetHelltideLeftTime(), 0);
+    EXPECT_GT(manager.GetScheduleSnapshot().LeftTimeOf(data::WatchedEvent::kHelltide), 0);
 
-    const auto served = jsontext::ParseJsonText(os::WideToAnsi(manager.GetPositionText()));
-    const auto shipped = jsontext::ParseJsonText(ReadFile(std::filesystem::path(kDataFolder) / "altars.json"));
+    const auto served = json::ParseJsonText(os::WideToAnsi(manager.GetPositionText()));
+    const auto shipped = json::ParseJsonText(ReadFile(std::filesystem::path(kDataFolder) / "altars.json"));
     ASSERT_TRUE(served && shipped);
     EXPECT_EQ(*served, *shipped);
 

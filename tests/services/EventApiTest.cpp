@@ -12,6 +12,7 @@
 #include "HttpRequests.h"
 #include "JsonText.h"
 #include "TempDir.h"
+#include "WorldEventSnapshot.h"
 
 namespace services {
 namespace {
@@ -71,23 +72,28 @@ TEST_F(EventApiTest, ServesTheDocumentTheClientReads) {
     data::ScheduleSnapshot expected;
     const char* what;
   };
+  using testing_support::WorldEventSnapshot;
   const Case cases[] = {
       {-kMinute,
-       {false, kMinute, data::kEventAnnounced, kMinute, data::kEventAnnounced, kMinute, "Kehjistan", "Ashava"},
+       WorldEventSnapshot({.leftTime = kMinute},
+                          {.status = data::kEventAnnounced, .leftTime = kMinute, .location = "Kehjistan"},
+                          {.status = data::kEventAnnounced, .leftTime = kMinute, .location = "Ashava"}),
        "a minute before every start"},
       {kMinute,
-       {true, 54 * kMinute, data::kEventUnderWay, 4 * kMinute, data::kEventUnderWay, 14 * kMinute, "Kehjistan",
-        "Ashava"},
+       WorldEventSnapshot({.status = data::kEventUnderWay, .leftTime = 54 * kMinute},
+                          {.status = data::kEventUnderWay, .leftTime = 4 * kMinute, .location = "Kehjistan"},
+                          {.status = data::kEventUnderWay, .leftTime = 14 * kMinute, .location = "Ashava"}),
        "a minute into every event"},
       {16 * kMinute,
-       {true, 39 * kMinute, data::kEventQuiet, 9 * kMinute, data::kEventQuiet, 194 * kMinute, "", ""},
+       WorldEventSnapshot({.status = data::kEventUnderWay, .leftTime = 39 * kMinute}, {.leftTime = 9 * kMinute},
+                          {.leftTime = 194 * kMinute}),
        "legion and world boss over"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clockMs_ = kAnchorMs + c.offsetMs;
     const std::string body = Get("/api/diabloiv/cache/operate");
-    const std::optional<Json::Value> document = jsontext::ParseJsonObject(body);
+    const std::optional<Json::Value> document = json::ParseJsonObject(body);
     ASSERT_TRUE(document.has_value()) << body;
     ExpectClientTypes(*document);
     EXPECT_EQ((*document)["currrentTime"].asInt64(), clockMs_.load());
@@ -100,7 +106,7 @@ TEST_F(EventApiTest, ServesTheDocumentTheClientReads) {
 
 TEST_F(EventApiTest, ServesTheServerTime) {
   clockMs_ = kAnchorMs + 1234;
-  const std::optional<Json::Value> reply = jsontext::ParseJsonObject(Get("/api/diabloiv/base/get-time"));
+  const std::optional<Json::Value> reply = json::ParseJsonObject(Get("/api/diabloiv/base/get-time"));
   ASSERT_TRUE(reply.has_value());
   EXPECT_TRUE((*reply)["code"].isInt() && (*reply)["code"].asInt() == 0);
   ASSERT_TRUE((*reply)["data"].isObject());

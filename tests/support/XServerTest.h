@@ -56,8 +56,6 @@ class XServerTest : public Base {
     }
   }
 
-  static XvfbServer& Server() { return *server_; }
-
   ::Display* probe_ = nullptr;
 
  private:

@@ -1,6 +1,7 @@
 #include "XvfbServer.h"
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,18 +12,20 @@
 #include <chrono>
 #include <iterator>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "Environment.h"
 #include "WaitFor.h"
-
-extern char** environ;
 
 namespace testing_support {
 
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
+// A desktop manager on a loaded machine may take a while to composite.
+constexpr std::chrono::seconds kManagerStartTimeout{30};
 
 // How a window manager is started and how it shows that it manages the
 // screen. Another manager is one more row here and one more enumerator.
@@ -36,6 +39,10 @@ struct ManagerStart {
   bool announcesItself;
   // Sets _NET_WORKAREA once it manages the screen.
   bool publishesWorkArea;
+  // Owns _NET_WM_CM_S0 once it composites the screen itself.
+  bool composites = false;
+  // Talks to a session bus (a private one is started for it).
+  bool needsBus = false;
 };
 
 const ManagerStart& StartOf(XvfbServer::WindowManager manager) {
@@ -50,19 +57,27 @@ const ManagerStart& StartOf(XvfbServer::WindowManager manager) {
        "-c",
        true,
        false},
+      // KWin publishes its work area only once a panel asks for room.
+      {WindowManager::kKWin, {"kwin_x11"}, nullptr, nullptr, true, false, true, true},
+      {WindowManager::kMutter, {"mutter", "--x11", "--replace", "--sm-disable"}, nullptr, nullptr, true, true, true,
+       true},
+      // No EWMH at all. New windows go where they ask to be, without the
+      // player placing them with the pointer; the server is never grabbed.
+      {WindowManager::kTwm, {"twm"}, "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n", "-f", false, false},
   };
   return *std::find_if(std::begin(kStarts), std::end(kStarts),
                        [&](const ManagerStart& start) { return start.manager == manager; });
 }
 
-pid_t Spawn(std::vector<std::string> arguments, posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
+// `settings` ("NAME=value") added to the test's environment, replacing its
+// entries of the same names.
+pid_t Spawn(std::vector<std::string> arguments, posix_spawn_file_actions_t* actions = nullptr,
+            const std::vector<std::string>& settings = {}) {
+  std::vector<std::string> environment = EnvironmentWith(settings);
+  const std::vector<char*> argv = NullTerminated(arguments);
+  const std::vector<char*> envp = NullTerminated(environment);
   pid_t pid = -1;
-  return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
 }
 
 void Stop(pid_t& pid) {
@@ -109,6 +124,17 @@ bool HasRootProperty(const std::string& display, const char* property) {
   return found;
 }
 
+// Whether a compositing manager owns the screen's compositing selection.
+bool IsCompositing(const std::string& display) {
+  ::Display* connection = XOpenDisplay(display.c_str());
+  if (connection == nullptr) {
+    return false;
+  }
+  const bool owned = XGetSelectionOwner(connection, XInternAtom(connection, "_NET_WM_CM_S0", False)) != None;
+  XCloseDisplay(connection);
+  return owned;
+}
+
 // Whether the window manager frames new windows yet: openbox claims the
 // screen a moment before it starts managing windows, and windows mapped in
 // that moment are never framed. A probe window is mapped until it is.
@@ -137,6 +163,17 @@ bool FramesNewWindows(const std::string& display) {
   XDestroyWindow(connection, probe);
   XCloseDisplay(connection);
   return framed;
+}
+
+// Settings that keep a manager's settings and state in `home`, where nothing
+// else reads or writes them (KWin and Mutter write theirs as they start).
+std::vector<std::string> OwnFolders(const std::filesystem::path& home) {
+  std::error_code error;  // a folder that cannot be made shows as a manager that does not start
+  std::filesystem::create_directories(home / "runtime", error);
+  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all, error);
+  return {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
+          "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+          "GSETTINGS_BACKEND=memory"};
 }
 
 }  // namespace
@@ -172,20 +209,38 @@ XvfbServer::XvfbServer(WindowManager manager, const std::string& screen) {
   }
 }
 
+bool XvfbServer::Composites(WindowManager manager) {
+  return manager != WindowManager::kNone && StartOf(manager).composites;
+}
+
 bool XvfbServer::StartWindowManager(WindowManager manager) {
   const ManagerStart& start = StartOf(manager);
+  if (start.needsBus) {
+    bus_ = std::make_unique<SessionBus>();
+    if (!bus_->IsRunning()) {
+      return false;
+    }
+  }
   std::vector<std::string> command = start.command;
   if (start.config != nullptr) {
     const std::string config = configFolder_ / "window-manager.conf";
     std::ofstream(config) << start.config;
     command.insert(command.end(), {start.configSwitch, config});
   }
-  manager_ = Spawn(std::move(command));
-  return manager_ > 0 && WaitFor([&] {
-           return (!start.announcesItself || HasRootProperty(display_, "_NET_SUPPORTING_WM_CHECK")) &&
-                  (!start.publishesWorkArea || HasRootProperty(display_, "_NET_WORKAREA")) &&
-                  FramesNewWindows(display_);
-         });
+  // What the manager says goes to a file of its own, not into the test's output.
+  posix_spawn_file_actions_t output;
+  posix_spawn_file_actions_init(&output);
+  posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, (configFolder_ / "window-manager.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&output, STDOUT_FILENO, STDERR_FILENO);
+  manager_ = Spawn(std::move(command), &output, OwnFolders(configFolder_.Path()));
+  posix_spawn_file_actions_destroy(&output);
+  const auto isManaging = [&] {
+    return (!start.announcesItself || HasRootProperty(display_, "_NET_SUPPORTING_WM_CHECK")) &&
+           (!start.publishesWorkArea || HasRootProperty(display_, "_NET_WORKAREA")) &&
+           (!start.composites || IsCompositing(display_)) && FramesNewWindows(display_);
+  };
+  return manager_ > 0 && WaitFor(isManaging, kManagerStartTimeout);
 }
 
 XvfbServer::~XvfbServer() {

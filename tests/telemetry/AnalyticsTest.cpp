@@ -62,7 +62,7 @@ class AnalyticsTest : public testing::Test {
   Json::Value ReceiveBody() {
     const std::optional<std::string> text = receiver_.ReceiveInflated();
     EXPECT_TRUE(text) << "no datagram arrived";
-    return jsontext::ParseJsonText(text.value_or("")).value_or(Json::Value());
+    return json::ParseJsonText(text.value_or("")).value_or(Json::Value());
   }
 
   testing_support::UdpReceiver receiver_;
@@ -75,7 +75,7 @@ TEST_F(AnalyticsTest, NothingIsSentBeforeInit) {
   EXPECT_TRUE(analytics_.Track(kEventChannel, kDatagramTransport, "before"));
   EXPECT_TRUE(analytics_.SetCommonProperties(&bag));
   EXPECT_TRUE(analytics_.SetBaseProperties(&bag));
-  EXPECT_FALSE(jsontext::ParseJsonText(bag.ToJsonText())->isMember("cookie_id"));
+  EXPECT_FALSE(json::ParseJsonText(bag.ToJsonText())->isMember("cookie_id"));
 
   ASSERT_TRUE(analytics_.Init());
   EXPECT_TRUE(analytics_.Track(kEventChannel, kDatagramTransport, "after"));
@@ -115,7 +115,7 @@ TEST_F(AnalyticsTest, TheLayersAndTheCallersMembersTravelTogether) {
   EXPECT_EQ(body["level"], "base");
   EXPECT_EQ(body["mode"], 1);
   // The caller's bag was filled too.
-  EXPECT_EQ((*jsontext::ParseJsonText(bag.ToJsonText()))["cookie_id"], body["cookie_id"]);
+  EXPECT_EQ((*json::ParseJsonText(bag.ToJsonText()))["cookie_id"], body["cookie_id"]);
 }
 
 TEST_F(AnalyticsTest, TrackIdsHaveNineDigitsInGroupsOfAtLeast100) {

@@ -13,13 +13,13 @@ namespace telemetry {
 namespace {
 
 DefaultProperties Bag(const std::string& jsonText) {
-  const std::optional<Json::Value> value = jsontext::ParseJsonText(jsonText);
+  const std::optional<Json::Value> value = json::ParseJsonText(jsonText);
   EXPECT_TRUE(value) << jsonText;
   return DefaultProperties(value.value_or(Json::Value()));
 }
 
 Json::Value ValueOf(const PropertiesBase& bag) {
-  return jsontext::ParseJsonText(bag.ToJsonText()).value_or(Json::Value());
+  return json::ParseJsonText(bag.ToJsonText()).value_or(Json::Value());
 }
 
 // "XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX": upper-case hexadecimal digits, the
@@ -85,7 +85,7 @@ TEST(DefaultDaterTest, CommonBeatsBaseBeatsCallerAndTheCookieIdBeatsAll) {
 
   dater.FillEvent(&event);
 
-  Json::Value expected = *jsontext::ParseJsonText(
+  Json::Value expected = *json::ParseJsonText(
       R"({"shared":"common","onlyBase":1,"onlyCommon":2,"mine":3})");
   expected["cookie_id"] = dater.CookieId();
   EXPECT_EQ(ValueOf(event), expected);
@@ -125,7 +125,7 @@ TEST(DefaultDaterTest, LayerMembersAreCopiedByTypeRules) {
       EXPECT_FALSE(event.isMember("member"));
       continue;
     }
-    const Json::Value expected = *jsontext::ParseJsonText(c.eventValue);
+    const Json::Value expected = *json::ParseJsonText(c.eventValue);
     EXPECT_EQ(event["member"], expected);
     EXPECT_EQ(event["member"].type(), expected.type());
   }

@@ -11,7 +11,7 @@ namespace telemetry {
 namespace {
 
 Json::Value ValueOf(const PropertiesBase& bag) {
-  const std::optional<Json::Value> value = jsontext::ParseJsonText(bag.ToJsonText());
+  const std::optional<Json::Value> value = json::ParseJsonText(bag.ToJsonText());
   EXPECT_TRUE(value) << bag.ToJsonText();
   return value.value_or(Json::Value());
 }
@@ -44,7 +44,7 @@ TEST(DefaultPropertiesTest, EverySetterStoresItsJsonType) {
   EXPECT_EQ(value["null text"], Json::Value(""));
   EXPECT_EQ(value["string"].asString(), withNul);
   EXPECT_EQ(value["bool"], Json::Value(true));
-  EXPECT_EQ(value["array"], *jsontext::ParseJsonText("[3,-1,2]"));
+  EXPECT_EQ(value["array"], *json::ParseJsonText("[3,-1,2]"));
   EXPECT_EQ(value["empty array"], Json::Value(Json::arrayValue));
 }
 
@@ -54,7 +54,7 @@ TEST(DefaultPropertiesTest, ASetterReplacesTheMemberOfItsName) {
   bag.SetString("Key", "other key");
   bag.SetString("key", "replaced");
 
-  EXPECT_EQ(ValueOf(bag), *jsontext::ParseJsonText(R"({"Key":"other key","key":"replaced"})"));
+  EXPECT_EQ(ValueOf(bag), *json::ParseJsonText(R"({"Key":"other key","key":"replaced"})"));
 }
 
 TEST(DefaultPropertiesTest, TextIsIndented) {

@@ -32,7 +32,7 @@ using testing_support::WaitFor;
 constexpr std::int32_t kTrackId = 123456789;
 
 DefaultProperties Bag(const std::string& jsonText) {
-  const std::optional<Json::Value> value = jsontext::ParseJsonText(jsonText);
+  const std::optional<Json::Value> value = json::ParseJsonText(jsonText);
   EXPECT_TRUE(value) << jsonText;
   return DefaultProperties(value.value_or(Json::Value()));
 }
@@ -96,8 +96,8 @@ TEST_F(DefaultSenderTest, EventsArriveInQueueOrderWithTheirOwnTrackIds) {
   ASSERT_TRUE(sender.Send(kEventChannel, kDatagramTransport, "first", &bag, 111222333));
   ASSERT_TRUE(sender.Send(kRequestChannel, kDatagramTransport, "second", &bag, 444555666));
 
-  const std::optional<Json::Value> first = jsontext::ParseJsonText(receiver_.ReceiveInflated().value_or(""));
-  const std::optional<Json::Value> second = jsontext::ParseJsonText(receiver_.ReceiveInflated().value_or(""));
+  const std::optional<Json::Value> first = json::ParseJsonText(receiver_.ReceiveInflated().value_or(""));
+  const std::optional<Json::Value> second = json::ParseJsonText(receiver_.ReceiveInflated().value_or(""));
 
   ASSERT_TRUE(first && second);
   EXPECT_EQ((*first)["x_event_id"], "first");
@@ -136,7 +136,7 @@ TEST_F(DefaultSenderTest, OnlyDatagramsThatFitAreSent) {
   ASSERT_TRUE(sender.Send(kEventChannel, kDatagramTransport, "too large", &tooLarge, kTrackId));
   ASSERT_TRUE(sender.Send(kEventChannel, kDatagramTransport, "fits", &fits, kTrackId));
 
-  const std::optional<Json::Value> body = jsontext::ParseJsonText(receiver_.ReceiveInflated().value_or(""));
+  const std::optional<Json::Value> body = json::ParseJsonText(receiver_.ReceiveInflated().value_or(""));
   ASSERT_TRUE(body);
   EXPECT_EQ((*body)["x_event_id"], "fits");
   EXPECT_EQ((*body)["blob"].asString().size(), 60000u);
@@ -317,7 +317,7 @@ TEST_F(DefaultSenderHttpsTest, EveryEventReachesAServerWhoseCertificateNamesOnly
 
   std::vector<std::string> arrived;
   for (const httplib::Request& request : TakeRequests()) {
-    const std::optional<Json::Value> body = jsontext::ParseJsonText(request.body);
+    const std::optional<Json::Value> body = json::ParseJsonText(request.body);
     arrived.push_back(body ? (*body)["x_event_id"].asString() : "unreadable: " + request.body);
   }
   EXPECT_EQ(arrived, (std::vector<std::string>{"first", "second", "third"}));

@@ -38,10 +38,17 @@ TEST(ResourceProviderTest, EmbeddingKeepsEveryFileOfTheFolderAndRendersSvgArt) {
   }
   std::map<std::string, std::string> onDisk = FilesOnDisk(kResourceFolder);
   ASSERT_EQ(embedded.count("image/btn_logo.svg"), 1u);
-  const auto logo = Image::Decode(embedded.at("image/btn_logo.svg"));
-  ASSERT_NE(logo, nullptr);
-  EXPECT_EQ((os::SIZE{logo->Width(), logo->Height()}), (os::SIZE{16, 16}));
-  EXPECT_EQ(logo->ToArgb()[8 * 16 + 8], 0xFFC0392Bu) << "the circle's colour at its centre";
+  // Art arrives as an icon file of its renderings at 1x, 2x and 3x, its own size the smallest.
+  const std::string& logoBytes = embedded.at("image/btn_logo.svg");
+  EXPECT_EQ(logoBytes.substr(0, 6), std::string_view("\0\0\1\0\3\0", 6));
+  EXPECT_EQ(Image::NaturalSize(logoBytes), (os::SIZE{16, 16}));
+  for (const int side : {16, 32, 48}) {
+    SCOPED_TRACE(side);
+    const auto logo = Image::Decode(logoBytes, {side, side});
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ((os::SIZE{logo->Width(), logo->Height()}), (os::SIZE{side, side}));
+    EXPECT_EQ(logo->ToArgb()[(side / 2) * side + side / 2], 0xFFC0392Bu) << "the circle's colour at its centre";
+  }
   for (const std::string svg : {"image/btn_logo.svg", "image/ring.svg"}) {
     EXPECT_NE(embedded[svg], onDisk[svg]) << svg;
     embedded.erase(svg);

@@ -55,7 +55,8 @@ constexpr unsigned long kHoverRed = 0xFF0000;
 constexpr unsigned long kDisabledGrey = 0x404040;
 
 // menu/menu_submenu.xml: 125 wide; item 1 (y 16-46), the submenu's item
-// (46-76), item 2 (76-106), radio item 3 (106-136). The submenu, as wide,
+// (46-76), item 2 (76-106), radio item 3 (106-136), check item 4 (136-166).
+// The submenu, as wide,
 // holds radio items 11 (16-46), 12 (46-76) and 13 (76-106).
 constexpr os::POINT kOpener{62, 61};
 constexpr os::POINT kItemBelowOpener{62, 91};
@@ -390,12 +391,25 @@ TEST_F(SMenuTest, RadioItemsAreChosenWithinTheirRange) {
       {11, 13, 3, false},   // outside the range
       {1, 13, 2, false},    // no radio item
       {11, 14, 14, false},  // no such item
+      {1, 13, 4, false},    // a check item
   };
   for (const Case& entry : cases) {
     EXPECT_EQ(menu_.CheckMenuRadioItem(entry.first, entry.last, entry.checked), entry.isChecked) << entry.checked;
   }
   ASSERT_FALSE(menu_.LoadMenu("SMENU:no_items"));
   EXPECT_FALSE(menu_.CheckMenuRadioItem(11, 13, 12)) << "a failed load forgets the radio items";
+}
+
+TEST_F(SMenuTest, OnlyCheckItemsAreTickedAndCleared) {
+  ASSERT_TRUE(menu_.LoadMenu("SMENU:menu_submenu"));
+  for (const bool isChecked : {true, false}) {
+    EXPECT_TRUE(menu_.CheckMenuItem(4, isChecked));
+    EXPECT_FALSE(menu_.CheckMenuItem(3, isChecked)) << "a radio item";
+    EXPECT_FALSE(menu_.CheckMenuItem(2, isChecked)) << "a plain item";
+    EXPECT_FALSE(menu_.CheckMenuItem(5, isChecked)) << "no such item";
+  }
+  ASSERT_TRUE(menu_.CheckMenuRadioItem(3, 4, 3));
+  EXPECT_TRUE(menu_.CheckMenuItem(4, true)) << "a radio choice leaves check items be";
 }
 
 TEST_F(SMenuTest, PointingAtASubmenuOpensItBesideAndItsItemIsSent) {

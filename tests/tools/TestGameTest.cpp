@@ -270,6 +270,25 @@ TEST_F(TestGameTest, ShowsAFramedWindowWithTheGamesNamesWhereAsked) {
   }
 }
 
+TEST_F(TestGameTest, FullscreenItCoversTheScreenWithoutAFrame) {
+  TestGameProcess game({"--fullscreen"});
+  const Window window = game.ReadWindow();
+  ASSERT_NE(window, None);
+
+  const auto states = ReadProperty<Atom>(probe_, window, "_NET_WM_STATE");
+  EXPECT_NE(std::find(states.begin(), states.end(), XInternAtom(probe_, "_NET_WM_STATE_FULLSCREEN", False)),
+            states.end());
+  EXPECT_TRUE(WaitFor([&] {
+    int x = -1;
+    int y = -1;
+    Window child = None;
+    XTranslateCoordinates(probe_, window, DefaultRootWindow(probe_), 0, 0, &x, &y, &child);
+    const XWindowAttributes attributes = Attributes(probe_, window);
+    return x == 0 && y == 0 && attributes.width == 1920 && attributes.height == 1080;
+  }));
+  EXPECT_TRUE(WaitFor([&] { return ShowsSceneAt(probe_, window, 960); }));
+}
+
 TEST_F(TestGameTest, MinimisedItIsHiddenAndRestoredItShowsTheSceneAgain) {
   TestGameProcess game({"--geometry", kSmallWindow});
   const Window window = game.ReadWindow();
@@ -320,7 +339,7 @@ TEST_F(TestGameTest, RefusesBadArgumentsWithUsageStatus) {
   constexpr int kUsageStatus = 2;
   const std::vector<std::string> cases[] = {
       {"--geometry", "wide"}, {"--geometry", "0x360"}, {"--geometry", "640x360-0-0"}, {"--class"},
-      {"--class", ""},        {"--fullscreen", "yes"},
+      {"--class", ""},        {"--fullscreen", "yes"},   {"--fullscreen", "--geometry"},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments.front());

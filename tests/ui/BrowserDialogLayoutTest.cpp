@@ -154,7 +154,7 @@ int WindowDepth(const std::string& display, os::HWND window) {
 class BrowserDialogLayoutTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), controls::RegisterProgramControls);
   }
   static void TearDownTestSuite() {
     delete environment_;

@@ -4,10 +4,14 @@
 // the page bridge as our own event page and a foreign page see it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +26,9 @@
 #include "PageQuery.h"
 #include "ProgramControls.h"
 #include "ProgramResources.h"
+#include "PrivateProfile.h"
 #include "ReadFile.h"
+#include "SCefBrowser.h"
 #include "ServicesProcess.h"
 #include "TempDir.h"
 #include "TestBrowserRuntime.h"
@@ -63,6 +69,20 @@ constexpr const char* kForeignPage = R"(<!doctype html><html><body><script>
             onSuccess: function () { tell('report=ok'); }, onFailure: function (code) { tell('report=' + code); }});
 </script></body></html>)";
 
+// A page of the event host with a frame of another origin: both try to open
+// windows at once, unasked, and each has a button that opens some.
+constexpr const char* kPopupPage = R"html(<!doctype html><html><body style="margin:0">
+  <button style="display:block;width:100px;height:40px" onclick="for (let i = 1; i <= 5; ++i)
+    window.open('https://maps.example/page-' + i)">open</button>
+  <iframe src="$FOREIGN/popup-frame.html" style="display:block;border:0;width:200px;height:80px;margin-top:10px"></iframe>
+  <script>window.open('https://maps.example/page-unasked'); cefQuery({request: 'test:page ready'});</script>
+</body></html>)html";
+constexpr const char* kPopupFrame = R"html(<!doctype html><html><body style="margin:0">
+  <button style="display:block;width:100px;height:40px"
+    onclick="window.open('https://maps.example/foreign-clicked')">open</button>
+  <script>window.open('https://maps.example/foreign-unasked'); cefQuery({request: 'test:frame ready'});</script>
+</body></html>)html";
+
 class BrowserDialogTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -75,10 +95,18 @@ class BrowserDialogTest : public ::testing::Test {
     pages_->Server().set_mount_point("/", WEB_ROOT);
     pages_->Answer(kFailingPage, 503, "down");
     pages_->Answer(kPlainPage, 200, "{}");
+    pages_->Server().Get("/popups.html", [](const httplib::Request&, httplib::Response& response) {
+      std::string page = kPopupPage;
+      page.replace(page.find("$FOREIGN"), 8, "http://" + foreign_->Host());
+      response.set_content(page, "text/html");
+    });
     pages_->Start();
     foreign_ = new TestHttpServer();
     foreign_->Server().Get("/foreign.html", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(kForeignPage, "text/html");
+    });
+    foreign_->Server().Get("/popup-frame.html", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(kPopupFrame, "text/html");
     });
     foreign_->Server().set_mount_point("/", WEB_ROOT);
     foreign_->Start();
@@ -88,7 +116,23 @@ class BrowserDialogTest : public ::testing::Test {
     servicesData_ = new testing_support::TempDir();
     services_ = new testing_support::ServicesProcess(EMBERWATCH_SERVICES_BINARY, servicesData_->Path());
     isServing_ = services_->IsServing();
-    setenv("EMBERWATCH_DOWNLOAD_HOST", services_->DownloadHost().c_str(), 1);
+    if (const auto file = httplib::Client(services_->DownloadHost()).Get("/Tools/position.bytes")) {
+      altarFile_ = file->body;
+    }
+    // The altar file passes a gate the tests can close, as a download that hangs.
+    downloads_ = new TestHttpServer();
+    downloads_->Server().Get("/Tools/position.bytes", [](const httplib::Request&, httplib::Response& response) {
+      ++altarRequests_;
+      {
+        std::unique_lock lock(gateMutex_);
+        // Bounded, so a program that waits for the download on its UI thread
+        // fails the test instead of hanging it.
+        gateChanged_.wait_for(lock, kDeadline, [] { return isGateOpen_; });
+      }
+      response.set_content(altarFile_, "application/octet-stream");
+    });
+    downloads_->Start();
+    setenv("EMBERWATCH_DOWNLOAD_HOST", downloads_->Host().c_str(), 1);
     setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
     setenv("EMBERWATCH_DATA_SOURCE", "Ember Test Site", 1);
     std::filesystem::remove(ConfigFile());
@@ -100,17 +144,19 @@ class BrowserDialogTest : public ::testing::Test {
     setenv("PATH", (folder_->Path().string() + ":" + std::getenv("PATH")).c_str(), 1);
     setenv("FAKE_OPENER_RECORD", OpenerRecord().c_str(), 1);
 
-    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), controls::RegisterProgramControls);
     runtime_ = new testing_support::TestBrowserRuntime(environment_->App().Loop(), folder_->Path());
     Manager().Init();
   }
   static void TearDownTestSuite() {
+    OpenGate();
     delete runtime_;
     delete environment_;
     delete folder_;
     delete foreign_;
     delete pages_;
     delete api_;
+    delete downloads_;
     delete services_;
     delete servicesData_;
   }
@@ -119,6 +165,7 @@ class BrowserDialogTest : public ::testing::Test {
     ASSERT_TRUE(environment_->IsReady());
     ASSERT_TRUE(runtime_->IsStarted());
     ASSERT_TRUE(isServing_);
+    ASSERT_FALSE(altarFile_.empty());
     // The dialog's owner, shown, as the bar is for the real one.
     owner_ = std::make_unique<DiabloIVSettingDlg>();
     ASSERT_NE(owner_->Create(0, 0, 0, 300, 200, 0, 0), 0u);
@@ -131,15 +178,15 @@ class BrowserDialogTest : public ::testing::Test {
     browser_ = dialog_->FindChildByName("browser_dlg_browser");
     ASSERT_NE(browser_, nullptr);
     // The test hears what pages tell it before the bridge answers the rest.
-    browser_->SubscribeEvent(emberwatch::kEventCefQuery, [this](toolkit::EventArgs& event) {
-      const std::string request = os::WideToUtf8(static_cast<emberwatch::EventCefQuery&>(event).query);
+    browser_->SubscribeEvent(controls::kEventCefQuery, [this](toolkit::EventArgs& event) {
+      const std::string request = os::WideToUtf8(static_cast<controls::EventCefQuery&>(event).query);
       if (!request.starts_with(kTestPrefix)) {
         return false;
       }
       told_.push_back(request.substr(std::string_view(kTestPrefix).size()));
       return true;
     });
-    browser_->SubscribeEvent(emberwatch::kEventCefQuery, OnPageQuery);
+    browser_->SubscribeEvent(controls::kEventCefQuery, OnPageQuery);
     dialog_->BindControls();
     std::filesystem::remove(OpenerRecord());
   }
@@ -190,7 +237,7 @@ class BrowserDialogTest : public ::testing::Test {
     const std::string script = "cefQuery({request: 'test:' + (" + expression + ")})";
     const char* text = script.c_str();
     const std::size_t before = told_.size();
-    browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+    browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
     return environment_->PumpUntil([&] { return told_.size() > before; }, 5s) ? told_.back() : std::string();
   }
   // Asks again until the page says `expected` (pumps are not nested: each
@@ -212,10 +259,41 @@ class BrowserDialogTest : public ::testing::Test {
     return Pump([&] { return std::find(told_.begin(), told_.end(), text) != told_.end(); });
   }
 
+  // Runs `script` in the page; it tells the test through tell(text).
+  void RunInPage(const std::string& script) {
+    const std::string code = "(() => { const tell = (text) => cefQuery({request: 'test:' + text}); " + script + " })()";
+    const char* text = code.c_str();
+    browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+  }
+  // The page stores marks of `length` bytes and tells how it went.
+  std::string StoreMarksOfLength(std::size_t length, const std::string& name) {
+    const std::size_t before = told_.size();
+    RunInPage("const marks = '{\"coordinate\":\"' + 'x'.repeat(" + std::to_string(length - 17) +
+              ") + '\"}'; cefQuery({request: 'setDiabloIVLilisiCoordinate:' + marks, "
+              "onSuccess: () => tell('" + name + "=ok'), onFailure: (code) => tell('" + name + "=' + code)});");
+    return Pump([&] { return told_.size() > before; }) ? told_.back() : std::string();
+  }
+  // The length of the marks the page reads back.
+  std::string StoredMarksLength() {
+    const std::size_t before = told_.size();
+    RunInPage("cefQuery({request: 'getDiabloIVLilisiCoordinate', onSuccess: (text) => tell('length=' + text.length)});");
+    return Pump([&] { return told_.size() > before; }) ? told_.back() : std::string();
+  }
+
+  // A left click of the player's at (x, y) of the page.
+  void ClickPage(int x, int y) {
+    const auto browser = static_cast<controls::SCefBrowser*>(browser_)->GetClientHandler()->GetBrowser();
+    ASSERT_TRUE(browser);
+    const cef::CefMouseEvent event{x, y, 0};
+    browser->GetHost()->SendMouseMoveEvent(event, false);
+    browser->GetHost()->SendMouseClickEvent(event, cef::MBT_LEFT, false, 1);
+    browser->GetHost()->SendMouseClickEvent(event, cef::MBT_LEFT, true, 1);
+  }
+
   // Sends the dialog a notification as its browser control does.
-  os::LRESULT Notify(emberwatch::BrowserNotifyCode code, const char* text, std::int32_t value) {
-    emberwatch::BrowserNotifyRecord record{static_cast<std::int32_t>(code), 0, {text, value}};
-    return os::SendMessage(dialog_->Handle(), emberwatch::UM_BROWSER_NOTIFY, reinterpret_cast<os::WPARAM>(&record),
+  os::LRESULT Notify(controls::BrowserNotifyCode code, const char* text, std::int32_t value) {
+    controls::BrowserNotifyRecord record{static_cast<std::int32_t>(code), 0, {text, value}};
+    return os::SendMessage(dialog_->Handle(), controls::UM_BROWSER_NOTIFY, reinterpret_cast<os::WPARAM>(&record),
                            reinterpret_cast<os::LPARAM>(&record.detail));
   }
 
@@ -225,6 +303,20 @@ class BrowserDialogTest : public ::testing::Test {
   static inline TestHttpServer* api_ = nullptr;
   static inline TestHttpServer* pages_ = nullptr;
   static inline TestHttpServer* foreign_ = nullptr;
+  static inline TestHttpServer* downloads_ = nullptr;
+  static inline std::string altarFile_;
+  static inline std::atomic<int> altarRequests_{0};
+  static inline std::mutex gateMutex_;
+  static inline std::condition_variable gateChanged_;
+  static inline bool isGateOpen_ = true;
+  static void SetGate(bool isOpen) {
+    {
+      std::lock_guard lock(gateMutex_);
+      isGateOpen_ = isOpen;
+    }
+    gateChanged_.notify_all();
+  }
+  static void OpenGate() { SetGate(true); }
   static inline testing_support::TempDir* folder_ = nullptr;
   static inline ToolkitEnvironment* environment_ = nullptr;
   static inline testing_support::TestBrowserRuntime* runtime_ = nullptr;
@@ -336,7 +428,8 @@ TEST_F(BrowserDialogTest, TheEventPageShowsTheBarsCountDownAndItsCommandsReachTh
   Manager().ParseSchedule(R"({"helltideStatus":true,"helltideLeftTime":3661000,"legionStatus":false,)"
                           R"("legionLeftTime":125000,"legionLocation":"Scosglen"})");
   ShowEventPage("helltide");
-  const std::string barText = os::WideToUtf8(data::FormatCountdown(Manager().GetHelltideLeftTime()));
+  const std::int64_t helltideLeftTime = Manager().GetScheduleSnapshot().LeftTimeOf(data::WatchedEvent::kHelltide);
+  const std::string barText = os::WideToUtf8(data::FormatCountdown(helltideLeftTime));
   EXPECT_TRUE(PageComesToSay("document.getElementById('countdown').textContent", barText));
 
   // The bridge as the page sees it, command by command.
@@ -349,7 +442,7 @@ TEST_F(BrowserDialogTest, TheEventPageShowsTheBarsCountDownAndItsCommandsReachTh
     script.replace(script.find("REQUEST"), 7, "'" + request + "'");
     const std::string full = "(" + script + ").then(function (r) { cefQuery({request: 'test:' + r}); })";
     const char* text = full.c_str();
-    browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+    browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
     return environment_->PumpUntil([&] { return told_.size() > before; }, 5s) ? told_.back() : std::string();
   };
   EXPECT_EQ(answer("getdiabloivdata"), "ok:");
@@ -390,7 +483,7 @@ TEST_F(BrowserDialogTest, APageOfAnotherOriginGetsForbiddenAndChangesNothing) {
   const std::string script =
       "cefQuery({request: 'GetDiabloIVData', onFailure: function (c) { cefQuery({request: 'test:code=' + c}); }})";
   const char* text = script.c_str();
-  browser_->SSendMessage(emberwatch::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
+  browser_->SSendMessage(controls::kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&text));
   EXPECT_TRUE(WasTold("code=403"));
 }
 
@@ -455,10 +548,10 @@ TEST_F(BrowserDialogTest, CommandSixResizesAndCentresOnTheOwnerAndOtherCommandsA
       {9, "{}", {234, 134}},
   };
   for (const Case& c : cases) {
-    Notify(emberwatch::BrowserNotifyCode::kCommand, c.argument, c.command);
+    Notify(controls::BrowserNotifyCode::kCommand, c.argument, c.command);
     EXPECT_TRUE(HasSize(c.size)) << c.argument;
   }
-  Notify(emberwatch::BrowserNotifyCode::kCommand, R"({"box_size":[500,300]})", 6);
+  Notify(controls::BrowserNotifyCode::kCommand, R"({"box_size":[500,300]})", 6);
   ASSERT_TRUE(Pump([&] { return dialog_->GetWindowRect().Width() == 534; }));
   const os::RECT dialog = dialog_->GetWindowRect();
   const os::RECT owner = owner_->GetWindowRect();
@@ -466,20 +559,87 @@ TEST_F(BrowserDialogTest, CommandSixResizesAndCentresOnTheOwnerAndOtherCommandsA
   EXPECT_EQ(dialog.top, (owner.top + owner.bottom) / 2 - 334 / 2);
 
   dialog_->ShowWindow(os::SW_SHOW);
-  Notify(emberwatch::BrowserNotifyCode::kCommand, "", 1);
+  Notify(controls::BrowserNotifyCode::kCommand, "", 1);
   EXPECT_FALSE(dialog_->IsWindowVisible());
   EXPECT_EQ(closeCalls_, 1);
 }
 
 TEST_F(BrowserDialogTest, PopUpsOfWebAddressesOpenInTheDesktopsBrowserAndNothingElseOpens) {
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "/etc/passwd", 0), 0);
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "file:///etc/passwd", 0), 0);
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kPopup, "https://maps.example/helltide?x=1", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "/etc/passwd", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "file:///etc/passwd", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "https://maps.example/helltide?x=1", 0), 0);
+  // At most one window a second, however fast a page asks.
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kPopup, "https://maps.example/flood", 0), 0);
   // The opener writes its line after making the file.
   ASSERT_TRUE(testing_support::WaitFor([] { return testing_support::ReadFile(OpenerRecord()).ends_with("\n"); }));
   EXPECT_EQ(testing_support::ReadFile(OpenerRecord()), "https://maps.example/helltide?x=1\n");
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeBrowse, "http://a.example/", 0), 1);
-  EXPECT_EQ(Notify(emberwatch::BrowserNotifyCode::kBeforeResourceLoad, "http://a.example/x.js", 0), 0);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kBeforeBrowse, "http://a.example/", 0), 1);
+  EXPECT_EQ(Notify(controls::BrowserNotifyCode::kBeforeResourceLoad, "http://a.example/x.js", 0), 0);
+}
+
+// Only a click of the player's in a page of the bridge opens a window, and
+// one click opens one however many the page asks for.
+TEST_F(BrowserDialogTest, APageOpensTheDesktopsBrowserOnlyForAClickAndAForeignFrameNever) {
+  dialog_->SetUrl(os::Utf8ToWide("http://" + pages_->Host() + "/popups.html"));
+  dialog_->ShowPage("helltide", OstrelBrowserDialog::kEventMapSize);
+  ASSERT_TRUE(WasTold("page ready"));
+  ASSERT_TRUE(WasTold("frame ready"));
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+
+  ClickPage(20, 70);  // the foreign frame's button
+  ASSERT_TRUE(PageComesToSay("'clicked'", "clicked"));
+  ClickPage(20, 20);  // the page's button: five windows asked for
+  ASSERT_TRUE(Pump([] { return testing_support::ReadFile(OpenerRecord()).ends_with("\n"); }));
+  ASSERT_TRUE(PageComesToSay("'all asked'", "all asked"));
+  EXPECT_EQ(testing_support::ReadFile(OpenerRecord()), "https://maps.example/page-1\n");
+}
+
+// Marks are kept whole up to their bound; longer ones, or ones the full
+// settings file cannot take, are refused with a code and change nothing.
+TEST_F(BrowserDialogTest, MarksUpToTheirBoundAreKeptWholeAndOthersAreRefusedTruthfully) {
+  ShowEventPage("helltide");
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+  constexpr std::size_t kBound = data::SettingsStore::kMaxUserPositionBytes;
+
+  EXPECT_EQ(StoreMarksOfLength(kBound, "bound"), "bound=ok");
+  EXPECT_EQ(StoredMarksLength(), "length=" + std::to_string(kBound));
+  EXPECT_EQ(StoreMarksOfLength(kBound + 1, "over"), "over=413");
+  EXPECT_EQ(StoredMarksLength(), "length=" + std::to_string(kBound));
+
+  // The settings file at its size bound: the page hears that nothing was kept.
+  EXPECT_EQ(StoreMarksOfLength(100, "small"), "small=ok");
+  const std::uintmax_t size = std::filesystem::file_size(ConfigFile());
+  ASSERT_TRUE(os::WritePrivateProfileString(L"filler", L"fill", std::wstring((16u << 20) - size - 100, L'f'),
+                                            ConfigFile()));
+  EXPECT_EQ(StoreMarksOfLength(1000, "full"), "full=507");
+  EXPECT_EQ(StoredMarksLength(), "length=100");
+  ASSERT_TRUE(os::WritePrivateProfileString(L"filler", L"fill", L"", ConfigFile()));
+}
+
+// The page asks for the altar data while the download hangs: the program
+// goes on answering and closing, and the page hears the data once it came.
+TEST_F(BrowserDialogTest, AltarDataAskedForDuringAHangingDownloadIsAnsweredWhenItArrives) {
+  SetGate(false);
+  const int downloads = altarRequests_;
+  Manager().Init();
+  ASSERT_TRUE(Pump([&] { return altarRequests_ > downloads; }));
+  ShowEventPage("helltide");
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+  const std::string askForAltars =
+      "cefQuery({request: 'getDiabloIVLilisiData', onSuccess: (text) => tell('altars=' + (text.length > 2 ? 'some' : "
+      "'none')), onFailure: (code) => tell('altars failed ' + code)});";
+  RunInPage(askForAltars);
+  EXPECT_EQ(AskPage("'still answering'"), "still answering");
+  Named("btn_close").FireCommand();
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !dialog_->IsWindowVisible(); }, 1s));
+
+  ShowEventPage("helltide");
+  ASSERT_TRUE(PageComesToSay("document.readyState", "complete"));
+  RunInPage(askForAltars);
+  EXPECT_EQ(AskPage("'still answering'"), "still answering");
+  EXPECT_TRUE(std::none_of(told_.begin(), told_.end(), [](const std::string& text) { return text.starts_with("altars"); }));
+  OpenGate();
+  EXPECT_TRUE(WasTold("altars=some"));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr std::size_t kBodyBytes = 1u << 20;
 class DialogUpdateTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), controls::RegisterProgramControls);
   }
   static void TearDownTestSuite() {
     delete environment_;

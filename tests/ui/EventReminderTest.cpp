@@ -30,13 +30,24 @@ struct Moment {
   data::ScheduleSnapshot snapshot;
 };
 
-data::ScheduleSnapshot HelltideAhead(std::int64_t leftMs) { return {.helltideLeftTime = leftMs}; }
+// A schedule that knows only `event`'s values.
+data::ScheduleSnapshot Only(data::WatchedEvent event, data::EventValues values) {
+  data::ScheduleSnapshot snapshot;
+  snapshot.Of(event) = std::move(values);
+  return snapshot;
+}
+
+data::ScheduleSnapshot HelltideAhead(std::int64_t leftMs) {
+  return Only(data::WatchedEvent::kHelltide, {.leftTime = leftMs});
+}
 data::ScheduleSnapshot HelltideUnderWay(std::int64_t leftMs) {
-  return {.helltideActive = true, .helltideLeftTime = leftMs};
+  return Only(data::WatchedEvent::kHelltide, {.status = data::kEventUnderWay, .leftTime = leftMs});
 }
 
 data::ScheduleSnapshot Predicted(data::ScheduleSnapshot snapshot) {
-  snapshot.predicted.fill(true);
+  for (data::EventValues& values : snapshot.events) {
+    values.isPredicted = true;
+  }
   return snapshot;
 }
 
@@ -92,11 +103,11 @@ TEST(EventReminderTest, RemindsAheadAndAtTheStartOnceEach) {
 
 TEST(EventReminderTest, FollowsTheSettingsAndTheFeed) {
   const auto legion = [](std::int32_t status, std::int64_t leftMs, std::string location) {
-    return data::ScheduleSnapshot{.legionStatus = status, .legionLeftTime = leftMs, .legionLocation = std::move(location)};
+    return Only(data::WatchedEvent::kLegion, {.status = status, .leftTime = leftMs, .location = std::move(location)});
   };
   const auto worldBoss = [](std::int32_t status, std::int64_t leftMs, std::string location) {
-    return data::ScheduleSnapshot{
-        .worldBossStatus = status, .worldBossLeftTime = leftMs, .worldBossLocation = std::move(location)};
+    return Only(data::WatchedEvent::kWorldBoss,
+                {.status = status, .leftTime = leftMs, .location = std::move(location)});
   };
   struct Case {
     const char* what;

@@ -63,7 +63,7 @@ class LanguageTest : public ::testing::TestWithParam<Language> {
   void SetUp() override {
     UseLocale(GetParam().locale);
     environment_ =
-        std::make_unique<ToolkitEnvironment>(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+        std::make_unique<ToolkitEnvironment>(toolkit::ProgramResources(), controls::RegisterProgramControls);
     ASSERT_TRUE(environment_->IsReady());
   }
 
@@ -156,15 +156,17 @@ TEST_P(LanguageTest, TrayMenuItemsSpeakTheLocalesLanguageAndFit) {
       root.attribute("width").as_int() - 2 * root.attribute("margin").as_int() - root.attribute("textOffset").as_int();
   int items = 0;
   for (const pugi::xpath_node& item : root.select_nodes("//item | //submenu")) {
-    // As the menu shows them: a radio item behind its mark, a submenu before its arrow.
+    // As the menu shows them: a radio or check item behind its mark, a submenu before its arrow.
     const pugi::xml_node node = item.node();
     const bool isSubmenu = std::string_view(node.name()) == "submenu";
     const std::string own = os::Translate(isSubmenu ? node.attribute("text").value() : node.text().get());
     const std::wstring text = os::Utf8ToWide(isSubmenu                           ? own + "  ▸"
                                              : node.attribute("radio").as_bool() ? "• " + own
+                                             : node.attribute("check").as_bool() ? "√" + own
                                                                                  : own);
     EXPECT_EQ(HasChinese(text), !GetParam().isEnglish) << os::WideToUtf8(text);
-    EXPECT_LE(toolkit::TextRenderer::Measure(text, font).cx, room) << os::WideToUtf8(text);
+    EXPECT_LE(toolkit::TextRenderer::Measure(text, font).cx, room)
+        << os::WideToUtf8(text) << ": " << toolkit::TextRenderer::Measure(text, font).cx;
     ++items;
   }
   EXPECT_GE(items, 7);

@@ -130,7 +130,7 @@ class OverlayTest : public ::testing::Test {
     setenv("EMBERWATCH_API_HOST", "127.0.0.1:1", 1);
     setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
     std::filesystem::remove(ConfigFile());
-    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), emberwatch::RegisterProgramControls);
+    environment_ = new ToolkitEnvironment(toolkit::ProgramResources(), controls::RegisterProgramControls);
   }
   static void TearDownTestSuite() {
     delete environment_;
@@ -140,9 +140,8 @@ class OverlayTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(environment_->IsReady());
     data::DiabloIVDataManager& manager = Manager();
-    for (auto set : {&data::DiabloIVDataManager::SetHelltideOption, &data::DiabloIVDataManager::SetLegionOption,
-                     &data::DiabloIVDataManager::SetWorldBossOption, &data::DiabloIVDataManager::SetLilithOption}) {
-      (manager.*set)(1);
+    for (const data::WatchedEventInfo& info : data::kWatchedEvents) {
+      manager.SetWatchOption(info.event, 1);
     }
     manager.SetAlpha(100);
     bar_ = std::make_unique<EmberwatchMainDlg>();
@@ -213,11 +212,22 @@ TEST_F(OverlayTest, EntriesShowOpenAndClosedLooksAndCountDowns) {
   EXPECT_EQ(Child("worldboss_option", "time").GetWindowText(), L"");
 }
 
+TEST_F(OverlayTest, OnceASecondTheCountDownsGoDownAndThePollIntervalFollowsTheNearestChange) {
+  Schedule(R"({"helltideStatus":true,"helltideLeftTime":3661000,"legionLeftTime":125000,"worldBossLeftTime":7200000})");
+  const std::int64_t before = Manager().GetScheduleSnapshot().LeftTimeOf(data::WatchedEvent::kHelltide);
+  toolkit::SWindow& helltideTime = Child("helltide_option", "time");
+  EXPECT_TRUE(environment_->PumpUntil([&] { return helltideTime.GetWindowText() == L"01:00:59"; }))
+      << std::string(helltideTime.GetWindowText().begin(), helltideTime.GetWindowText().end());
+  EXPECT_LE(Manager().GetScheduleSnapshot().LeftTimeOf(data::WatchedEvent::kHelltide), before - 2000);
+  // Legion's 125 s are the nearest change: a poll every 30 s.
+  EXPECT_TRUE(environment_->PumpUntil([&] { return Manager().GetPollInterval() == 30000; }));
+}
+
 TEST_F(OverlayTest, AnAnnouncedEventKeepsItsLookAndIsHighlighted) {
   Schedule(R"({"legionStatus":true,"legionLeftTime":60000})");
   EXPECT_EQ(Child("legion_option", "btn").GetSkin(), SkinNamed("btn_legion_open"));
   Schedule(R"({"legionStatus":false,"legionLocation":"Kyovashad","legionLeftTime":60000})");
-  ASSERT_EQ(Manager().GetLegionStatus(), data::kEventAnnounced);
+  ASSERT_EQ(Manager().GetScheduleSnapshot().StatusOf(data::WatchedEvent::kLegion), data::kEventAnnounced);
   EXPECT_EQ(Child("legion_option", "btn").GetSkin(), SkinNamed("btn_legion_open"));
   EXPECT_TRUE(Child("legion_option", "status").IsVisible());
   EXPECT_EQ(Child("legion_option", "time").GetTextStyle().color, kOpenText);
@@ -276,16 +286,15 @@ TEST_F(OverlayTest, SwitchesDecideWhichEntriesShowAndHiddenOnesTakeNoSpace) {
   for (const char* name : {"helltide_option", "worldboss_option", "legion_option", "lilith_option"}) {
     EXPECT_TRUE(Entry(name).IsVisible()) << name;
   }
-  for (auto set : {&data::DiabloIVDataManager::SetHelltideOption, &data::DiabloIVDataManager::SetLegionOption,
-                   &data::DiabloIVDataManager::SetWorldBossOption, &data::DiabloIVDataManager::SetLilithOption}) {
-    (Manager().*set)(0);
+  for (const data::WatchedEventInfo& info : data::kWatchedEvents) {
+    Manager().SetWatchOption(info.event, 0);
   }
   os::PostMessage(bar_->Handle(), UM_WATCH_CHANGED, 0, 0);
   ASSERT_TRUE(environment_->PumpUntil([&] { return !Entry("lilith_option").IsVisible(); }));
   for (const char* name : {"helltide_option", "worldboss_option", "legion_option"}) {
     EXPECT_FALSE(Entry(name).IsVisible()) << name;
   }
-  Manager().SetLegionOption(1);
+  Manager().SetWatchOption(data::WatchedEvent::kLegion, 1);
   os::PostMessage(bar_->Handle(), UM_WATCH_CHANGED, 0, 0);
   ASSERT_TRUE(environment_->PumpUntil([&] { return Entry("legion_option").IsVisible(); }));
   bar_->UpdateNow();
@@ -316,11 +325,11 @@ TEST_F(OverlayTest, EachBoxSwitchesItsOwnEntryAtOnce) {
   const struct {
     const char* box;
     const char* entry;
-    std::int32_t (data::DiabloIVDataManager::*option)() const;
-  } cases[] = {{"cb_helltide", "helltide_option", &data::DiabloIVDataManager::GetHelltideOption},
-               {"cb_legion", "legion_option", &data::DiabloIVDataManager::GetLegionOption},
-               {"cb_worldboss", "worldboss_option", &data::DiabloIVDataManager::GetWorldBossOption},
-               {"cb_lilith", "lilith_option", &data::DiabloIVDataManager::GetLilithOption}};
+    data::WatchedEvent event;
+  } cases[] = {{"cb_helltide", "helltide_option", data::WatchedEvent::kHelltide},
+               {"cb_legion", "legion_option", data::WatchedEvent::kLegion},
+               {"cb_worldboss", "worldboss_option", data::WatchedEvent::kWorldBoss},
+               {"cb_lilith", "lilith_option", data::WatchedEvent::kLilith}};
   for (const auto& c : cases) {
     auto* box = dialog->FindChildByName2<toolkit::SCheckBox>(c.box);
     ASSERT_NE(box, nullptr) << c.box;
@@ -328,7 +337,7 @@ TEST_F(OverlayTest, EachBoxSwitchesItsOwnEntryAtOnce) {
     box->OnClick();  // what a click does: toggle, then report
     EXPECT_FALSE(box->IsChecked()) << c.box;
     ASSERT_TRUE(environment_->PumpUntil([&] { return !Entry(c.entry).IsVisible(); })) << c.box;
-    EXPECT_EQ((Manager().*c.option)(), 0) << c.box;
+    EXPECT_EQ(Manager().GetWatchOption(c.event), 0) << c.box;
     for (const auto& other : cases) {
       EXPECT_EQ(Entry(other.entry).IsVisible(), &other != &c) << c.box << " / " << other.entry;
     }
@@ -551,9 +560,11 @@ TEST_F(OverlayTest, TheEventPageFollowsTheGameUntilDraggedAndClosesWhenTheGameHi
     const os::RECT rect = page->GetWindowRect();
     return rect.left == corner.x + 25 && rect.top == corner.y + 130 && rect.Width() == 288 && rect.Height() == 274;
   })) << page->GetWindowRect().left << "," << page->GetWindowRect().top;
+  // The window manager may hide the page with the game it belongs to
+  // before the bar closes it.
   game.Minimise();
-  EXPECT_TRUE(environment_->PumpUntil([&] { return !page->IsWindowVisible(); }, 5s));
-  EXPECT_FALSE(Child("helltide_option", "actived").IsVisible());
+  EXPECT_TRUE(environment_->PumpUntil(
+      [&] { return !page->IsWindowVisible() && !Child("helltide_option", "actived").IsVisible(); }, 5s));
 }
 
 }  // namespace

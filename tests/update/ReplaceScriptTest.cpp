@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -81,6 +84,32 @@ TEST(ReplaceScriptTest, WaitsForTheProgramToEndThenReplacesAndStartsIt) {
   EXPECT_FALSE(fs::exists(paths.download));
   EXPECT_EQ(fs::status(paths.program).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   EXPECT_TRUE(WaitFor([&] { return ReadFile(report) == testing_support::ExpectedStandInReport(folder); }, 10s)) << ReadFile(report);
+}
+
+// A parent that has not reaped the old program yet must not hold the update
+// back: a zombie has ended.
+TEST(ReplaceScriptTest, AZombieProgramCountsAsEnded) {
+  TempDir dir;
+  const update::UpdatePaths paths(dir.Path());
+  std::ofstream(paths.program) << "old program";
+  fs::copy_file(STAND_IN, paths.download);
+  const fs::path report = dir / "started.txt";
+  ::setenv("EMBERWATCH_STAND_IN_REPORT", report.c_str(), 1);
+  const pid_t zombie = fork();
+  if (zombie == 0) {
+    _exit(0);
+  }
+  ASSERT_GT(zombie, 0);
+  const fs::path stat = "/proc/" + std::to_string(zombie) + "/stat";
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(stat).find(") Z ") != std::string::npos; })) << ReadFile(stat);
+
+  std::string error;
+  ASSERT_TRUE(update::WriteReplaceScript(paths, zombie, error)) << error;
+  const bool isReplaced = WaitFor([&] { return fs::exists(report) && !fs::exists(paths.script); }, 10s);
+  ::unsetenv("EMBERWATCH_STAND_IN_REPORT");
+  waitpid(zombie, nullptr, 0);
+  ASSERT_TRUE(isReplaced);
+  EXPECT_EQ(ReadFile(paths.program), ReadFile(STAND_IN));
 }
 
 }  // namespace

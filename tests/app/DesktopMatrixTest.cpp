@@ -1,0 +1,187 @@
+// The bar over the game on the desktops players run it on: under openbox and
+// i3 (composited by xcompmgr), KWin and Mutter (which composite themselves),
+// over the stand-in game and over the Win32 game under Wine, windowed and in
+// borderless fullscreen. Each case is a desktop of its own, so the
+// cases run side by side. Screenshots go to screenshots/<manager>/.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "ProgramHarness.h"
+#include "WaitFor.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::WaitFor;
+using WindowManager = testing_support::XvfbServer::WindowManager;
+using Game = ProgramHarness::Game;
+
+constexpr auto kStartupBudget = 20s;
+constexpr const char* kGameGeometry = "800x500+200+150";
+constexpr os::SIZE kBarSize{560, 125};
+constexpr os::POINT kLogoCentre{42, 42};
+// Where the bar draws nothing (four entries end 362 pixels in), in bar
+// coordinates; and how densely it is sampled.
+constexpr os::RECT kBesideEntries{400, 10, 550, 115};
+constexpr int kSampleStepX = 13;
+constexpr int kSampleStepY = 7;
+// How far in from the game's right edge the game shows only itself.
+constexpr int kGameEdgeInset = 5;
+constexpr std::uint32_t kBlack = 0x000000;
+
+enum class Mode { kWindowed, kFullscreen };
+
+struct MatrixCase {
+  WindowManager manager;
+  Game game;
+  Mode mode;
+};
+
+std::string NameOf(WindowManager manager) {
+  switch (manager) {
+    case WindowManager::kI3:
+      return "i3";
+    case WindowManager::kKWin:
+      return "kwin";
+    case WindowManager::kMutter:
+      return "mutter";
+    case WindowManager::kTwm:
+      return "twm";
+    case WindowManager::kOpenbox:
+    case WindowManager::kNone:
+      break;
+  }
+  return "openbox";
+}
+
+std::string NameOf(const MatrixCase& c) {
+  const std::string game = c.game == Game::kWine ? "Wine" : "StandIn";
+  const std::string mode = c.mode == Mode::kWindowed ? "Windowed" : "Fullscreen";
+  return NameOf(c.manager) + game + mode;
+}
+
+// Every manager with both games, windowed and fullscreen.
+const MatrixCase kCases[] = {
+    {WindowManager::kOpenbox, Game::kStandIn, Mode::kWindowed},
+    {WindowManager::kOpenbox, Game::kStandIn, Mode::kFullscreen},
+    {WindowManager::kOpenbox, Game::kWine, Mode::kWindowed},
+    {WindowManager::kOpenbox, Game::kWine, Mode::kFullscreen},
+    {WindowManager::kI3, Game::kStandIn, Mode::kWindowed},
+    {WindowManager::kI3, Game::kWine, Mode::kWindowed},
+    {WindowManager::kKWin, Game::kStandIn, Mode::kWindowed},
+    {WindowManager::kKWin, Game::kStandIn, Mode::kFullscreen},
+    {WindowManager::kKWin, Game::kWine, Mode::kWindowed},
+    {WindowManager::kKWin, Game::kWine, Mode::kFullscreen},
+    {WindowManager::kMutter, Game::kStandIn, Mode::kWindowed},
+    {WindowManager::kMutter, Game::kStandIn, Mode::kFullscreen},
+    {WindowManager::kMutter, Game::kWine, Mode::kWindowed},
+    {WindowManager::kMutter, Game::kWine, Mode::kFullscreen},
+};
+
+void PrintTo(const MatrixCase& c, std::ostream* out) { *out << NameOf(c); }
+
+os::POINT TopLeft(const os::RECT& rect) { return {rect.left, rect.top}; }
+
+class DesktopMatrixTest : public ::testing::TestWithParam<MatrixCase> {
+ protected:
+  DesktopMatrixTest() : harness_({.windowManager = GetParam().manager}) {}
+  void SetUp() override { ASSERT_TRUE(harness_.IsReady()); }
+
+  bool IsShown(os::HWND hwnd) { return hwnd != 0 && harness_.Windows().IsWindowVisible(hwnd); }
+  os::RECT Area(os::HWND hwnd) { return harness_.ClientArea(hwnd); }
+
+  // Starts the program and the case's game; the game once the bar sits on
+  // its client corner, else 0 (and says why).
+  os::HWND StartWithGame() {
+    harness_.StartProgram();
+    // The main window opens in the middle of the screen, over the game.
+    if (!WaitFor([this] { return IsShown(harness_.MainWindow()); }, kStartupBudget) || !harness_.MinimiseMainWindow()) {
+      const os::RECT main = Area(harness_.MainWindow());
+      ADD_FAILURE() << "the main window (" << main.Width() << "x" << main.Height() << " at " << main.left << ","
+                    << main.top << (IsShown(harness_.MainWindow()) ? ", shown" : ", hidden")
+                    << ") did not show and go to the tray: " << harness_.ProgramOutput();
+      return 0;
+    }
+    const bool isWindowed = GetParam().mode == Mode::kWindowed;
+    const os::HWND game = harness_.StartGame(isWindowed ? kGameGeometry : ProgramHarness::kFullscreen, GetParam().game);
+    if (game == 0) {
+      ADD_FAILURE() << "the game did not start";
+      return 0;
+    }
+    const auto isOnTheCorner = [&] {
+      const os::RECT bar = Area(harness_.Bar());
+      return IsShown(harness_.Bar()) && TopLeft(bar) == harness_.ExpectedBarCorner(game) &&
+             bar.Width() == kBarSize.cx && bar.Height() == kBarSize.cy;
+    };
+    if (!WaitFor(isOnTheCorner, kStartupBudget)) {
+      const os::RECT bar = Area(harness_.Bar());
+      const os::POINT corner = harness_.ExpectedBarCorner(game);
+      ADD_FAILURE() << "bar " << bar.Width() << "x" << bar.Height() << " at " << bar.left << "," << bar.top
+                    << (IsShown(harness_.Bar()) ? " shown" : " hidden") << ", the game's client corner at " << corner.x
+                    << "," << corner.y << ", the game " << (IsShown(game) ? "shown" : "hidden")
+                    << (harness_.Windows().IsIconic(game) ? " minimised" : "");
+      return 0;
+    }
+    return game;
+  }
+
+  // What the screen shows at a point, 0xRRGGBB.
+  std::uint32_t ScreenAt(os::POINT point) {
+    return harness_.Capture({point.x, point.y, point.x + 1, point.y + 1}).pixels.at(0);
+  }
+
+  // The games paint each row of the bar's height in one colour: the logo
+  // stands out of its row, and beside the entries the screen shows what the
+  // game shows on that row near its right edge, and never black.
+  bool IsDrawnOverTheGame(os::HWND game) {
+    const os::RECT bar = Area(harness_.Bar());
+    const int gameOnly = Area(game).right - kGameEdgeInset;
+    const os::POINT logo{bar.left + kLogoCentre.x, bar.top + kLogoCentre.y};
+    if (ScreenAt(logo) == ScreenAt({gameOnly, logo.y})) {
+      return false;
+    }
+    for (int y = bar.top + kBesideEntries.top; y < bar.top + kBesideEntries.bottom; y += kSampleStepY) {
+      const std::uint32_t row = ScreenAt({gameOnly, y});
+      for (int x = bar.left + kBesideEntries.left; x < bar.left + kBesideEntries.right; x += kSampleStepX) {
+        if (row == kBlack || ScreenAt({x, y}) != row) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // The whole screen, as screenshots/<manager>/<case>.png.
+  void SaveScreenshot(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(SCREENSHOT_DIR) / NameOf(GetParam().manager);
+    std::error_code ignored;  // a folder that cannot be made fails the writing
+    std::filesystem::create_directories(folder, ignored);
+    EXPECT_TRUE(ProgramHarness::SavePng(harness_.CaptureScreen(), folder / (name + ".png")));
+  }
+
+  ProgramHarness harness_;
+};
+
+TEST_P(DesktopMatrixTest, TheBarSitsOnTheClientCornerAndShowsTheGameBesideItsEntries) {
+  const os::HWND game = StartWithGame();
+  ASSERT_NE(game, 0u) << harness_.ProgramOutput();
+  ASSERT_GT(Area(game).right - kGameEdgeInset, Area(harness_.Bar()).right);
+  // No tip over the bar.
+  ASSERT_TRUE(harness_.MovePointer({Area(game).right - kGameEdgeInset, Area(harness_.Bar()).bottom + 50}));
+
+  EXPECT_TRUE(WaitFor([&] { return IsDrawnOverTheGame(game); }))
+      << "the logo does not show, or beside the entries the screen does not "
+         "show the game";
+  SaveScreenshot(NameOf(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMatrixTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<MatrixCase>& info) { return NameOf(info.param); });
+
+}  // namespace
+}  // namespace app
