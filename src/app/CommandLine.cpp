@@ -68,7 +68,8 @@ std::string CommandLine::HelpText() {
   std::string text = VersionText() + kUsage +
                      "\n"
                      "Without arguments it shows its main window and tray icon, and lays the bar of\n"
-                     "event count-downs over the Diablo IV window while that is shown.\n"
+                     "event count-downs over the Diablo IV window while that is shown. With the\n"
+                     "built-in hosts it runs its local services (emberwatch-services, beside it).\n"
                      "\n"
                      "Settings (environment variables; each overrides the build's default):\n";
   for (const config::SettingInfo& setting : config::AllSettings()) {
