@@ -253,12 +253,6 @@ void SHostWnd::BringWindowToTop() {
   }
 }
 
-void SHostWnd::Activate() {
-  if (window_) {
-    window_->Activate();
-  }
-}
-
 void SHostWnd::SetOwner(os::HWND owner) {
   if (window_) {
     window_->SetOwner(owner);

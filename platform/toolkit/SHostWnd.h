@@ -90,8 +90,6 @@ class SHostWnd : public IWindowHost {
   // Puts the window above its siblings: unmanaged windows ("unmanaged")
   // have no window manager to keep them there.
   void BringWindowToTop();
-  // Gives the window the focus in front of the others (os::X11Window::Activate).
-  void Activate();
   // The window it stays above (0: none), as at Create.
   void SetOwner(os::HWND owner);
   // In root coordinates; empty without a window.
