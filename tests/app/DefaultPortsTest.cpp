@@ -36,10 +36,11 @@ constexpr auto kStartDeadline = 20s;
 constexpr auto kLiveValuesDeadline = 20s;
 constexpr auto kEndDeadline = 10s;
 constexpr const char* kGameGeometry = "800x500+200+150";
-// The tray menu: 16-pixel margins, 30-pixel items; "随系统启动" is the third.
+// The tray menu: 16-pixel margins, 30-pixel items; "随系统启动" is the fifth,
+// below the event page's and the hotkey's items and the 事件提醒 submenu.
 constexpr int kMenuMargin = 16;
 constexpr int kMenuItemHeight = 30;
-constexpr int kStartAtLoginItem = 3;
+constexpr int kStartAtLoginItem = 5;
 // What may run as the player: the program, its services and the browser engine.
 constexpr const char* kBusProcesses[] = {"dbus-daemon", "dbus-launch", "dunst"};
 
