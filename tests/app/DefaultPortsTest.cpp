@@ -39,7 +39,7 @@ constexpr auto kReportDeadline = 20s;
 constexpr auto kEndDeadline = 10s;
 constexpr const char* kGameGeometry = "800x500+200+150";
 // The tray menu: 16-pixel margins, 30-pixel items; "随系统启动" is the fifth,
-// below the event page's and the hotkey's items and the 事件提醒 submenu.
+// below "打开主界面", "事件页面", the hotkey's line and the 事件提醒 submenu.
 constexpr int kMenuMargin = 16;
 constexpr int kMenuItemHeight = 30;
 constexpr int kStartAtLoginItem = 5;
