@@ -144,7 +144,9 @@ TEST_P(WindowManagerTest, TheSettingsDialogComesUpFocusedInFrontOfAFocusedFullsc
   EXPECT_TRUE(WaitFor([&] { return showsTheDialog() && harness_.Windows().GetForegroundWindow() == dialog; }))
       << "dialog " << (IsShown(dialog) ? "shown" : "hidden") << ", focus on "
       << harness_.Windows().GetForegroundWindow() << " (game " << game << ", dialog " << dialog << ")";
-  EXPECT_EQ(TopLeft(Area(dialog)), Add(TopLeft(Area(harness_.Bar())), kDialogOffset));
+  EXPECT_TRUE(
+      WaitFor([&] { return TopLeft(Area(dialog)) == Add(TopLeft(Area(harness_.Bar())), kDialogOffset); }))
+      << "dialog at " << Area(dialog).left << "," << Area(dialog).top;
   EXPECT_EQ(harness_.OwnerOf(dialog), game);
   const os::SIZE screen = harness_.ScreenSize();
   EXPECT_EQ(Area(game), (os::RECT{0, 0, screen.cx, screen.cy})) << "the game is still full-screen";
@@ -178,7 +180,8 @@ TEST_P(WindowManagerTest, TheHotkeyBringsThePageUpFocusedOverAFocusedFullscreenG
     return harness_.Windows().GetForegroundWindow() == page &&
            harness_.Capture(pixel) != harness_.CaptureContents(game, pixel);
   })) << "focus on " << harness_.Windows().GetForegroundWindow() << " (page " << page << ")";
-  EXPECT_EQ(TopLeft(area), Add(TopLeft(Area(harness_.Bar())), kDialogOffset));
+  EXPECT_TRUE(WaitFor([&] { return TopLeft(Area(page)) == Add(TopLeft(Area(harness_.Bar())), kDialogOffset); }))
+      << "page at " << Area(page).left << "," << Area(page).top;
   const os::SIZE screen = harness_.ScreenSize();
   EXPECT_EQ(Area(game), (os::RECT{0, 0, screen.cx, screen.cy})) << "the game is still full-screen";
   std::error_code ignored;
