@@ -109,8 +109,7 @@ bool EngineProcess::Start(const std::vector<std::string>& argv, const std::strin
   }
   const int ours = MoveHigh(sockets[0]);
   const int theirs = MoveHigh(sockets[1]);
-  const int logFd =
-      logFile.empty() ? -1 : MoveHigh(open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  const int logFd = log_.Start(logFile, kHighDescriptor);
   // Made before the fork: the child may only make async-signal-safe calls.
   std::vector<std::string> arguments = argv;
   std::vector<char*> rawArgv = Pointers(arguments);
@@ -123,13 +122,12 @@ bool EngineProcess::Start(const std::vector<std::string>& argv, const std::strin
     ExecEngine(parent, theirs, logFd, rawArgv.data(), rawEnvironment.data());
   }
   close(theirs);
-  if (logFd >= 0) {
-    close(logFd);
-  }
+  log_.CloseEngineEnd();
   if (child < 0 || ours < 0) {
     if (ours >= 0) {
       close(ours);
     }
+    log_.Stop();
     return false;
   }
   pid_ = child;
@@ -156,6 +154,7 @@ void EngineProcess::Stop() {
     std::this_thread::sleep_for(std::chrono::milliseconds{10});
   }
   pid_ = -1;
+  log_.Stop();
 }
 
 }  // namespace cef

@@ -290,6 +290,15 @@ bool SMenu::CheckMenuRadioItem(int first, int last, int checkedId) {
   return true;
 }
 
+bool SMenu::SetMenuItemText(int id, const std::string& text) {
+  const auto hasId = [id](const pugi::xml_node& node) { return node.attribute("id").as_int() == id; };
+  pugi::xml_node item = layout_.find_node(hasId);
+  for (std::size_t i = 0; !item && i < submenus_.size(); ++i) {
+    item = submenus_[i].layout->find_node(hasId);
+  }
+  return item && item.text().set(text.c_str());
+}
+
 bool SMenu::CheckMenuItem(int id, bool isChecked) {
   const auto found = std::find_if(markedItems_.begin(), markedItems_.end(), [id](const MarkedItem& item) {
     return item.mark == Mark::kCheck && item.id == id;

@@ -80,6 +80,10 @@ class SMenu {
   // as not chosen. False, and nothing changed, when `checkedId` is no radio
   // item in that range.
   bool CheckMenuRadioItem(int first, int last, int checkedId);
+  // Gives item `id` (in the menu or a submenu) the text `text`, shown as it
+  // is (the program's own texts are translated as the menu loads). False
+  // when no item has that id.
+  bool SetMenuItemText(int id, const std::string& text);
   // Ticks the check item `id` or clears its box. False, and nothing
   // changed, when `id` is no check item of the menu or its submenus.
   bool CheckMenuItem(int id, bool isChecked);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +14,8 @@
 #include "NamedIds.h"
 #include "SMenu.h"
 #include "TerminationWatch.h"
+#include "TextConversion.h"
+#include "Translation.h"
 #include "WindowApi.h"
 
 namespace app {
@@ -24,6 +28,13 @@ constexpr int kOverlayHeight = 125;
 // The tray menu's items.
 constexpr os::WPARAM kOpenMainWindow = 1;
 constexpr os::WPARAM kExit = 2;
+// The soonest event's page, as the hotkey brings it, and the hotkey's name
+// below it (an item that cannot be chosen).
+constexpr os::WPARAM kShowSoonestPage = 3;
+constexpr int kHotkeyItem = 4;
+constexpr const char* kHotkeyOff = "快捷键关闭";
+constexpr const char* kHotkeyHint = "游戏中按 %s 打开事件页面";
+constexpr std::size_t kHintSize = 256;
 // Its switch for starting with the session.
 constexpr int kStartAtLogin = 21;
 // Its reminder submenu: one radio item per lead time (0: no reminders).
@@ -54,6 +65,9 @@ void MarkLeadTime(toolkit::SMenu& menu, std::int32_t minutes) {
 }
 
 data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
+
+// The hotkey's keys as the player set them; empty when it is off.
+std::string HotkeyName() { return os::WideToUtf8(Manager().GetHotkey()); }
 
 }  // namespace
 
@@ -92,6 +106,7 @@ void CMainDlg::OnInitDialog() {
   overlay_->Create(0, kOverlayStyle, os::WS_EX_TOPMOST, 0, 0, kOverlayWidth, kOverlayHeight);
   overlay_->ShowWindow(os::SW_HIDE);
   os::SendMessage(overlay_->Handle(), os::WM_INITDIALOG, 0, 0);
+  ShowHotkeyHint();
   if (toolkit::SWindow* tray = GetRoot() != nullptr ? GetRoot()->FindChildByID(kTrayIconId) : nullptr) {
     tray->SubscribeEvent(controls::kEventTrayNotify,
                          [this](toolkit::EventArgs& event) { return OnTrayNotify(event); });
@@ -114,6 +129,17 @@ void CMainDlg::OnClose() {
   std::exit(0);
 }
 
+void CMainDlg::ShowHotkeyHint() {
+  toolkit::SWindow* hint = FindChildByName("txt_hotkey");
+  const std::string keys = HotkeyName();
+  if (hint == nullptr || keys.empty()) {
+    return;
+  }
+  char text[kHintSize];
+  std::snprintf(text, sizeof text, os::Translate(kHotkeyHint).c_str(), keys.c_str());
+  hint->SetWindowText(os::Utf8ToWide(text));
+}
+
 bool CMainDlg::OnTrayNotify(toolkit::EventArgs& event) {
   const auto& notice = static_cast<const controls::EventTrayNotify&>(event);
   if (notice.lParam == os::WM_LBUTTONDOWN) {
@@ -132,6 +158,8 @@ void CMainDlg::ShowTrayMenu() {
     return;
   }
   MarkLeadTime(menu, Manager().GetRemindMinutes());
+  const std::string keys = HotkeyName();
+  menu.SetMenuItemText(kHotkeyItem, keys.empty() ? os::Translate(kHotkeyOff) : keys);
   menu.CheckMenuItem(kStartAtLogin, autostart_.IsEnabled());
   os::POINT cursor;
   const auto desktop = os::DesktopWindows::Open();
@@ -148,6 +176,10 @@ void CMainDlg::OnCommand(os::WPARAM wParam) {
   }
   if (wParam == kOpenMainWindow) {
     ShowWindow(os::SW_RESTORE);
+  } else if (wParam == kShowSoonestPage) {
+    if (overlay_) {
+      overlay_->ShowSoonestPage();
+    }
   } else if (wParam == kExit) {
     os::PostMessage(Handle(), os::WM_CLOSE, 0, 0);
   } else if (wParam == kStartAtLogin) {

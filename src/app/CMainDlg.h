@@ -32,6 +32,8 @@ class CMainDlg : public toolkit::SHostWnd {
   void OnInitDialog();
   bool OnTrayNotify(toolkit::EventArgs& event);
   void ShowTrayMenu();
+  // The main window's line naming the hotkey; none while it is off.
+  void ShowHotkeyHint();
   void OnCommand(os::WPARAM wParam);
   // The tray menu's "随系统启动": adds the program to the session's start, or takes it out.
   void ToggleStartAtLogin();

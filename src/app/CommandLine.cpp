@@ -70,6 +70,12 @@ std::string CommandLine::HelpText() {
                      "Without arguments it shows its main window and tray icon, and lays the bar of\n"
                      "event count-downs over the Diablo IV window while that is shown.\n"
                      "\n"
+                     "Over the game, Ctrl+Shift+E brings up the page of the soonest event in front\n"
+                     "of it and gives the game its keys back when pressed again (also Escape, or\n"
+                     "closing the page). The keys are the setting hotkey in section [emberwatch] of\n"
+                     "config.ini, named as desktops name them (\"Alt+F12\"); an empty value turns\n"
+                     "the hotkey off.\n"
+                     "\n"
                      "Settings (environment variables; each overrides the build's default):\n";
   for (const config::SettingInfo& setting : config::AllSettings()) {
     text += "\n  " + std::string(setting.variable) + "\n" + Indented("default: " + ShownDefault(setting)) +

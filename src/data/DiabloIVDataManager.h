@@ -93,6 +93,8 @@ class DiabloIVDataManager : public CSingleton<DiabloIVDataManager> {
   // The player's own scale of the windows in percent (SettingsStore::kLowestScale..kHighestScale).
   std::int32_t GetScale() const { return settings_.GetScale(); }
   void SetScale(std::int32_t percent) { settings_.SetScale(percent); }
+  // The global hotkey's keys (SettingsStore::GetHotkey); empty when off.
+  const std::wstring& GetHotkey() const { return settings_.GetHotkey(); }
 
   // One poll after a random delay of 1 to 10 s (schedule thread). True when
   // the API answered 200; false also when the stop flag cut the delay short.

@@ -24,6 +24,8 @@ constexpr int kDefaultSwitch = 1;
 constexpr int kDefaultRemindMinutes = 5;
 constexpr const wchar_t* kScaleKey = L"scale";
 constexpr int kDefaultScale = 100;
+// Key names are short: a longer value is no combination of keys.
+constexpr std::size_t kHotkeyBufferSize = 64;
 
 int RemindMinutesFrom(int stored) {
   return stored == 0 || stored == 1 || stored == 5 || stored == 10 ? stored : kDefaultRemindMinutes;
@@ -38,6 +40,7 @@ void SettingsStore::Load(std::filesystem::path file) {
   remindMinutes_ =
       RemindMinutesFrom(os::GetPrivateProfileInt(kSection, L"remind_minutes", kDefaultRemindMinutes, file_));
   scale_ = std::clamp(os::GetPrivateProfileInt(kSection, kScaleKey, kDefaultScale, file_), kLowestScale, kHighestScale);
+  hotkey_ = os::GetPrivateProfileString(kSection, L"hotkey", kDefaultHotkey, kHotkeyBufferSize, file_);
   for (const WatchedEventInfo& info : kWatchedEvents) {
     watchOptions_[IndexOf(info.event)] =
         os::GetPrivateProfileInt(kSection, os::AnsiToWide(info.kind), kDefaultSwitch, file_);

@@ -20,7 +20,7 @@ class SettingsStore {
   explicit SettingsStore(const LocalLog* log = nullptr) : log_(log) {}
 
   // Sets the file, removes what killed writes left beside it, and reads the
-  // six numeric settings from it; the opacity is held to the 10..100
+  // six numeric settings and the hotkey from it; the opacity is held to the 10..100
   // percent and the scale to the kLowestScale..kHighestScale the settings offer.
   void Load(std::filesystem::path file);
 
@@ -43,6 +43,11 @@ class SettingsStore {
   std::int32_t GetScale() const { return scale_; }
   void SetScale(std::int32_t percent);
   void SetRemindMinutes(std::int32_t minutes) { Write(L"remind_minutes", minutes, remindMinutes_); }
+  // The global hotkey that brings the soonest event's page up over the
+  // game, as desktops name keys ("Ctrl+Shift+E", the default); empty
+  // turns it off. Read by Load only: a change takes effect at the next start.
+  static constexpr const wchar_t* kDefaultHotkey = L"Ctrl+Shift+E";
+  const std::wstring& GetHotkey() const { return hotkey_; }
 
   // The player's marks are a page's text of at most this many bytes (in the
   // process locale), read back whole.
@@ -62,6 +67,7 @@ class SettingsStore {
   std::array<std::int32_t, kWatchedEventCount> watchOptions_{};
   std::int32_t remindMinutes_ = 0;
   std::int32_t scale_ = 0;
+  std::wstring hotkey_;
 };
 
 }  // namespace data

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include "AcceleratorScan.h"
 #include "Config.h"
@@ -183,6 +184,7 @@ void EmberwatchMainDlg::OnInitDialog() {
   }
   StartSettingDialog();
   StartBrowserDialog();
+  StartHotkey();
   stopTracking_.Clear();
   tracker_ = std::thread([this] { TrackGameWindow(); });
   BindLayout();
@@ -238,6 +240,7 @@ void EmberwatchMainDlg::StartBrowserDialog() {
   browserDialog_ = std::make_unique<OstrelBrowserDialog>();
   browserDialog_->SetCloseCallback([this] { HideRings(); });
   browserDialog_->SetUrlCallback([this] { HideRings(); });
+  browserDialog_->SetDismissCallback([this] { ReturnFocusToGame(); });
   if (browserDialog_->Create(Handle(), kDialogStyle, kDialogExStyle, 0, 0, 0, 0) == 0) {
     browserDialog_.reset();
     return;
@@ -248,6 +251,69 @@ void EmberwatchMainDlg::StartBrowserDialog() {
     pageQuerySubscription_ = pageBrowser_->SubscribeEvent(controls::kEventCefQuery, OnPageQuery);
   }
   browserDialog_->BindControls();
+}
+
+void EmberwatchMainDlg::StartHotkey() {
+  const std::string keys = os::WideToUtf8(Manager().GetHotkey());
+  hotkey_ = std::make_unique<os::GlobalHotkey>(toolkit::SApplication::Instance()->Display(), keys,
+                                               [this] { OnHotkey(); });
+  switch (hotkey_->GetState()) {
+    case os::GlobalHotkey::State::kTaken:
+      Manager().GetLog().WriteAndPrint("the hotkey " + keys + " is taken by another program: it is off this run");
+      break;
+    case os::GlobalHotkey::State::kUnknownKey:
+      Manager().GetLog().WriteAndPrint("the hotkey " + keys + " names no key: it is off");
+      break;
+    case os::GlobalHotkey::State::kGrabbed:
+    case os::GlobalHotkey::State::kOff:
+      break;
+  }
+}
+
+void EmberwatchMainDlg::OnHotkey() {
+  if (browserDialog_ && browserDialog_->IsWindowVisible()) {
+    browserDialog_->ClosePage();
+    ReturnFocusToGame();
+    return;
+  }
+  ShowSoonestPage();
+}
+
+void EmberwatchMainDlg::ShowSoonestPage() {
+  const Entry* entry = SoonestEntry();
+  if (!IsWindowVisible() || !browserDialog_ || entry == nullptr) {
+    return;  // no game shown: nothing to bring up over it
+  }
+  if (settingDialog_ && settingDialog_->IsWindowVisible()) {
+    settingDialog_->ShowWindow(os::SW_HIDE);
+  }
+  // Shown, or shown already, it comes to the front and takes the focus.
+  OpenEntryPage(*entry);
+}
+
+const EmberwatchMainDlg::Entry* EmberwatchMainDlg::SoonestEntry() const {
+  const data::ScheduleSnapshot snapshot = Manager().GetScheduleSnapshot();
+  const Entry* soonest = nullptr;
+  const auto rank = [&](const Entry& entry) {
+    // Under way first, then by the time left; unknown times and the altars last.
+    const data::WatchedEvent event = entry.info->event;
+    const std::int64_t left = entry.info->isScheduled ? snapshot.LeftTimeOf(event) : data::kNoLeftTime;
+    const bool isUnderWay = entry.info->isScheduled && snapshot.StatusOf(event) != 0;
+    return std::tuple{!isUnderWay, left == data::kNoLeftTime, left};
+  };
+  for (const Entry& entry : entries_) {
+    if (entry.option != nullptr && Manager().GetWatchOption(entry.info->event) != 0 &&
+        (soonest == nullptr || rank(entry) < rank(*soonest))) {
+      soonest = &entry;
+    }
+  }
+  return soonest;
+}
+
+void EmberwatchMainDlg::ReturnFocusToGame() {
+  if (const os::HWND game = gameWindow_; game != 0 && desktop_) {
+    desktop_->SetForegroundWindow(game);
+  }
 }
 
 void EmberwatchMainDlg::HideRings() {
@@ -582,6 +648,11 @@ void EmberwatchMainDlg::OnEventClick(const Entry& entry) {
     browserDialog_->ClosePage();  // a second click on the open entry closes its page
     return;
   }
+  OpenEntryPage(entry);
+}
+
+void EmberwatchMainDlg::OpenEntryPage(const Entry& entry) {
+  const std::wstring address = PageAddress(*entry.info);
   if (browserDialog_->GetUrl() != address) {
     browserDialog_->ApplyCaptionSkins(entry.info->kind);
     browserDialog_->SetUrl(address);

@@ -13,6 +13,7 @@
 #include "DiabloIVSettingDlg.h"
 #include "ForeignWindowWatch.h"
 #include "GamePlace.h"
+#include "GlobalHotkey.h"
 #include "OstrelBrowserDialog.h"
 #include "SHostWnd.h"
 #include "StopFlag.h"
@@ -69,6 +70,14 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   DiabloIVSettingDlg* SettingDialog() const { return settingDialog_.get(); }
   OstrelBrowserDialog* BrowserDialog() const { return browserDialog_.get(); }
   os::HWND GameWindow() const { return gameWindow_; }
+  // While the bar is shown: the page of the soonest watched event comes up
+  // in front of the game and takes the focus (an event under way first,
+  // then the one with the least time left; the altar page when only that
+  // is watched).
+  void ShowSoonestPage();
+  // The global hotkey: the soonest page, or, while the page shows, the
+  // page closed and the focus given back to the game.
+  void OnHotkey();
 
  protected:
   bool ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam, os::LRESULT& result) override;
@@ -122,6 +131,12 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
   // Once a second: count down, choose the poll interval, show the values.
   void TickStatus();
   void OnEventClick(const Entry& entry);
+  // Shows the entry's page with its ring.
+  void OpenEntryPage(const Entry& entry);
+  // The watched entry whose page the hotkey opens; nullptr when none is watched.
+  const Entry* SoonestEntry() const;
+  void StartHotkey();
+  void ReturnFocusToGame();
   std::int32_t EventStatusOf(const Entry& entry) const;
 
   update::UpdateCheck updateCheck_;
@@ -131,6 +146,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
 
   std::unique_ptr<os::DesktopWindows> desktop_;
   std::unique_ptr<os::ForeignWindowWatch> gameWatch_;
+  std::unique_ptr<os::GlobalHotkey> hotkey_;
   std::optional<GamePlace> placedOn_;  // the game's place the bar was last put on
 
   toolkit::SWindow* wnd_ = nullptr;

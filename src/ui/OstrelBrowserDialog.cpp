@@ -153,7 +153,12 @@ void OstrelBrowserDialog::ClosePage() {
   }
 }
 
-void OstrelBrowserDialog::OnClose() { ClosePage(); }
+void OstrelBrowserDialog::OnClose() {
+  ClosePage();
+  if (dismissCallback_) {
+    dismissCallback_();
+  }
+}
 
 void OstrelBrowserDialog::StartLoadingAnimation() {
   if (loading_ != nullptr) {
@@ -236,6 +241,13 @@ bool OstrelBrowserDialog::ProcessWindowMessage(os::UINT message, os::WPARAM wPar
     }
     case UM_RELOAD_PAGE:
       ReloadPage();
+      result = 0;
+      return true;
+    case os::WM_KEYDOWN:
+      if (wParam != os::VK_ESCAPE) {
+        return false;
+      }
+      OnClose();
       result = 0;
       return true;
     default:

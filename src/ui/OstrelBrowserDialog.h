@@ -47,6 +47,9 @@ class OstrelBrowserDialog : public toolkit::SHostWnd, public CWebCallbackImpl {
   // Both run the owner's function without arguments, if set.
   void SetCloseCallback(std::function<void()> callback) { closeCallback_ = std::move(callback); }
   void SetUrlCallback(std::function<void()> callback) { urlCallback_ = std::move(callback); }
+  // Runs after ClosePage when the player dismissed the dialog: its close
+  // button, Escape, or a close request of the window manager or the page.
+  void SetDismissCallback(std::function<void()> callback) { dismissCallback_ = std::move(callback); }
 
   // The caption's logo and title for a kind ("helltide", "legion", ...).
   void ApplyCaptionSkins(const std::string& kindName);
@@ -62,7 +65,7 @@ class OstrelBrowserDialog : public toolkit::SHostWnd, public CWebCallbackImpl {
 
  protected:
   bool ProcessWindowMessage(os::UINT message, os::WPARAM wParam, os::LPARAM lParam, os::LRESULT& result) override;
-  // WM_CLOSE and a close notification only hide the dialog.
+  // WM_CLOSE, Escape and a close notification only hide the dialog.
   void OnClose() override;
 
   // The browser's notifications.
@@ -90,6 +93,7 @@ class OstrelBrowserDialog : public toolkit::SHostWnd, public CWebCallbackImpl {
   toolkit::SWindow* browser_ = nullptr;
   std::function<void()> closeCallback_;
   std::function<void()> urlCallback_;
+  std::function<void()> dismissCallback_;
   std::int32_t sizeKind_ = kEventMapSize;
   GameFollowing following_;
 };

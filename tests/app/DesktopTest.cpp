@@ -25,6 +25,7 @@ constexpr const char* kGameGeometry = "800x500+200+150";
 constexpr os::SIZE kBarSize{560, 125};
 constexpr os::SIZE kSettingsDialogSize{250, 309};
 constexpr os::POINT kDialogOffset{25, 130};
+constexpr os::SIZE kEventMapSize{288, 274};
 // The logo's centre, and a point beside the entries where the bar draws
 // nothing (four entries end 362 pixels in), in bar coordinates.
 constexpr os::POINT kLogoCentre{42, 42};
@@ -153,6 +154,41 @@ TEST_P(WindowManagerTest, TheSettingsDialogComesUpFocusedInFrontOfAFocusedFullsc
   EXPECT_TRUE(ProgramHarness::SavePng(
       harness_.CaptureScreen(),
       std::filesystem::path(SCREENSHOT_DIR) / ("settings-over-fullscreen-" + Name(GetParam()) + ".png")));
+}
+
+// Over a focused full-screen game (where a Wine game keeps the pointer),
+// the hotkey brings the page of the soonest event up in front and focused,
+// and again gives the game its focus back; the game never sees the keys.
+TEST_P(WindowManagerTest, TheHotkeyBringsThePageUpFocusedOverAFocusedFullscreenGame) {
+  const os::HWND game = StartWithGame();
+  ASSERT_NE(game, 0u) << harness_.ProgramOutput();
+  ASSERT_TRUE(harness_.MakeFullscreen(game));
+  ASSERT_TRUE(harness_.Xdotool({"windowactivate", "--sync", std::to_string(game)}));
+  ASSERT_TRUE(WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; }));
+  ASSERT_TRUE(harness_.WatchKeys(game));
+
+  ASSERT_TRUE(harness_.Xdotool({"key", "ctrl+shift+e"}));
+  os::HWND page = 0;
+  ASSERT_TRUE(WaitFor([&] { return (page = harness_.ShownProgramWindow(kEventMapSize)) != 0; }, kStartupBudget))
+      << harness_.ProgramOutput();
+  const os::RECT area = Area(page);
+  const os::POINT middle{area.left + area.Width() / 2, area.top + area.Height() / 2};
+  const os::RECT pixel{middle.x, middle.y, middle.x + 1, middle.y + 1};
+  EXPECT_TRUE(WaitFor([&] {
+    return harness_.Windows().GetForegroundWindow() == page &&
+           harness_.Capture(pixel) != harness_.CaptureContents(game, pixel);
+  })) << "focus on " << harness_.Windows().GetForegroundWindow() << " (page " << page << ")";
+  EXPECT_EQ(TopLeft(area), Add(TopLeft(Area(harness_.Bar())), kDialogOffset));
+  const os::SIZE screen = harness_.ScreenSize();
+  EXPECT_EQ(Area(game), (os::RECT{0, 0, screen.cx, screen.cy})) << "the game is still full-screen";
+  std::error_code ignored;
+  std::filesystem::create_directories(SCREENSHOT_DIR, ignored);
+  EXPECT_TRUE(ProgramHarness::SavePng(
+      harness_.CaptureScreen(), std::filesystem::path(SCREENSHOT_DIR) / ("hotkey-page-" + Name(GetParam()) + ".png")));
+
+  ASSERT_TRUE(harness_.Xdotool({"key", "ctrl+shift+e"}));
+  EXPECT_TRUE(WaitFor([&] { return !IsShown(page) && harness_.Windows().GetForegroundWindow() == game; }));
+  EXPECT_FALSE(harness_.SawKeyOn(game, "e")) << "the game saw the hotkey";
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, ::testing::Values(WindowManager::kOpenbox, WindowManager::kI3),

@@ -214,6 +214,8 @@ TEST_F(InstallTest, HelpListsEverySettingWithItsDefaultAndNoKey) {
     }
   }
   EXPECT_EQ(listed, ReadmeSettings()) << "the README's table of settings and the program's differ";
+  EXPECT_NE(help.output.find("Ctrl+Shift+E"), std::string::npos) << "the hotkey";
+  EXPECT_NE(help.output.find("setting hotkey in section [emberwatch]"), std::string::npos);
 }
 
 TEST_F(InstallTest, UnknownArgumentsGetTheUsageOnStandardErrorAndStatus2) {

@@ -16,6 +16,7 @@
 
 #include "Deflated.h"
 #include "EventStore.h"
+#include "LoopbackSocket.h"
 #include "ReadFile.h"
 #include "ServicesProcess.h"
 #include "TempDir.h"
@@ -35,24 +36,6 @@ bool IsGone(pid_t pid) {
   return stat.empty() || (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0);
 }
 
-// A socket of `type` bound to 127.0.0.1:`port` (listening, for streams); -1
-// when the port is taken.
-int Occupy(int port, int type) {
-  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  constexpr int kOn = 1;  // as servers bind, past connections waiting out their close
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &kOn, sizeof(kOn));
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      (type == SOCK_STREAM && listen(fd, 1) != 0)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 class LocalServicesTest : public testing::Test {
  protected:
   void TearDown() override {
@@ -67,7 +50,7 @@ class LocalServicesTest : public testing::Test {
   }
 
   void Occupy(int port, int type) {
-    const int fd = app::Occupy(port, type);
+    const int fd = testing_support::BindLoopback(port, type);
     ASSERT_GE(fd, 0) << port;
     occupied_.push_back(fd);
   }

@@ -528,6 +528,24 @@ os::HWND ProgramHarness::OwnerOf(os::HWND hwnd) {
   return XGetTransientForHint(probe_, static_cast<::Window>(hwnd), &owner) != 0 ? owner : 0;
 }
 
+bool ProgramHarness::WatchKeys(os::HWND hwnd) {
+  os::X11ErrorTrap trap(probe_);
+  XSelectInput(probe_, static_cast<::Window>(hwnd), KeyPressMask);
+  XSync(probe_, False);
+  return !trap.HasFailed();
+}
+
+bool ProgramHarness::SawKeyOn(os::HWND hwnd, const char* key) {
+  XSync(probe_, False);
+  const KeyCode code = XKeysymToKeycode(probe_, XStringToKeysym(key));
+  XEvent event;
+  bool isSeen = false;
+  while (XCheckTypedWindowEvent(probe_, static_cast<::Window>(hwnd), KeyPress, &event) != 0) {
+    isSeen = isSeen || event.xkey.keycode == code;
+  }
+  return isSeen;
+}
+
 bool ProgramHarness::WatchClicks(os::HWND hwnd) {
   if (IsRecording(hwnd)) {
     games_[hwnd].clicksSeen = RecordOf(hwnd, kClickLine).size();

@@ -203,6 +203,10 @@ class ProgramHarness {
   bool MakeFullscreen(os::HWND hwnd);
   // WM_TRANSIENT_FOR of `hwnd`; 0 when it has none.
   os::HWND OwnerOf(os::HWND hwnd);
+  // Key presses on `hwnd` (the focused game's window) are counted from now
+  // on; whether `key` (an X key name, "e") was pressed there since.
+  bool WatchKeys(os::HWND hwnd);
+  bool SawKeyOn(os::HWND hwnd, const char* key);
   // Presses of the pointer's buttons on `hwnd` (a window whose presses no
   // other client takes, as the stand-in game's, or the Wine game, which
   // records its own) are counted from now on.

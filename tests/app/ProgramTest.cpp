@@ -46,11 +46,11 @@ constexpr const char* kGameGeometry = "800x500+200+150";
 constexpr os::SIZE kMainWindowSize{922, 532};
 // The bar's first child, the logo button.
 constexpr int kLogoSide = 84;
-// The tray menu: 16-pixel margins and 30-pixel items; "退出" is the fourth,
-// below the 事件提醒 submenu and "随系统启动".
+// The tray menu: 16-pixel margins and 30-pixel items; "退出" is the sixth,
+// below "事件页面", the hotkey's line, the 事件提醒 submenu and "随系统启动".
 constexpr int kMenuMargin = 16;
 constexpr int kMenuItemHeight = 30;
-constexpr int kExitItem = 4;
+constexpr int kExitItem = 6;
 
 constexpr const char* kShowReport = "web_diablo4_tools_show";
 constexpr const char* kLogoClickReport = "web_diablo4_icon_click";

@@ -37,13 +37,15 @@ constexpr const char* kGameGeometry = "800x500+200+150";
 constexpr const char* kNoBus = "unix:path=/nonexistent/emberwatch-test-bus";
 constexpr const char* kLogLine = "DesktopNotifier";
 // The tray menu: 125 wide, 16-pixel margins, 30-pixel items; the reminder
-// submenu's item is the second, "提前1分钟" the submenu's second and "关闭" its first.
+// submenu's item is the fourth (below "事件页面" and the hotkey's line),
+// "提前1分钟" the submenu's second and "关闭" its first.
 constexpr int kMenuWidth = 125;
 constexpr int kMenuMargin = 16;
 constexpr int kMenuItemHeight = 30;
 constexpr int kPointerSteps = 10;
 constexpr int kTrayClicks = 3;
 constexpr int kSubmenuHeight = 2 * kMenuMargin + 4 * kMenuItemHeight;
+constexpr int kRemindersRow = 4;
 
 int RowMiddle(int top, int row) { return top + kMenuMargin + (row - 1) * kMenuItemHeight + kMenuItemHeight / 2; }
 
@@ -90,14 +92,14 @@ class ReminderTest : public ::testing::Test {
     // Beside the menu: right of it where the screen has room, else left.
     const bool isRight = items.right + kMenuWidth <= harness_.ScreenSize().cx;
     const int submenuLeft = isRight ? items.right : items.left - kMenuWidth;
-    const int submenuTop = RowMiddle(items.top, 2) - kMenuItemHeight / 2;
+    const int submenuTop = RowMiddle(items.top, kRemindersRow) - kMenuItemHeight / 2;
     const os::RECT choice{submenuLeft, RowMiddle(submenuTop, row) - 2, submenuLeft + kMenuWidth,
                           RowMiddle(submenuTop, row) + 2};
     const auto below = harness_.Capture(choice);
     // As a hand would, the pointer moves on over the item until the submenu shows.
     bool isShown = false;
     for (int step = 0; step < kPointerSteps && !isShown; ++step) {
-      ASSERT_TRUE(harness_.MovePointer({items.left + kMenuWidth / 2 + step % 2, RowMiddle(items.top, 2)}));
+      ASSERT_TRUE(harness_.MovePointer({items.left + kMenuWidth / 2 + step % 2, RowMiddle(items.top, kRemindersRow)}));
       isShown = WaitFor([&] { return harness_.Capture(choice) != below; }, 1s);
     }
     ASSERT_TRUE(isShown) << "the submenu shows";

@@ -97,6 +97,23 @@ TEST_F(SettingsStoreTest, OpacityFromTheFileIsHeldToWhatTheSettingsOffer) {
   }
 }
 
+TEST_F(SettingsStoreTest, TheHotkeyIsCtrlShiftEUnlessTheFileNamesAnotherOrNone) {
+  const struct {
+    const char* file;
+    const wchar_t* hotkey;
+  } cases[] = {
+      {"", L"Ctrl+Shift+E"},
+      {"[emberwatch]\nalpha=30\n", L"Ctrl+Shift+E"},
+      {"[emberwatch]\nhotkey = Alt+F12 \n", L"Alt+F12"},
+      {"[emberwatch]\nhotkey=\n", L""},  // off
+  };
+  for (const auto& c : cases) {
+    std::ofstream(file_) << c.file;
+    store_.Load(file_);
+    EXPECT_EQ(store_.GetHotkey(), c.hotkey) << c.file;
+  }
+}
+
 TEST_F(SettingsStoreTest, LoadRemovesWhatKilledWritesLeftBesideTheFile) {
   std::ofstream(file_) << "[emberwatch]\nalpha=30\n";
   std::ofstream(folder_ / "config.ini.tmp-q7Zk2P") << "[emberwatch]\nalp";

@@ -400,6 +400,15 @@ TEST_F(SMenuTest, RadioItemsAreChosenWithinTheirRange) {
   EXPECT_FALSE(menu_.CheckMenuRadioItem(11, 13, 12)) << "a failed load forgets the radio items";
 }
 
+TEST_F(SMenuTest, AnItemsTextIsSetInTheMenuOrItsSubmenus) {
+  ASSERT_TRUE(menu_.LoadMenu("SMENU:menu_submenu"));
+  for (const auto& [id, isFound] : {std::pair{3, true}, std::pair{12, true}, std::pair{99, false}}) {
+    EXPECT_EQ(menu_.SetMenuItemText(id, "Ctrl+Shift+E"), isFound) << id;
+  }
+  ASSERT_FALSE(menu_.LoadMenu("SMENU:no_items"));
+  EXPECT_FALSE(menu_.SetMenuItemText(3, "Ctrl+Shift+E")) << "a failed load forgets the items";
+}
+
 TEST_F(SMenuTest, OnlyCheckItemsAreTickedAndCleared) {
   ASSERT_TRUE(menu_.LoadMenu("SMENU:menu_submenu"));
   for (const bool isChecked : {true, false}) {

@@ -13,12 +13,14 @@
 #include <ctime>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "CommandOutput.h"
 #include "Config.h"
+#include "DesktopWindows.h"
 #include "DiabloIVDataManager.h"
 #include "EmberwatchMainDlg.h"
 #include "ModulePath.h"
@@ -565,6 +567,51 @@ TEST_F(OverlayTest, TheEventPageFollowsTheGameUntilDraggedAndClosesWhenTheGameHi
   game.Minimise();
   EXPECT_TRUE(environment_->PumpUntil(
       [&] { return !page->IsWindowVisible() && !Child("helltide_option", "actived").IsVisible(); }, 5s));
+}
+
+// The hotkey over the game: the page of the soonest watched event (an
+// event under way first, then the least time left), in front and focused;
+// pressed again, or Escape, or the close button, and the game has its
+// focus back.
+TEST_F(OverlayTest, TheHotkeyBringsTheSoonestPageUpAndGivesTheGameItsFocusBack) {
+  GameWindow game(environment_->Display(), 100, 100);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible(); }, 5s));
+  const auto desktop = os::DesktopWindows::Open();
+  ASSERT_NE(desktop, nullptr);
+  OstrelBrowserDialog* page = bar_->BrowserDialog();
+  const std::wstring pages = L"http://" + os::Utf8ToWide(config::EventPageHost()) + L"/tools/dist/index.html?type=";
+  const auto isFocused = [&](os::HWND hwnd) {
+    return environment_->PumpUntil([&] { return desktop->GetForegroundWindow() == hwnd; }, 5s);
+  };
+  const auto opensWithFocus = [&](const std::wstring& kind) {
+    return environment_->PumpUntil([&] { return page->IsWindowVisible() && page->GetUrl() == pages + kind; }, 5s) &&
+           isFocused(page->Handle());
+  };
+  const auto dismisses = [&](const std::function<void()>& dismiss) {
+    dismiss();
+    return environment_->PumpUntil([&] { return !page->IsWindowVisible(); }, 5s) && isFocused(game.Handle());
+  };
+
+  Schedule(R"({"helltideLeftTime":3600000,"legionLeftTime":125000,"worldBossLeftTime":500000})");
+  bar_->OnHotkey();
+  EXPECT_TRUE(opensWithFocus(L"legion")) << "the least time left";
+  EXPECT_TRUE(dismisses([&] { bar_->OnHotkey(); })) << "the hotkey again";
+
+  Schedule(R"({"helltideLeftTime":3600000,"legionLeftTime":125000,"worldBossStatus":true,"worldBossLeftTime":900000})");
+  bar_->OnHotkey();
+  EXPECT_TRUE(opensWithFocus(L"worldboss")) << "an event under way";
+  EXPECT_TRUE(dismisses([&] { os::SendMessage(page->Handle(), os::WM_KEYDOWN, os::VK_ESCAPE, 0); })) << "Escape";
+
+  Manager().SetWatchOption(data::WatchedEvent::kWorldBoss, 0);
+  bar_->OnHotkey();
+  EXPECT_TRUE(opensWithFocus(L"legion")) << "a watched event only";
+  EXPECT_TRUE(dismisses([&] { os::SendMessage(page->Handle(), os::WM_CLOSE, 0, 0); })) << "closing the page";
+
+  // Without the game shown there is nothing to come up over.
+  game.Minimise();
+  ASSERT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }, 5s));
+  bar_->OnHotkey();
+  EXPECT_FALSE(environment_->PumpUntil([&] { return page->IsWindowVisible(); }, 300ms));
 }
 
 }  // namespace
