@@ -216,14 +216,12 @@ std::vector<std::string> ArgumentsFor(const config::EmbeddedServices& services, 
   return arguments;
 }
 
-bool WaitForEnd(pid_t pid, int timeoutMs) {
-  const int notice = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (notice >= 0) {
-    pollfd entry{notice, POLLIN, 0};
-    ::poll(&entry, 1, timeoutMs);
-    ::close(notice);
+// How a reaped process ended, for a person.
+std::string EndOf(int status) {
+  if (WIFEXITED(status)) {
+    return "exit status " + std::to_string(WEXITSTATUS(status));
   }
-  return ::waitpid(pid, nullptr, WNOHANG) == pid;
+  return WIFSIGNALED(status) ? std::string("signal ") + ::strsignal(WTERMSIG(status)) : std::string("an unknown end");
 }
 
 }  // namespace
@@ -274,14 +272,42 @@ std::unique_ptr<LocalServices> LocalServices::Start(const config::EmbeddedServic
     log(std::string("the local services cannot start: ") + std::strerror(errno));
     return nullptr;
   }
-  return std::unique_ptr<LocalServices>(new LocalServices(pid));
+  return std::unique_ptr<LocalServices>(new LocalServices(pid, folder / kLogName));
+}
+
+LocalServices::LocalServices(pid_t pid, std::filesystem::path log)
+    : pid_(pid), endNotice_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))), log_(std::move(log)) {}
+
+void LocalServices::WatchForEnd(os::MessageLoop& loop, LogSink log) {
+  if (endNotice_ >= 0) {
+    loop.WatchReadable(endNotice_, [this, &loop, log = std::move(log)] { NoteEnd(loop, log); });
+  }
+}
+
+void LocalServices::NoteEnd(os::MessageLoop& loop, const LogSink& log) {
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) {
+    return;
+  }
+  isReaped_ = true;
+  loop.StopWatching(endNotice_);
+  log("the local services ended (" + EndOf(status) + "); their log: " + log_.string());
 }
 
 LocalServices::~LocalServices() {
-  ::kill(pid_, SIGTERM);
-  if (!WaitForEnd(pid_, kStopGraceMs)) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+  if (!isReaped_) {
+    ::kill(pid_, SIGTERM);
+    if (endNotice_ >= 0) {
+      pollfd entry{endNotice_, POLLIN, 0};
+      ::poll(&entry, 1, kStopGraceMs);
+    }
+    if (::waitpid(pid_, nullptr, WNOHANG) != pid_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  if (endNotice_ >= 0) {
+    ::close(endNotice_);
   }
 }
 

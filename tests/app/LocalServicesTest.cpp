@@ -17,6 +17,8 @@
 #include "Deflated.h"
 #include "EventStore.h"
 #include "LoopbackSocket.h"
+#include "MessageLoop.h"
+#include "PumpUntil.h"
 #include "ReadFile.h"
 #include "ServicesProcess.h"
 #include "TempDir.h"
@@ -187,12 +189,17 @@ TEST_F(LocalServicesTest, AnotherTakenPortStartsNothingSaysWhichAndKeepsNoPort) 
   Occupy(where_.apiPort, SOCK_STREAM);
 }
 
-TEST_F(LocalServicesTest, AProgramThatCannotRunLeavesThePortsRefusing) {
-  const auto services = LocalServices::Start(where_, temp_ / "no-such-program", folder_, [](std::string_view) {});
+TEST_F(LocalServicesTest, AnEndBeforeTheProgramsIsToldAndLeavesThePortsRefusing) {
+  os::MessageLoop loop;
+  const auto services = LocalServices::Start(where_, temp_ / "no-such-program", folder_,
+                                             [this](std::string_view line) { log_.emplace_back(line); });
   ASSERT_NE(services, nullptr);
+  services->WatchForEnd(loop, [this](std::string_view line) { log_.emplace_back(line); });
+  ASSERT_TRUE(testing_support::PumpUntil(loop, [this] { return !log_.empty(); }));
+  EXPECT_NE(log_[0].find("exit status 127"), std::string::npos) << log_[0];
+  EXPECT_NE(log_[0].find((folder_ / "services.log").string()), std::string::npos) << log_[0];
   httplib::Client api("127.0.0.1", where_.apiPort);
-  api.set_connection_timeout(std::chrono::seconds{5});
-  EXPECT_TRUE(WaitFor([&] { return !api.Get("/api/diabloiv/base/get-time"); }));
+  EXPECT_FALSE(api.Get("/api/diabloiv/base/get-time"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -214,6 +215,13 @@ class ProgramHarness {
   // Waits (bounded) for a press on a watched window; whether one came
   // since the last that was waited for.
   bool WaitForClickOn(os::HWND hwnd);
+  // Waits (bounded) for a press at `point` (client coordinates) on a watched
+  // window: the presses that came before it since the last that was waited
+  // for; nothing when it did not come.
+  std::optional<std::vector<os::POINT>> WaitForClickAt(os::HWND hwnd, os::POINT point);
+  // Asks the compositor to leave `hwnd` out (_NET_WM_BYPASS_COMPOSITOR = 1),
+  // as SDL and Proton games do when fullscreen.
+  bool BypassCompositor(os::HWND hwnd);
 
   // How many events with this "x_event_id" the tracking server holds.
   int CountEvents(const std::string& eventId);
