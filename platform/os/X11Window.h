@@ -81,10 +81,8 @@ class X11Window {
   // map, but for SW_SHOWNOACTIVATE. IsWindowVisible follows once the server
   // reports the change.
   void Show(int command);
-  // Asks the window manager to give the window the focus and raise it, as
-  // a pager or taskbar asks (EWMH's activation with source indication 2),
-  // which managers honour over a focused full-screen window and against
-  // their focus-stealing rules; once the window is mapped.
+  // Asks the window manager to give the window the focus and raise it
+  // (RequestActivation); once the window is mapped.
   void Activate();
   // The window it stays above and is grouped with (WM_TRANSIENT_FOR); 0
   // for none. Managers keep a transient window above its owner also while
@@ -114,6 +112,11 @@ class X11Window {
   // at all while the window is not mapped (see TakeExposedArea).
   void PutImage(const unsigned char* pixels, int stride, std::span<const RECT> areas);
   void PutImage(const unsigned char* pixels, int stride, const RECT& area) { PutImage(pixels, stride, {&area, 1}); }
+  // Gives back the shared segment pictures went through (see
+  // X11ImageUpload::Release); the next large put makes a new one. An
+  // unmapped (hidden or minimised) window holds none.
+  void ReleaseSharedMemory() { upload_->Release(); }
+  bool IsMapped() const { return isMapped_; }
   // The part of the window exposed since the last call (the bounding box of
   // the exposures; empty when none), to be put on the window again.
   RECT TakeExposedArea();

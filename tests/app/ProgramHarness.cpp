@@ -22,6 +22,7 @@
 #include "ReadFile.h"
 #include "WaitFor.h"
 #include "X11ErrorTrap.h"
+#include "X11WindowTree.h"
 
 extern char** environ;
 
@@ -51,8 +52,15 @@ constexpr auto kWindowDeadline = 10s;
 constexpr auto kClickAnswer = 1s;
 constexpr int kMaxStoredEvents = 10000;
 constexpr std::string_view kGameWindowLine = "window 0x";
+// Red above this is a page's text, not the dialog's dark page area, which
+// starts below the caption and a margin.
+constexpr std::uint32_t kBrightRed = 0xC0;
+constexpr int kCaptionHeight = 42;
+constexpr int kPageMarginTop = 4;
+constexpr int kTitleBand = 40;
 // What the Wine game records, a line each.
 constexpr std::string_view kClickLine = "click ";
+constexpr std::string_view kKeyLine = "key 0x";
 // Wine starts its services in a new prefix before it shows the window.
 constexpr auto kGameStartDeadline = 30s;
 constexpr std::string_view kReportSection = "[report]";
@@ -157,6 +165,14 @@ ProgramHarness::~ProgramHarness() {
   }
 }
 
+bool ProgramHarness::IsStackedAbove(os::HWND above, os::HWND below) {
+  const os::HWND aboveTop = os::TopLevelOf(probe_, above);
+  const os::HWND belowTop = os::TopLevelOf(probe_, below);
+  const std::vector<os::HWND> children = ChildrenOf(DefaultRootWindow(probe_));  // bottom to top
+  const auto at = [&](os::HWND hwnd) { return std::find(children.begin(), children.end(), hwnd); };
+  return at(aboveTop) != children.end() && at(belowTop) != children.end() && at(aboveTop) > at(belowTop);
+}
+
 void ProgramHarness::FreezeDesktop(bool isFrozen) { kill(desktop_.ServerPid(), isFrozen ? SIGSTOP : SIGCONT); }
 
 bool ProgramHarness::IsReady() {
@@ -231,10 +247,13 @@ os::HWND ProgramHarness::StartGame(const std::string& geometry, Game kind) {
   // Each game says which X window it shows in a line of its own: the stand-in
   // on its output, the Wine game in its record.
   std::filesystem::path announcement = temp_ / (name + ".log");
-  if (kind == Game::kStandIn) {
+  if (kind == Game::kStandIn || kind == Game::kOther) {
     std::vector<std::string> command{TEST_GAME_BINARY, "--geometry", geometry};
     if (isFullscreen) {
       command = {TEST_GAME_BINARY, "--fullscreen"};
+    }
+    if (kind == Game::kOther) {
+      command.insert(command.end(), {"--class", "Another Program"});
     }
     game.child = std::make_unique<Child>(command, announcement);
   } else {
@@ -491,17 +510,19 @@ bool ProgramHarness::IsCentredInWorkArea(os::HWND hwnd) {
 }
 
 bool ProgramHarness::MinimiseMainWindow() {
-  const os::HWND main = MainWindow();
   // The button is looked for where the window is once it is placed: a
   // window manager may first show it elsewhere (i3 floats it as if it had a
   // title bar) until the program has moved it back to the middle. A click
   // that comes before the window has painted its button (and, with no
-  // compositor, been cut to it) is lost: click again until it hides.
+  // compositor, been cut to it) is lost: click again until it hides. The
+  // window is looked for at each try: while a manager frames it, it is
+  // neither in the manager's lists nor a child of the root.
   return WaitFor([&] {
+    const os::HWND main = MainWindow();
     const os::RECT area = ClientArea(main);
     const os::SIZE centre = Scaled({kMinimiseButtonCentre.x, kMinimiseButtonCentre.y});
     const os::POINT button{area.left + centre.cx, area.top + centre.cy};
-    return IsCentredInWorkArea(main) && TakesClicksAt(main, button) && Click(button) &&
+    return main != 0 && IsCentredInWorkArea(main) && TakesClicksAt(main, button) && Click(button) &&
            WaitFor([&] { return !Windows().IsWindowVisible(main); }, kClickAnswer);
   });
 }
@@ -580,9 +601,43 @@ bool ProgramHarness::WaitForClickOn(os::HWND hwnd) {
   return WaitFor([&] { return !TakeClicks(hwnd).empty(); }, kToolDeadline);
 }
 
+std::optional<std::vector<os::POINT>> ProgramHarness::WaitForClickAt(os::HWND hwnd, os::POINT point) {
+  std::vector<os::POINT> before;
+  bool hasCome = false;
+  WaitFor([&] {
+    for (const os::POINT click : TakeClicks(hwnd)) {
+      hasCome = hasCome || click == point;
+      if (!hasCome) {
+        before.push_back(click);
+      }
+    }
+    return hasCome;
+  }, kToolDeadline);
+  return hasCome ? std::optional(before) : std::nullopt;
+}
+
 bool ProgramHarness::IsRecording(os::HWND hwnd) {
   const auto found = games_.find(hwnd);
   return found != games_.end() && !found->second.record.empty();
+}
+
+std::vector<int> ProgramHarness::KeysOf(os::HWND wineGame) {
+  std::vector<int> keys;
+  for (const std::string& key : RecordOf(wineGame, kKeyLine)) {
+    keys.push_back(static_cast<int>(std::strtol(key.c_str(), nullptr, 16)));
+  }
+  return keys;
+}
+
+bool ProgramHarness::PressKeys(const std::string& keys) { return Xdotool({"key", keys}); }
+
+bool ProgramHarness::BypassCompositor(os::HWND hwnd) {
+  os::X11ErrorTrap trap(probe_);
+  const long bypass = 1;
+  XChangeProperty(probe_, static_cast<::Window>(hwnd), XInternAtom(probe_, "_NET_WM_BYPASS_COMPOSITOR", False),
+                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&bypass), 1);
+  XSync(probe_, False);
+  return !trap.HasFailed();
 }
 
 int ProgramHarness::CountEvents(const std::string& eventId) {
@@ -633,6 +688,14 @@ bool ProgramHarness::ForgetReport(const std::string& dayKey) {
   std::error_code error;
   std::filesystem::rename(edited, ConfigFile(), error);
   return isForgotten && !error;
+}
+
+bool ProgramHarness::ShowsPagePainted(os::HWND page) {
+  const os::RECT area = ClientArea(page);
+  const int pageTop = area.top + kCaptionHeight + kPageMarginTop;
+  const Picture picture = Capture({area.left, pageTop, area.right, pageTop + kTitleBand});
+  return std::any_of(picture.pixels.begin(), picture.pixels.end(),
+                     [](std::uint32_t rgb) { return (rgb >> 16) > kBrightRed; });
 }
 
 ProgramHarness::Picture ProgramHarness::Capture(const os::RECT& area) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iterator>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Environment.h"
+#include "ReadFile.h"
 #include "WaitFor.h"
 
 namespace testing_support {
@@ -62,8 +64,15 @@ const ManagerStart& StartOf(XvfbServer::WindowManager manager) {
       {WindowManager::kMutter, {"mutter", "--x11", "--replace", "--sm-disable"}, nullptr, nullptr, true, true, true,
        true},
       // No EWMH at all. New windows go where they ask to be, without the
-      // player placing them with the pointer; the server is never grabbed.
-      {WindowManager::kTwm, {"twm"}, "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n", "-f", false, false},
+      // player placing them with the pointer; the server is never grabbed;
+      // the fonts are the one every X server has built in.
+      {WindowManager::kTwm,
+       {"twm"},
+       "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\nTitleFont \"fixed\"\nResizeFont \"fixed\"\n"
+       "MenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n",
+       "-f",
+       false,
+       false},
   };
   return *std::find_if(std::begin(kStarts), std::end(kStarts),
                        [&](const ManagerStart& start) { return start.manager == manager; });
@@ -203,6 +212,9 @@ XvfbServer::XvfbServer(WindowManager manager, const std::string& screen) {
   display_ = ":" + number;
   setenv("DISPLAY", display_.c_str(), 1);
   if (manager != WindowManager::kNone && !StartWindowManager(manager)) {
+    // What the manager said tells why it did not come up.
+    std::fprintf(stderr, "the window manager did not manage the screen; it said:\n%s\n",
+                 ReadFile(configFolder_ / "window-manager.log").c_str());
     Stop(manager_);
     Stop(server_);
     display_.clear();
