@@ -1,8 +1,10 @@
 // Emberwatch as players run it, measured from outside and side by side with
 // an anchor: a Tk window with three count-downs ticking once a second, the
 // least a desktop program showing what the bar shows can cost. In one run:
+// how long after its exec each maps its window and shows its count-downs;
 // with the game window shown and nothing changing, the CPU each uses over a
-// minute (and the X server's), the RSS and PSS of each process tree; the
+// minute (and the X server's), the RSS and PSS of each process tree and
+// where each one's RSS goes; the
 // CPU of the program and of the X server while the left button is held
 // inside the game's client area (the player playing); then how long the bar
 // takes to follow the game window, over 100 moves. Runs everything on a
@@ -14,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +46,8 @@ constexpr auto kSettleSpan = 15s;
 constexpr auto kIdleSpan = 60s;
 constexpr auto kButtonSpan = 10s;
 constexpr int kMoves = 100;
+// A window counts as shown this long after its exec at the latest.
+constexpr auto kStartBound = 30s;
 
 using testing_support::ReadFile;
 
@@ -104,6 +110,92 @@ os::HWND FindBar(os::DesktopWindows& desktop) {
       30s);
   XCloseDisplay(display);
   return bar;
+}
+
+// What the screen shows of `area` of `window` (its own coordinates, cut to
+// the screen), as 0xRRGGBB; empty while the window is not viewable.
+std::vector<unsigned long> ScreenPixels(Display* display, Window window, const os::RECT& area) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) {
+    return {};
+  }
+  const Window root = DefaultRootWindow(display);
+  int x = 0;
+  int y = 0;
+  Window child = None;
+  XTranslateCoordinates(display, window, root, area.left, area.top, &x, &y, &child);
+  const os::RECT screen{0, 0, DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+  const os::RECT shown = os::Intersect({x, y, x + area.Width(), y + area.Height()}, screen);
+  if (shown.IsEmpty()) {
+    return {};
+  }
+  XImage* image = XGetImage(display, root, shown.left, shown.top, static_cast<unsigned>(shown.Width()),
+                            static_cast<unsigned>(shown.Height()), AllPlanes, ZPixmap);
+  std::vector<unsigned long> pixels;
+  if (image != nullptr) {
+    for (int row = 0; row < image->height; ++row) {
+      for (int column = 0; column < image->width; ++column) {
+        pixels.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+      }
+    }
+    XDestroyImage(image);
+  }
+  return pixels;
+}
+
+// Whether a few of the pixels are text of the kind `isText` tells.
+bool ShowsText(const std::vector<unsigned long>& pixels, const std::function<bool(int, int, int)>& isText) {
+  constexpr int kLeastTextPixels = 20;
+  const auto count = std::count_if(pixels.begin(), pixels.end(), [&](unsigned long pixel) {
+    return isText(static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel >> 8 & 0xFF),
+                  static_cast<int>(pixel & 0xFF));
+  });
+  return count >= kLeastTextPixels;
+}
+
+// The bar's count-downs: the row under the entries' titles, right of the
+// logo, holds text in the entries' warm greys and oranges (the titles above
+// are there from the first paint either way).
+bool BarShowsCountdowns(Display* display, os::HWND bar) {
+  const double scale = [&] {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, static_cast<Window>(bar), &attributes) != 0 ? attributes.width / 560.0 : 1.0;
+  }();
+  const auto at = [&](int length) { return static_cast<int>(length * scale); };
+  const os::RECT countdownRow{at(90), at(100), at(560), at(120)};
+  return ShowsText(ScreenPixels(display, static_cast<Window>(bar), countdownRow),
+                   [](int red, int green, int blue) { return red > 0x90 && green > 0x60 && red > blue + 0x10; });
+}
+
+// The anchor's count-downs: black text on Tk's grey.
+bool AnchorShowsCountdowns(Display* display, os::HWND anchor) {
+  return ShowsText(ScreenPixels(display, static_cast<Window>(anchor), {0, 0, 560, 125}),
+                   [](int red, int green, int blue) { return std::max({red, green, blue}) < 0x40; });
+}
+
+// How long after its exec a program mapped its window and showed its
+// count-downs, in ms; nullopt for what did not happen within kStartBound.
+struct StartTimes {
+  std::optional<double> mapped;
+  std::optional<double> shown;
+};
+
+StartTimes TimeStart(Clock::time_point exec, const std::function<os::HWND()>& findWindow,
+                     const std::function<bool(Display*, os::HWND)>& showsCountdowns) {
+  const auto since = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - exec).count(); };
+  StartTimes times;
+  const os::HWND window = findWindow();
+  if (window == 0) {
+    return times;
+  }
+  times.mapped = since();
+  Display* display = XOpenDisplay(nullptr);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(exec + kStartBound - Clock::now());
+  if (testing_support::WaitFor([&] { return showsCountdowns(display, window); }, left)) {
+    times.shown = since();
+  }
+  XCloseDisplay(display);
+  return times;
 }
 
 // The CPU that processes use over a span, in percent of one core.
@@ -180,6 +272,85 @@ std::vector<double> MeasureFollowing(os::HWND gameWindow, os::HWND barWindow) {
   return delays;
 }
 
+// Where a process's RSS goes, by kind of mapping, in MiB.
+std::map<std::string, double> RssByKind(pid_t pid, std::map<std::string, double>* libraries = nullptr) {
+  const std::string executable = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe").string();
+  const auto endsWith = [](const std::string& text, const char* end) { return text.ends_with(end); };
+  std::map<std::string, double> kinds;
+  for (const auto& [mapping, mib] : testing_support::RssByMapping(pid)) {
+    std::string kind = "other files";
+    if (mapping == executable) {
+      kind = "the executable";
+    } else if (mapping.find(".so") != std::string::npos) {
+      kind = "shared libraries";
+      if (libraries != nullptr) {
+        (*libraries)[std::filesystem::path(mapping).filename().string()] += mib;
+      }
+    } else if (endsWith(mapping, ".ttf") || endsWith(mapping, ".ttc") || endsWith(mapping, ".otf") ||
+               endsWith(mapping, ".pcf.gz") || endsWith(mapping, ".pfb")) {
+      kind = "fonts";
+    } else if (mapping == "[heap]") {
+      kind = "heap";
+    } else if (mapping.starts_with("/SYSV")) {
+      kind = "shared segments (MIT-SHM)";
+    } else if (mapping.starts_with("[")) {
+      kind = "anonymous and stacks";
+    }
+    kinds[kind] += mib;
+  }
+  return kinds;
+}
+
+// Both programs' RSS by kind, and the program's by library, as measured together.
+struct RssBreakdown {
+  explicit RssBreakdown(pid_t program, pid_t anchor)
+      : programKinds(RssByKind(program, &libraries)), anchorKinds(RssByKind(anchor)) {}
+  std::map<std::string, double> libraries;
+  std::map<std::string, double> programKinds;
+  std::map<std::string, double> anchorKinds;
+};
+
+void PrintRssBreakdown(const RssBreakdown& breakdown) {
+  const auto& [libraries, programKinds, anchorKinds] = breakdown;
+  std::printf("RSS by kind (MiB, the main processes)\n");
+  for (const char* kind : {"shared libraries", "the executable", "heap", "anonymous and stacks",
+                           "shared segments (MIT-SHM)", "fonts", "other files"}) {
+    const auto of = [&](const std::map<std::string, double>& kinds) {
+      const auto found = kinds.find(kind);
+      return found != kinds.end() ? found->second : 0.0;
+    };
+    std::printf("  %-26s%12.1f%12.1f\n", kind, of(programKinds), of(anchorKinds));
+  }
+  std::vector<std::pair<double, std::string>> largest;
+  for (const auto& [name, mib] : libraries) {
+    largest.emplace_back(mib, name);
+  }
+  std::sort(largest.rbegin(), largest.rend());
+  constexpr std::size_t kLibrariesShown = 16;
+  std::printf("emberwatch's largest libraries (MiB):");
+  for (std::size_t i = 0; i < std::min(largest.size(), kLibrariesShown); ++i) {
+    std::printf("%s %s %.2f", i % 4 == 0 ? "\n " : ",", largest[i].second.c_str(), largest[i].first);
+  }
+  std::printf("\n");
+}
+
+void PrintTimes(const char* what, const StartTimes& program, const StartTimes& anchor) {
+  const auto print = [](const std::optional<double>& ms) {
+    if (ms) {
+      std::printf("%12.0f", *ms);
+    } else {
+      std::printf("%12s", "never");
+    }
+  };
+  std::printf("%-28s", what);
+  print(program.mapped);
+  print(anchor.mapped);
+  std::printf("\n%-28s", "count-downs shown (ms)");
+  print(program.shown);
+  print(anchor.shown);
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main() {
@@ -207,16 +378,36 @@ int main() {
   std::filesystem::copy_file(EMBERWATCH_BINARY, program);
   std::ofstream(folder.Path() / "countdowns.tcl") << kAnchorScript;
   testing_support::ChildProcess game({TEST_GAME_BINARY, "--geometry", "1200x700+150+100"}, folder.Path() / "game.log");
-  testing_support::ChildProcess emberwatch({program.string()}, folder.Path() / "emberwatch.log");
-  testing_support::ChildProcess anchor({"wish", (folder.Path() / "countdowns.tcl").string()}, folder.Path() / "wish.log");
-
   const auto desktop = os::DesktopWindows::Open();
   const auto gameWindow = FindWindow(*desktop, L"Diablo IV Main Window Class", L"");
-  const os::HWND barWindow = FindBar(*desktop);
-  const auto anchorWindow = FindWindow(*desktop, L"", L"Countdowns");
-  if (!gameWindow || barWindow == 0 || !anchorWindow) {
-    std::fprintf(stderr, "did not appear:%s%s%s\n%s", gameWindow ? "" : " the game window", barWindow != 0 ? "" : " the bar",
-                 anchorWindow ? "" : " the Tk window", ReadFile(folder.Path() / "emberwatch.log").c_str());
+  if (!gameWindow) {
+    std::fprintf(stderr, "the game window did not appear\n");
+    return 1;
+  }
+
+  // One after the other, each from its exec, with the game already shown.
+  os::HWND barWindow = 0;
+  const auto programExec = Clock::now();
+  testing_support::ChildProcess emberwatch({program.string()}, folder.Path() / "emberwatch.log");
+  const StartTimes programStart = TimeStart(programExec, [&] { return barWindow = FindBar(*desktop); }, BarShowsCountdowns);
+  os::HWND anchorWindow = 0;
+  const auto anchorExec = Clock::now();
+  testing_support::ChildProcess anchor({"wish", (folder.Path() / "countdowns.tcl").string()}, folder.Path() / "wish.log");
+  const StartTimes anchorStart = TimeStart(
+      anchorExec,
+      [&] {
+        testing_support::WaitFor(
+            [&] {
+              anchorWindow = desktop->FindWindow(L"", L"Countdowns");
+              return anchorWindow != 0 && desktop->IsWindowVisible(anchorWindow);
+            },
+            kStartBound);
+        return anchorWindow;
+      },
+      AnchorShowsCountdowns);
+  if (barWindow == 0 || anchorWindow == 0) {
+    std::fprintf(stderr, "did not appear:%s%s\n%s", barWindow != 0 ? "" : " the bar", anchorWindow != 0 ? "" : " the Tk window",
+                 ReadFile(folder.Path() / "emberwatch.log").c_str());
     return 1;
   }
   // Let start-up (first poll, reports) settle before measuring.
@@ -228,6 +419,7 @@ int main() {
   const double rss[] = {testing_support::TreeRssMiB(emberwatch.Pid()), testing_support::TreeRssMiB(anchor.Pid())};
   const double pss[] = {testing_support::TreePssMiB(emberwatch.Pid()), testing_support::TreePssMiB(anchor.Pid())};
   const std::size_t children = testing_support::Descendants(emberwatch.Pid()).size();
+  const RssBreakdown breakdown(emberwatch.Pid(), anchor.Pid());
 
   // The player plays: the left button held inside the game's client area.
   os::RECT gameRect;
@@ -244,11 +436,14 @@ int main() {
 
   const std::vector<double> delays = MeasureFollowing(*gameWindow, barWindow);
 
+  std::printf("%-28s%12s%12s%11s\n", "start, game shown", "emberwatch", "Tk anchor", "");
+  PrintTimes("window mapped (ms)", programStart, anchorStart);
   std::printf("%-28s%12s%12s%11s\n", "bar idle, game shown", "emberwatch", "Tk anchor", "ratio");
   PrintRow("CPU (% of one core)", idleCpu[0], idleCpu[1], "%12.3f");
   PrintRow("RSS of the tree (MiB)", rss[0], rss[1], "%12.1f");
   PrintRow("PSS of the tree (MiB)", pss[0], pss[1], "%12.1f");
   std::printf("emberwatch's child processes: %zu\n", children);
+  PrintRssBreakdown(breakdown);
   std::printf("X server CPU meanwhile (both clients): %.3f %% of one core\n", idleCpu[2]);
   if (!heldCpu.empty()) {
     std::printf("left button held in the game for %lld s: emberwatch %.3f %%, X server %.3f %% of one core\n",

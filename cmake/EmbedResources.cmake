@@ -25,7 +25,7 @@ endif()
 
 # The scales SVG art is rendered at: 1x and 2x are the screens' common
 # scales, and from 2x and 3x the scales between them come out closest to a
-# rendering of their own (bench/ART.md has the figures).
+# rendering of their own (bench/README.md has the figures).
 set(_EMBERWATCH_ART_SCALES 1x 2x 3x)
 
 # Sets <out_var> to whether <file>, links resolved, lies inside <folder>.

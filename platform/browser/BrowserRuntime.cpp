@@ -155,8 +155,10 @@ std::vector<std::string> BrowserRuntime::EngineCommandLine(const std::string& ex
     argv.push_back("--user-data-dir=" + settings_.cache_path);
   }
   if (!settings_.log_file.empty()) {
-    argv.emplace_back("--enable-logging");
-    argv.push_back("--log-file=" + settings_.log_file);
+    // The engine's own log goes to its standard error, which the runtime
+    // keeps in the log file within bounds; with a log file of its own the
+    // engine would grow it, and a debug log in its profile, without end.
+    argv.emplace_back("--enable-logging=stderr");
   }
   argv.insert(argv.end(), std::begin(kQuietSwitches), std::end(kQuietSwitches));
   // Pages speak the program's language: they read navigator.language, which

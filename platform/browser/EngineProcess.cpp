@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "ExecArguments.h"
+
 extern char** environ;
 
 namespace cef {
@@ -67,15 +69,6 @@ std::vector<std::string> EngineEnvironment(const std::string& home) {
   return environment;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& words) {
-  std::vector<char*> pointers;
-  for (std::string& word : words) {
-    pointers.push_back(word.data());
-  }
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 }  // namespace
 
 EngineProcess::~EngineProcess() { Stop(); }
@@ -109,13 +102,12 @@ bool EngineProcess::Start(const std::vector<std::string>& argv, const std::strin
   }
   const int ours = MoveHigh(sockets[0]);
   const int theirs = MoveHigh(sockets[1]);
-  const int logFd =
-      logFile.empty() ? -1 : MoveHigh(open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  const int logFd = log_.Start(logFile, kHighDescriptor);
   // Made before the fork: the child may only make async-signal-safe calls.
   std::vector<std::string> arguments = argv;
-  std::vector<char*> rawArgv = Pointers(arguments);
+  std::vector<char*> rawArgv = os::ExecArguments(arguments);
   std::vector<std::string> environment = EngineEnvironment(home);
-  std::vector<char*> rawEnvironment = Pointers(environment);
+  std::vector<char*> rawEnvironment = os::ExecArguments(environment);
 
   const pid_t parent = getpid();
   const pid_t child = fork();
@@ -123,13 +115,12 @@ bool EngineProcess::Start(const std::vector<std::string>& argv, const std::strin
     ExecEngine(parent, theirs, logFd, rawArgv.data(), rawEnvironment.data());
   }
   close(theirs);
-  if (logFd >= 0) {
-    close(logFd);
-  }
+  log_.CloseEngineEnd();
   if (child < 0 || ours < 0) {
     if (ours >= 0) {
       close(ours);
     }
+    log_.Stop();
     return false;
   }
   pid_ = child;
@@ -156,6 +147,7 @@ void EngineProcess::Stop() {
     std::this_thread::sleep_for(std::chrono::milliseconds{10});
   }
   pid_ = -1;
+  log_.Stop();
 }
 
 }  // namespace cef

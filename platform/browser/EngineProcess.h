@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "EngineLog.h"
+
 namespace cef {
 
 // The one headless Chromium process, driven over a socket that it sees as
@@ -26,8 +28,8 @@ class EngineProcess {
   // Whether `argv[0]` is the full Chromium, which needs "--headless".
   static bool NeedsHeadlessSwitch(const std::string& executable);
 
-  // Starts `argv` (argv[0] the binary) with its standard error appended to
-  // `logFile` (discarded when empty), in our environment with HOME set to
+  // Starts `argv` (argv[0] the binary) with its standard error kept in
+  // `logFile` within its bound (discarded when empty), in our environment with HOME set to
   // `home` when it is not empty. False when it could not start.
   bool Start(const std::vector<std::string>& argv, const std::string& logFile, const std::string& home = {});
   // Our end of the socket, or -1; owned by this object until Stop.
@@ -40,6 +42,7 @@ class EngineProcess {
  private:
   pid_t pid_ = -1;
   int socket_ = -1;
+  EngineLog log_;
 };
 
 }  // namespace cef

@@ -23,7 +23,10 @@ namespace cef {
 namespace {
 
 constexpr auto kCertificateProbeTimeout = std::chrono::seconds{3};
+// The developer-tools page's console: the last messages, each cut, so a
+// flood keeps a few hundred KiB at most.
 constexpr std::size_t kConsoleLogLines = 200;
+constexpr std::size_t kConsoleLogLineBytes = 2048;
 // The failure a query gets whose payload the program cannot read.
 constexpr int kBadQuery = 400;
 
@@ -944,7 +947,7 @@ void PageBrowser::OpenInNewTab(CefRefPtr<CefFrame> frame, const std::string& url
 }
 
 void PageBrowser::ReportConsole(const ConsoleMessage& message) {
-  consoleLog_.push_back(message.text);
+  consoleLog_.push_back(message.text.substr(0, kConsoleLogLineBytes));
   if (consoleLog_.size() > kConsoleLogLines) {
     consoleLog_.pop_front();
   }

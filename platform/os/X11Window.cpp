@@ -237,7 +237,7 @@ void X11Window::Show(int command) {
   switch (command) {
     case SW_HIDE:
       XWithdrawWindow(connection_, window_, DefaultScreen(connection_));
-      upload_->Release();
+      ReleaseSharedMemory();
       break;
     case SW_MINIMIZE:
       XIconifyWindow(connection_, window_, DefaultScreen(connection_));
@@ -614,6 +614,9 @@ void X11Window::OnConfigure() {
 
 void X11Window::OnMapped(bool isMapped) {
   isMapped_ = isMapped;
+  if (!isMapped) {
+    ReleaseSharedMemory();  // minimised, or withdrawn by someone else
+  }
   if (isMapped && isManaged_) {
     KeepRequestedPosition();
   }

@@ -114,6 +114,11 @@ class X11Window {
   // at all while the window is not mapped (see TakeExposedArea).
   void PutImage(const unsigned char* pixels, int stride, std::span<const RECT> areas);
   void PutImage(const unsigned char* pixels, int stride, const RECT& area) { PutImage(pixels, stride, {&area, 1}); }
+  // Gives back the shared segment pictures went through (see
+  // X11ImageUpload::Release); the next large put makes a new one. An
+  // unmapped (hidden or minimised) window holds none.
+  void ReleaseSharedMemory() { upload_->Release(); }
+  bool IsMapped() const { return isMapped_; }
   // The part of the window exposed since the last call (the bounding box of
   // the exposures; empty when none), to be put on the window again.
   RECT TakeExposedArea();

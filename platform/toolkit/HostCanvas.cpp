@@ -1,5 +1,7 @@
 #include "HostCanvas.h"
 
+#include <sys/mman.h>
+
 #include <utility>
 
 #include "SWindow.h"
@@ -23,26 +25,62 @@ os::RECT Bounds(const std::vector<os::RECT>& rects) {
 
 }  // namespace
 
-HostCanvas::~HostCanvas() {
-  if (surface_ != nullptr) {
-    cairo_surface_destroy(surface_);
-  }
-}
+HostCanvas::~HostCanvas() { Drop(); }
 
 void HostCanvas::Resize(os::SIZE layoutSize, ScreenScale scale) {
   if (layoutSize == size_ && scale == scale_ && surface_ != nullptr) {
     return;
   }
-  if (surface_ != nullptr) {
-    cairo_surface_destroy(surface_);
-  }
+  Drop();
   keep_.Release();
   size_ = layoutSize;
   scale_ = scale;
   screenSize_ = scale.ToScreen(layoutSize);
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, screenSize_.cx), std::max(1, screenSize_.cy));
+  Allocate();
+  InvalidateAll();
+}
+
+void HostCanvas::Release() {
+  Drop();
+  InvalidateAll();
+}
+
+// The pixels are mapped pages of their own, so that a picture given back
+// returns its memory to the system at once: from the heap, a freed picture
+// would stay with the process (and raise malloc's threshold for mapping
+// the next one).
+void HostCanvas::Allocate() {
+  const int width = std::max(1, screenSize_.cx);
+  const int height = std::max(1, screenSize_.cy);
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  pixelBytes_ = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  void* pixels = mmap(nullptr, pixelBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pixels == MAP_FAILED) {
+    pixels_ = nullptr;
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  } else {
+    pixels_ = static_cast<unsigned char*>(pixels);
+    surface_ = cairo_image_surface_create_for_data(pixels_, CAIRO_FORMAT_ARGB32, width, height, stride);
+  }
   keep_.AttachTo(surface_);
-  dirty_ = {{0, 0, screenSize_.cx, screenSize_.cy}};
+}
+
+void HostCanvas::Drop() {
+  if (surface_ != nullptr) {
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+  }
+  if (pixels_ != nullptr) {
+    munmap(pixels_, pixelBytes_);
+    pixels_ = nullptr;
+  }
+}
+
+void HostCanvas::InvalidateAll() {
+  dirty_.clear();
+  if (screenSize_.cx > 0 && screenSize_.cy > 0) {
+    dirty_.push_back({0, 0, screenSize_.cx, screenSize_.cy});
+  }
 }
 
 void HostCanvas::Invalidate(const os::RECT& rect) {
@@ -68,10 +106,13 @@ void HostCanvas::Invalidate(const os::RECT& rect) {
 }
 
 std::vector<os::RECT> HostCanvas::Render(SWindow& root) {
-  std::vector<os::RECT> areas = std::exchange(dirty_, {});
-  if (surface_ == nullptr) {
+  if (dirty_.empty()) {
     return {};
   }
+  if (surface_ == nullptr) {
+    Allocate();
+  }
+  std::vector<os::RECT> areas = std::exchange(dirty_, {});
   cairo_t* cr = cairo_create(surface_);
   for (const os::RECT& area : areas) {
     cairo_save(cr);

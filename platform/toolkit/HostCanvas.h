@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "Geometry.h"
@@ -28,6 +29,11 @@ class HostCanvas {
 
   // A new size or scale drops the picture; everything is dirty afterwards.
   void Resize(os::SIZE layoutSize, ScreenScale scale = ScreenScale());
+  // Gives the picture's memory back (a hidden window needs none) and keeps
+  // its size and the art it decoded; everything is dirty afterwards, and
+  // the next Render paints the whole picture afresh.
+  void Release();
+  bool IsReleased() const { return surface_ == nullptr; }
   // In layout pixels.
   os::SIZE Size() const { return size_; }
   // In screen pixels: the surface's.
@@ -43,15 +49,22 @@ class HostCanvas {
   void ReleaseImages() { keep_.Release(); }
   const ImageKeep& Images() const { return keep_; }
 
+  // The picture; nullptr while released.
   const unsigned char* Pixels() const;
   int Stride() const;
   cairo_surface_t* Surface() const { return surface_; }
 
  private:
+  void Allocate();
+  void Drop();
+  void InvalidateAll();
+
   os::SIZE size_;
   os::SIZE screenSize_;
   ScreenScale scale_;
   cairo_surface_t* surface_ = nullptr;
+  unsigned char* pixels_ = nullptr;  // the surface's own mapped pages; nullptr when cairo allocated them
+  std::size_t pixelBytes_ = 0;
   // Past this many, the dirty parts become their bounding box.
   static constexpr std::size_t kMaxDirtyRects = 8;
 

@@ -112,11 +112,15 @@ SurfacePtr DecodePng(std::string_view bytes, os::SIZE requested) {
     return nullptr;
   }
   std::string_view rest = bytes;
-  const SurfacePtr png(cairo_image_surface_create_from_png_stream(ReadPngBytes, &rest));
+  SurfacePtr png(cairo_image_surface_create_from_png_stream(ReadPngBytes, &rest));
   if (cairo_surface_status(png.get()) != CAIRO_STATUS_SUCCESS ||
       cairo_image_surface_get_width(png.get()) != natural->cx ||
       cairo_image_surface_get_height(png.get()) != natural->cy) {
     return nullptr;
+  }
+  // Art decoded at its rendering's own size needs no second picture.
+  if (*size == *natural && cairo_image_surface_get_format(png.get()) == CAIRO_FORMAT_ARGB32) {
+    return png;
   }
   // Painting also turns cairo's other formats (RGB24 for pictures without alpha) into ARGB32.
   return Render(*size, [&](cairo_t* cr) {

@@ -16,6 +16,14 @@ namespace {
 constexpr os::UINT kRepaintMessage = 0x7FF0;
 // Timers of windows in the tree count from here; the program's own are below.
 constexpr std::uintptr_t kFirstWindowTimer = 1u << 20;
+// The host's own: tells a picture that has not been painted for a while.
+constexpr std::uintptr_t kPictureTimer = kFirstWindowTimer;
+// A picture unpainted for one to two of these is given back. A window that
+// paints once a second keeps its picture; one that stands still (a dialog
+// left open, a window under the game) holds none, whether or not the
+// server can tell that it is covered: it cannot for translucent windows,
+// which it redirects to pixmaps of its own.
+constexpr unsigned int kPictureIdleMs = 5000;
 // Dots per inch at 100 %, as WM_DPICHANGED counts.
 constexpr int kDefaultDpi = 96;
 
@@ -78,7 +86,7 @@ std::vector<std::uint32_t> Unpremultiplied(std::vector<std::uint32_t> pixels) {
 }  // namespace
 
 SHostWnd::SHostWnd(std::string layoutReference)
-    : layoutReference_(std::move(layoutReference)), nextWindowTimer_(kFirstWindowTimer) {
+    : layoutReference_(std::move(layoutReference)), nextWindowTimer_(kPictureTimer + 1) {
   RegisterHostAttributes();
 }
 
@@ -364,9 +372,17 @@ void SHostWnd::SetCursor(PointerCursor shape) {
 
 std::unique_ptr<HostRenderTarget> SHostWnd::GetRenderTarget(const os::RECT& rect) {
   const os::RECT area = Intersect(rect, {0, 0, canvas_.Size().cx, canvas_.Size().cy});
-  if (!window_ || canvas_.Surface() == nullptr || area.IsEmpty()) {
+  if (!window_ || area.IsEmpty()) {
     return nullptr;
   }
+  // A picture given back is painted afresh first: what is drawn here goes on top of it.
+  if (canvas_.IsReleased() && IsMapped()) {
+    Paint();
+  }
+  if (canvas_.IsReleased()) {
+    return nullptr;
+  }
+  KeepPicture();
   return std::make_unique<HostRenderTarget>(canvas_.Surface(), area, canvas_.Scale(), [this](const os::RECT& shown) {
     if (window_) {
       Present({&shown, 1});
@@ -418,6 +434,10 @@ os::LRESULT SHostWnd::WindowProc(os::UINT message, os::WPARAM wParam, os::LPARAM
   if (toolTip_ && IsMouseMessage(message)) {
     toolTip_->PreTranslateMessage({hwnd_, message, wParam, lParam, PointOf(lParam)});
   }
+  if (message == os::WM_TIMER && wParam == kPictureTimer) {
+    OnPictureTimer();
+    return 0;
+  }
   if (message == os::WM_TIMER && wParam >= kFirstWindowTimer) {
     OnTimer(wParam);
     return 0;
@@ -440,7 +460,10 @@ os::LRESULT SHostWnd::WindowProc(os::UINT message, os::WPARAM wParam, os::LPARAM
       break;
     case kRepaintMessage:
       isPaintPosted_ = false;
-      Paint();
+      // A picture given back stays so until the window shows again.
+      if (!canvas_.IsReleased() || IsMapped()) {
+        Paint();
+      }
       break;
     case os::WM_SIZE:
       OnScreenSize({os::GET_X_LPARAM(lParam), os::GET_Y_LPARAM(lParam)});
@@ -629,9 +652,14 @@ void SHostWnd::UpdateToolTip() {
 
 void SHostWnd::OnShowWindow(bool isShown) {
   isShown_ = isShown;
+  // Hidden or minimised, a window needs no picture; shown again, it paints
+  // one afresh (the server does not always expose what it kept of it).
   if (!isShown) {
+    ReleasePicture();
     // What it decoded is drawn again, and decoded then, when it shows.
     canvas_.ReleaseImages();
+  } else if (canvas_.IsReleased()) {
+    SchedulePaint();
   }
   if (root_) {
     root_->NotifyShow();
@@ -695,13 +723,49 @@ void SHostWnd::Paint() {
   const std::vector<os::RECT> painted = canvas_.Render(*root_);
   if (window_ && !painted.empty()) {
     Present(painted);
+    KeepPicture();
+  }
+}
+
+void SHostWnd::KeepPicture() {
+  isPictureInUse_ = true;
+  if (!isPictureTimerSet_) {
+    // Late by up to its own length: it rides on the loop's other wake-ups.
+    isPictureTimerSet_ = os::SetCoalescableTimer(hwnd_, kPictureTimer, kPictureIdleMs, kPictureIdleMs);
+  }
+}
+
+void SHostWnd::OnPictureTimer() {
+  if (!std::exchange(isPictureInUse_, false)) {
+    ReleasePicture();
+  } else if (window_) {
+    // Only whole pictures (a first show, an exposure) go through it.
+    window_->ReleaseSharedMemory();
+  }
+}
+
+void SHostWnd::ReleasePicture() {
+  if (isPictureTimerSet_) {
+    os::KillTimer(hwnd_, kPictureTimer);
+    isPictureTimerSet_ = false;
+  }
+  isPictureInUse_ = false;
+  canvas_.Release();
+  if (window_) {
+    window_->ReleaseSharedMemory();
   }
 }
 
 void SHostWnd::OnExposed() {
   // The picture is current but for its dirty parts, which the next paint
-  // puts on the window anyway: nothing needs painting again.
+  // puts on the window anyway: nothing needs painting again, unless the
+  // picture was given back while the window was off the screen.
   if (!window_) {
+    return;
+  }
+  if (canvas_.IsReleased()) {
+    window_->TakeExposedArea();
+    Paint();
     return;
   }
   const os::RECT exposed =

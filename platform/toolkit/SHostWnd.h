@@ -127,6 +127,7 @@ class SHostWnd : public IWindowHost {
   std::uintptr_t SetWindowTimer(SWindow& window, unsigned int milliseconds) override;
   void KillWindowTimer(std::uintptr_t id) override;
   bool IsShown() const override { return isShown_; }
+
   void SetCursor(PointerCursor shape) override;
   std::unique_ptr<HostRenderTarget> GetRenderTarget(const os::RECT& rect) override;
   bool CopyCanvas(const os::RECT& rect, cairo_t* target) const override;
@@ -185,6 +186,13 @@ class SHostWnd : public IWindowHost {
   void OnExposed();
   // Puts `areas` of the picture on the window, and nothing else.
   void Present(std::span<const os::RECT> areas);
+  // The picture is in use: it is kept for a while longer.
+  void KeepPicture();
+  void OnPictureTimer();
+  // Gives back the picture and the window's shared memory; the window
+  // paints afresh from its layout when it must show again.
+  void ReleasePicture();
+  bool IsMapped() const { return window_ && window_->IsMapped(); }
   void SchedulePaint();
   void FitToContent();
   void OnDestroyed();
@@ -199,6 +207,8 @@ class SHostWnd : public IWindowHost {
   HostCanvas canvas_;
   bool isLayoutPending_ = true;
   bool isPaintPosted_ = false;
+  bool isPictureInUse_ = false;   // painted since the picture timer last fired
+  bool isPictureTimerSet_ = false;
   SWindow* hover_ = nullptr;
   SWindow* capture_ = nullptr;
   SWindow* focus_ = nullptr;

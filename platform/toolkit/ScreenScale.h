@@ -33,10 +33,9 @@ class ScreenScale {
   }
   // The layout pixel a screen pixel lies in.
   os::POINT ToLayout(os::POINT screen) const { return {Down(screen.x / Factor()), Down(screen.y / Factor())}; }
-  // The layout size of a window `screen` pixels large.
-  os::SIZE ToLayout(os::SIZE screen) const {
-    return {static_cast<int>(std::lround(screen.cx / Factor())), static_cast<int>(std::lround(screen.cy / Factor()))};
-  }
+  // The layout size of a window `screen` pixels large: the largest whose
+  // screen size (ToScreen) it is, at scales from 100 % up.
+  os::SIZE ToLayout(os::SIZE screen) const { return {Down(screen.cx / Factor()), Down(screen.cy / Factor())}; }
 
   friend constexpr bool operator==(ScreenScale, ScreenScale) = default;
 

@@ -68,7 +68,8 @@ std::string CommandLine::HelpText() {
   std::string text = VersionText() + kUsage +
                      "\n"
                      "Without arguments it shows its main window and tray icon, and lays the bar of\n"
-                     "event count-downs over the Diablo IV window while that is shown.\n"
+                     "event count-downs over the Diablo IV window while that is shown. With the\n"
+                     "built-in hosts it runs its local services (emberwatch-services, beside it).\n"
                      "\n"
                      "Over the game, Ctrl+Shift+E brings up the page of the soonest event in front\n"
                      "of it and gives the game its keys back when pressed again (also Escape, or\n"

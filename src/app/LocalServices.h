@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "EmbeddedServices.h"
+#include "MessageLoop.h"
 
 namespace app {
 
@@ -52,10 +53,19 @@ class LocalServices {
 
   pid_t Pid() const { return pid_; }
 
+  // Tells `log` once, on `loop`'s thread, when they end before the program
+  // does (a schedule they cannot read, a folder they cannot write): how they
+  // ended and where their own log says why. `loop` must outlive the watch.
+  void WatchForEnd(os::MessageLoop& loop, LogSink log);
+
  private:
-  explicit LocalServices(pid_t pid) : pid_(pid) {}
+  LocalServices(pid_t pid, std::filesystem::path log);
+  void NoteEnd(os::MessageLoop& loop, const LogSink& log);
 
   pid_t pid_;
+  int endNotice_;  // a pidfd, readable once they have ended; -1 without one
+  std::filesystem::path log_;
+  bool isReaped_ = false;
 };
 
 }  // namespace app

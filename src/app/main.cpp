@@ -59,8 +59,11 @@ int main(int argc, char** argv) {
   engine.StartBrowserRuntime(argc, argv, instanceLock);
   // Only the instance that holds the lock gets this far, so one set runs.
   // Static, so that the close path's exit ends them too (and waits for them).
-  static const auto localServices = app::LocalServices::StartIfNeeded(
-      [](std::string_view line) { data::DiabloIVDataManager::GetInstance().GetLog().Write(line); });
+  const auto log = [](std::string_view line) { data::DiabloIVDataManager::GetInstance().GetLog().Write(line); };
+  static const auto localServices = app::LocalServices::StartIfNeeded(log);
+  if (localServices) {
+    localServices->WatchForEnd(engine.App().Loop(), log);
+  }
 
   auto mainWindow = std::make_unique<app::CMainDlg>();
   // At the layout's size; centred below.

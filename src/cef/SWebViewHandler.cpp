@@ -7,6 +7,7 @@
 #include "ErrorPages.h"
 #include "InputMethod.h"
 #include "MainContext.h"
+#include "RotatingLog.h"
 #include "TextConversion.h"
 #include "WindowApi.h"
 
@@ -33,7 +34,7 @@ bool IsShiftDown() { return os::GetKeyState(os::VK_SHIFT) < 0; }
 
 SWebViewHandler::SWebViewHandler() {
   if (MainContext* context = MainContext::Get()) {
-    consoleLogPath_ = context->ConsoleLogFilePath();
+    consoleLog_ = std::make_unique<os::RotatingLog>(context->ConsoleLogFilePath());
   }
 }
 
@@ -149,11 +150,11 @@ void SWebViewHandler::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<C
 
 bool SWebViewHandler::OnConsoleMessage(CefRefPtr<CefBrowser>, const CefString& message, const CefString& source,
                                        int line) {
-  if (std::FILE* log = std::fopen(consoleLogPath_.c_str(), "a")) {
-    const std::string record = "Message: " + message + "\r\nSource: " + source + "\r\nLine: " + std::to_string(line) +
-                               "\r\n-----------------------\r\n";
-    std::fwrite(record.data(), 1, record.size(), log);
-    std::fclose(log);
+  // Bounded while running: a page that floods its console fills one file
+  // and its ".1", no more.
+  if (consoleLog_) {
+    consoleLog_->Append("Message: " + message + "\r\nSource: " + source + "\r\nLine: " + std::to_string(line) +
+                        "\r\n-----------------------\r\n");
   }
   return false;
 }

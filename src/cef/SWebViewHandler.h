@@ -8,6 +8,10 @@
 #include "CefMessageRouter.h"
 #include "CefRuntime.h"
 
+namespace os {
+class RotatingLog;
+}
+
 namespace browser {
 
 // The runtime client of one off-screen browser, and the program's browsing
@@ -178,7 +182,7 @@ class SWebViewHandler : public cef::CefClient,
   std::atomic<OsrDelegate*> delegate_ = nullptr;
   MessageHandler* queryHandler_ = nullptr;
   CefRefPtr<cef::CefMessageRouterBrowserSide> router_;
-  std::string consoleLogPath_;
+  std::unique_ptr<os::RotatingLog> consoleLog_;  // none without a runtime context
   bool isPageLoaded_ = false;
   int browserCount_ = 0;
 };

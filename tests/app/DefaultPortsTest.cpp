@@ -31,10 +31,13 @@ using testing_support::ReadFile;
 using testing_support::WaitFor;
 using Child = ProgramHarness::Child;
 
-constexpr auto kStartDeadline = 20s;
+// Generous: the browser engine and the program start on a busy machine.
+constexpr auto kStartDeadline = 30s;
 // The first poll comes 1 to 10 seconds after the game shows.
-constexpr auto kLiveValuesDeadline = 20s;
+constexpr auto kLiveValuesDeadline = 30s;
+constexpr auto kReportDeadline = 20s;
 constexpr auto kEndDeadline = 10s;
+constexpr auto kPortsFreeDeadline = 70s;
 constexpr const char* kGameGeometry = "800x500+200+150";
 // The tray menu: 16-pixel margins, 30-pixel items; "随系统启动" is the fifth,
 // below "打开主界面", "事件页面", the hotkey's line and the 事件提醒 submenu.
@@ -75,9 +78,11 @@ class DefaultPortsInstallTest : public testing::Test {
     std::filesystem::permissions(temp_.Path(), std::filesystem::perms::owner_all |
                                                    std::filesystem::perms::group_exec |
                                                    std::filesystem::perms::others_exec);
-    // They lie in the range the kernel hands out for any socket: on a shared
-    // machine someone else's test may hold one for a while. CI runs alone.
-    if (!AreDefaultPortsFree()) {
+    // 47801 to 47805 lie in the range the kernel hands out to any client
+    // socket, and a closed connection holds its port for a minute: wait
+    // that out. On a shared machine someone else's test may hold one
+    // longer; CI runs alone.
+    if (!WaitFor(AreDefaultPortsFree, kPortsFreeDeadline)) {
       ASSERT_EQ(std::getenv("CI"), nullptr) << "something serves on the built-in ports already";
       GTEST_SKIP() << "something else holds one of the built-in ports now";
     }
@@ -112,7 +117,7 @@ class DefaultPortsInstallTest : public testing::Test {
     return listed;
   }
 
-  bool WaitForEvent(const std::string& text, std::chrono::milliseconds deadline = 10s) {
+  bool WaitForEvent(const std::string& text, std::chrono::milliseconds deadline = kReportDeadline) {
     return WaitFor([&] { return StoredEvents().find(text) != std::string::npos; }, deadline);
   }
 
@@ -177,9 +182,14 @@ class DefaultPortsInstallTest : public testing::Test {
 TEST_F(DefaultPortsInstallTest, TheInstalledProgramServesItselfLoadsItsPagesAndLeavesNothingBehind) {
   Child& program = StartProgram();
   ASSERT_TRUE(WaitForMainWindowAndTray()) << program.Output();
-  ASSERT_NE(harness_.StartGame(kGameGeometry), 0u);
-  ASSERT_TRUE(WaitFor([this] { return harness_.Bar() != 0 && harness_.Windows().IsWindowVisible(harness_.Bar()); },
-                      kStartDeadline));
+  const os::HWND game = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(game, 0u);
+  ASSERT_TRUE(WaitFor([&] {
+    const os::HWND bar = harness_.Bar();
+    const os::RECT area = harness_.ClientArea(bar);
+    return bar != 0 && harness_.Windows().IsWindowVisible(bar) &&
+           os::POINT{area.left, area.top} == harness_.ExpectedBarCorner(game);
+  }, kStartDeadline));
   // Live values: a poll of the event API answered.
   EXPECT_TRUE(WaitForEvent("\"http_status_code\":200", kLiveValuesDeadline)) << StoredEvents() << ProgramLog();
 

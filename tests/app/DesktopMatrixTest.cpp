@@ -1,14 +1,20 @@
 // The bar over the game on the desktops players run it on: under openbox and
 // i3 (composited by xcompmgr), KWin and Mutter (which composite themselves),
 // over the stand-in game and over the Win32 game under Wine, windowed and in
-// borderless fullscreen. Each case is a desktop of its own, so the
+// borderless fullscreen, and on KWin also with a fullscreen game that asks
+// the compositor to leave it out (KWin then stops compositing but keeps its
+// selection). Each case is a desktop of its own, so the
 // cases run side by side. Screenshots go to screenshots/<manager>/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ProgramHarness.h"
 #include "WaitFor.h"
@@ -25,6 +31,10 @@ constexpr auto kStartupBudget = 20s;
 constexpr const char* kGameGeometry = "800x500+200+150";
 constexpr os::SIZE kBarSize{560, 125};
 constexpr os::POINT kLogoCentre{42, 42};
+// The Helltide entry's button, after the logo and its gap, 6 pixels down.
+constexpr os::POINT kHelltideButton{90 + 34, 6 + 34};
+constexpr os::POINT kBesideEntriesPoint{475, 60};
+constexpr os::SIZE kEventPageSize{288, 274};
 // Where the bar draws nothing (four entries end 362 pixels in), in bar
 // coordinates; and how densely it is sampled.
 constexpr os::RECT kBesideEntries{400, 10, 550, 115};
@@ -34,7 +44,7 @@ constexpr int kSampleStepY = 7;
 constexpr int kGameEdgeInset = 5;
 constexpr std::uint32_t kBlack = 0x000000;
 
-enum class Mode { kWindowed, kFullscreen };
+enum class Mode { kWindowed, kFullscreen, kFullscreenBypassingCompositor };
 
 struct MatrixCase {
   WindowManager manager;
@@ -61,11 +71,14 @@ std::string NameOf(WindowManager manager) {
 
 std::string NameOf(const MatrixCase& c) {
   const std::string game = c.game == Game::kWine ? "Wine" : "StandIn";
-  const std::string mode = c.mode == Mode::kWindowed ? "Windowed" : "Fullscreen";
+  const std::string mode = c.mode == Mode::kWindowed     ? "Windowed"
+                           : c.mode == Mode::kFullscreen ? "Fullscreen"
+                                                         : "FullscreenBypassingCompositor";
   return NameOf(c.manager) + game + mode;
 }
 
-// Every manager with both games, windowed and fullscreen.
+// Every manager with both games, windowed and fullscreen; KWin also with
+// fullscreen games that bypass its compositing.
 const MatrixCase kCases[] = {
     {WindowManager::kOpenbox, Game::kStandIn, Mode::kWindowed},
     {WindowManager::kOpenbox, Game::kStandIn, Mode::kFullscreen},
@@ -77,6 +90,8 @@ const MatrixCase kCases[] = {
     {WindowManager::kKWin, Game::kStandIn, Mode::kFullscreen},
     {WindowManager::kKWin, Game::kWine, Mode::kWindowed},
     {WindowManager::kKWin, Game::kWine, Mode::kFullscreen},
+    {WindowManager::kKWin, Game::kStandIn, Mode::kFullscreenBypassingCompositor},
+    {WindowManager::kKWin, Game::kWine, Mode::kFullscreenBypassingCompositor},
     {WindowManager::kMutter, Game::kStandIn, Mode::kWindowed},
     {WindowManager::kMutter, Game::kStandIn, Mode::kFullscreen},
     {WindowManager::kMutter, Game::kWine, Mode::kWindowed},
@@ -84,6 +99,18 @@ const MatrixCase kCases[] = {
 };
 
 void PrintTo(const MatrixCase& c, std::ostream* out) { *out << NameOf(c); }
+
+std::string CaseName(const ::testing::TestParamInfo<MatrixCase>& info) { return NameOf(info.param); }
+
+// Wine grabs the pointer as soon as its fullscreen window has the focus
+// (its cursor clipping), so there every click is the game's.
+bool GrabsThePointer(const MatrixCase& c) { return c.game == Game::kWine && c.mode != Mode::kWindowed; }
+
+std::vector<MatrixCase> CasesWhere(bool (*isIncluded)(const MatrixCase&)) {
+  std::vector<MatrixCase> cases;
+  std::copy_if(std::begin(kCases), std::end(kCases), std::back_inserter(cases), isIncluded);
+  return cases;
+}
 
 os::POINT TopLeft(const os::RECT& rect) { return {rect.left, rect.top}; }
 
@@ -95,8 +122,8 @@ class DesktopMatrixTest : public ::testing::TestWithParam<MatrixCase> {
   bool IsShown(os::HWND hwnd) { return hwnd != 0 && harness_.Windows().IsWindowVisible(hwnd); }
   os::RECT Area(os::HWND hwnd) { return harness_.ClientArea(hwnd); }
 
-  // Starts the program and the case's game; the game once the bar sits on
-  // its client corner, else 0 (and says why).
+  // Starts the program with its main window in the tray, then the case's
+  // game; the game once the bar sits on its client corner, else 0 (and says why).
   os::HWND StartWithGame() {
     harness_.StartProgram();
     // The main window opens in the middle of the screen, over the game.
@@ -107,9 +134,15 @@ class DesktopMatrixTest : public ::testing::TestWithParam<MatrixCase> {
                     << ") did not show and go to the tray: " << harness_.ProgramOutput();
       return 0;
     }
+    return StartGame();
+  }
+
+  // Starts the case's game; the game once the bar sits on its client corner,
+  // else 0 (and says why).
+  os::HWND StartGame() {
     const bool isWindowed = GetParam().mode == Mode::kWindowed;
     const os::HWND game = harness_.StartGame(isWindowed ? kGameGeometry : ProgramHarness::kFullscreen, GetParam().game);
-    if (game == 0) {
+    if (game == 0 || (GetParam().mode == Mode::kFullscreenBypassingCompositor && !harness_.BypassCompositor(game))) {
       ADD_FAILURE() << "the game did not start";
       return 0;
     }
@@ -156,6 +189,15 @@ class DesktopMatrixTest : public ::testing::TestWithParam<MatrixCase> {
     return true;
   }
 
+  // Whether the screen shows `window` in front of the game at its middle:
+  // not what the game shows on that row, but what the window holds there
+  // (blended over the game where it is translucent).
+  bool ShowsInFront(os::HWND window, os::HWND game) {
+    const os::RECT area = Area(window);
+    const os::POINT middle{area.left + area.Width() / 2, area.top + area.Height() / 2};
+    return IsShown(window) && !area.IsEmpty() && ScreenAt(middle) != ScreenAt({Area(game).right - kGameEdgeInset, middle.y});
+  }
+
   // The whole screen, as screenshots/<manager>/<case>.png.
   void SaveScreenshot(const std::string& name) {
     const std::filesystem::path folder = std::filesystem::path(SCREENSHOT_DIR) / NameOf(GetParam().manager);
@@ -180,8 +222,84 @@ TEST_P(DesktopMatrixTest, TheBarSitsOnTheClientCornerAndShowsTheGameBesideItsEnt
   SaveScreenshot(NameOf(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMatrixTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<MatrixCase>& info) { return NameOf(info.param); });
+// The game keeps the clicks beside the entries; the entries take theirs.
+using ClickableBarTest = DesktopMatrixTest;
+
+TEST_P(ClickableBarTest, AClickOnAnEntryOpensItsPageAndOneBesideTheEntriesReachesTheGame) {
+  const os::HWND game = StartWithGame();
+  ASSERT_NE(game, 0u) << harness_.ProgramOutput();
+  ASSERT_TRUE(WaitFor([&] { return IsDrawnOverTheGame(game); }));
+  ASSERT_TRUE(harness_.WatchClicks(game));
+  const os::POINT bar = TopLeft(Area(harness_.Bar()));
+
+  ASSERT_TRUE(harness_.Click({bar.x + kHelltideButton.x, bar.y + kHelltideButton.y}));
+  os::HWND page = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    page = harness_.ShownProgramWindow(harness_.Scaled(kEventPageSize));
+    return page != 0 && ShowsInFront(page, game);
+  }, kStartupBudget)) << "the page did not come up in front of the game";
+
+  const os::POINT beside{bar.x + kBesideEntriesPoint.x, bar.y + kBesideEntriesPoint.y};
+  const os::RECT client = Area(game);
+  ASSERT_TRUE(harness_.Click(beside));
+  const std::optional<std::vector<os::POINT>> before =
+      harness_.WaitForClickAt(game, {beside.x - client.left, beside.y - client.top});
+  ASSERT_TRUE(before.has_value()) << "the click beside the entries did not reach the game";
+  EXPECT_TRUE(before->empty()) << "the game had the click on the entry too";
+  SaveScreenshot(NameOf(GetParam()) + "-page");
+}
+
+// Over the fullscreen game that has the focus (the program gives it the
+// focus when it first shows the bar), the settings dialog comes up in front
+// and takes the focus.
+using FocusedFullscreenTest = DesktopMatrixTest;
+
+TEST_P(FocusedFullscreenTest, TheSettingsDialogComesUpInFrontOfTheGame) {
+  const os::HWND game = StartWithGame();
+  ASSERT_NE(game, 0u) << harness_.ProgramOutput();
+  ASSERT_TRUE(WaitFor([&] { return IsDrawnOverTheGame(game); }));
+  ASSERT_TRUE(WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; }))
+      << "the game does not have the focus";
+
+  const os::POINT bar = TopLeft(Area(harness_.Bar()));
+  ASSERT_TRUE(harness_.Click({bar.x + kLogoCentre.x, bar.y + kLogoCentre.y}));
+  const os::HWND dialog = harness_.SettingsDialog();
+  EXPECT_TRUE(WaitFor([&] {
+    return ShowsInFront(dialog, game) && harness_.Windows().GetForegroundWindow() == dialog;
+  }, kStartupBudget)) << "dialog " << (IsShown(dialog) ? "shown" : "hidden") << ", focus on "
+                      << harness_.Windows().GetForegroundWindow() << " (game " << game << ", dialog " << dialog << ")";
+  SaveScreenshot(NameOf(GetParam()) + "-settings");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMatrixTest, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Desktops, ClickableBarTest,
+                         ::testing::ValuesIn(CasesWhere([](const MatrixCase& c) { return !GrabsThePointer(c); })),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Desktops, FocusedFullscreenTest, ::testing::ValuesIn(CasesWhere([](const MatrixCase& c) {
+                           return c.mode != Mode::kWindowed && !GrabsThePointer(c);
+                         })),
+                         CaseName);
+
+// twm keeps no EWMH lists: the game is found by its WM_STATE inside twm's
+// frame. The main window stays where twm put it (twm gives no frame
+// extents), over the game, so only the bar's own look is asked for.
+using WithoutClientListsTest = DesktopMatrixTest;
+
+TEST_P(WithoutClientListsTest, TheGameIsFoundAndTheBarShownOnIt) {
+  harness_.StartProgram();
+  ASSERT_TRUE(WaitFor([this] { return IsShown(harness_.MainWindow()); }, kStartupBudget)) << harness_.ProgramOutput();
+  const os::HWND game = StartGame();
+  ASSERT_NE(game, 0u) << harness_.ProgramOutput();
+  const os::POINT logo = TopLeft(Area(harness_.Bar()));
+  EXPECT_TRUE(WaitFor([&] {
+    return ScreenAt({logo.x + kLogoCentre.x, logo.y + kLogoCentre.y}) != ScreenAt({logo.x + 1, logo.y + kLogoCentre.y});
+  })) << "the logo does not show";
+  SaveScreenshot(NameOf(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WithoutClientListsTest,
+                         ::testing::Values(MatrixCase{WindowManager::kTwm, Game::kStandIn, Mode::kWindowed}),
+                         CaseName);
 
 }  // namespace
 }  // namespace app

@@ -17,6 +17,8 @@
 #include "Deflated.h"
 #include "EventStore.h"
 #include "LoopbackSocket.h"
+#include "MessageLoop.h"
+#include "PumpUntil.h"
 #include "ReadFile.h"
 #include "ServicesProcess.h"
 #include "TempDir.h"
@@ -172,11 +174,25 @@ TEST_F(LocalServicesTest, TheyEndWhenTheProgramIsKilled) {
   EXPECT_TRUE(WaitFor([&] { return IsGone(program.Services()); }));
 }
 
-TEST_F(LocalServicesTest, TheirFirstPortTakenMeansTheyRunAlreadyAndNothingStarts) {
+TEST_F(LocalServicesTest, TheirFirstPortServedMeansTheyRunAlreadyAndNothingStarts) {
   Occupy(where_.apiPort, SOCK_STREAM);
   EXPECT_EQ(Start(), nullptr);
   EXPECT_TRUE(log_.empty());
   EXPECT_FALSE(std::filesystem::exists(folder_ / "services.log"));
+}
+
+TEST_F(LocalServicesTest, TheirFirstPortHeldButNotServedStartsNothingAndSaysSo) {
+  // Bound without listening, as a closed connection holds its port a while.
+  const int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(where_.apiPort));
+  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  occupied_.push_back(held);
+  EXPECT_EQ(Start(), nullptr);
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_NE(log_[0].find("port " + std::to_string(where_.apiPort)), std::string::npos) << log_[0];
 }
 
 TEST_F(LocalServicesTest, AnotherTakenPortStartsNothingSaysWhichAndKeepsNoPort) {
@@ -187,12 +203,17 @@ TEST_F(LocalServicesTest, AnotherTakenPortStartsNothingSaysWhichAndKeepsNoPort) 
   Occupy(where_.apiPort, SOCK_STREAM);
 }
 
-TEST_F(LocalServicesTest, AProgramThatCannotRunLeavesThePortsRefusing) {
-  const auto services = LocalServices::Start(where_, temp_ / "no-such-program", folder_, [](std::string_view) {});
+TEST_F(LocalServicesTest, AnEndBeforeTheProgramsIsToldAndLeavesThePortsRefusing) {
+  os::MessageLoop loop;
+  const auto services = LocalServices::Start(where_, temp_ / "no-such-program", folder_,
+                                             [this](std::string_view line) { log_.emplace_back(line); });
   ASSERT_NE(services, nullptr);
+  services->WatchForEnd(loop, [this](std::string_view line) { log_.emplace_back(line); });
+  ASSERT_TRUE(testing_support::PumpUntil(loop, [this] { return !log_.empty(); }));
+  EXPECT_NE(log_[0].find("exit status 127"), std::string::npos) << log_[0];
+  EXPECT_NE(log_[0].find((folder_ / "services.log").string()), std::string::npos) << log_[0];
   httplib::Client api("127.0.0.1", where_.apiPort);
-  api.set_connection_timeout(std::chrono::seconds{5});
-  EXPECT_TRUE(WaitFor([&] { return !api.Get("/api/diabloiv/base/get-time"); }));
+  EXPECT_FALSE(api.Get("/api/diabloiv/base/get-time"));
 }
 
 }  // namespace

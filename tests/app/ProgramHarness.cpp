@@ -22,6 +22,7 @@
 #include "ReadFile.h"
 #include "WaitFor.h"
 #include "X11ErrorTrap.h"
+#include "X11WindowTree.h"
 
 extern char** environ;
 
@@ -157,6 +158,14 @@ ProgramHarness::~ProgramHarness() {
   }
 }
 
+bool ProgramHarness::IsStackedAbove(os::HWND above, os::HWND below) {
+  const os::HWND aboveTop = os::TopLevelOf(probe_, above);
+  const os::HWND belowTop = os::TopLevelOf(probe_, below);
+  const std::vector<os::HWND> children = ChildrenOf(DefaultRootWindow(probe_));  // bottom to top
+  const auto at = [&](os::HWND hwnd) { return std::find(children.begin(), children.end(), hwnd); };
+  return at(aboveTop) != children.end() && at(belowTop) != children.end() && at(aboveTop) > at(belowTop);
+}
+
 void ProgramHarness::FreezeDesktop(bool isFrozen) { kill(desktop_.ServerPid(), isFrozen ? SIGSTOP : SIGCONT); }
 
 bool ProgramHarness::IsReady() {
@@ -231,10 +240,13 @@ os::HWND ProgramHarness::StartGame(const std::string& geometry, Game kind) {
   // Each game says which X window it shows in a line of its own: the stand-in
   // on its output, the Wine game in its record.
   std::filesystem::path announcement = temp_ / (name + ".log");
-  if (kind == Game::kStandIn) {
+  if (kind == Game::kStandIn || kind == Game::kOther) {
     std::vector<std::string> command{TEST_GAME_BINARY, "--geometry", geometry};
     if (isFullscreen) {
       command = {TEST_GAME_BINARY, "--fullscreen"};
+    }
+    if (kind == Game::kOther) {
+      command.insert(command.end(), {"--class", "Another Program"});
     }
     game.child = std::make_unique<Child>(command, announcement);
   } else {
@@ -491,17 +503,19 @@ bool ProgramHarness::IsCentredInWorkArea(os::HWND hwnd) {
 }
 
 bool ProgramHarness::MinimiseMainWindow() {
-  const os::HWND main = MainWindow();
   // The button is looked for where the window is once it is placed: a
   // window manager may first show it elsewhere (i3 floats it as if it had a
   // title bar) until the program has moved it back to the middle. A click
   // that comes before the window has painted its button (and, with no
-  // compositor, been cut to it) is lost: click again until it hides.
+  // compositor, been cut to it) is lost: click again until it hides. The
+  // window is looked for at each try: a look while KWin republishes its
+  // lists may miss it.
   return WaitFor([&] {
+    const os::HWND main = MainWindow();
     const os::RECT area = ClientArea(main);
     const os::SIZE centre = Scaled({kMinimiseButtonCentre.x, kMinimiseButtonCentre.y});
     const os::POINT button{area.left + centre.cx, area.top + centre.cy};
-    return IsCentredInWorkArea(main) && TakesClicksAt(main, button) && Click(button) &&
+    return main != 0 && IsCentredInWorkArea(main) && TakesClicksAt(main, button) && Click(button) &&
            WaitFor([&] { return !Windows().IsWindowVisible(main); }, kClickAnswer);
   });
 }
@@ -580,9 +594,33 @@ bool ProgramHarness::WaitForClickOn(os::HWND hwnd) {
   return WaitFor([&] { return !TakeClicks(hwnd).empty(); }, kToolDeadline);
 }
 
+std::optional<std::vector<os::POINT>> ProgramHarness::WaitForClickAt(os::HWND hwnd, os::POINT point) {
+  std::vector<os::POINT> before;
+  bool hasCome = false;
+  WaitFor([&] {
+    for (const os::POINT click : TakeClicks(hwnd)) {
+      hasCome = hasCome || click == point;
+      if (!hasCome) {
+        before.push_back(click);
+      }
+    }
+    return hasCome;
+  }, kToolDeadline);
+  return hasCome ? std::optional(before) : std::nullopt;
+}
+
 bool ProgramHarness::IsRecording(os::HWND hwnd) {
   const auto found = games_.find(hwnd);
   return found != games_.end() && !found->second.record.empty();
+}
+
+bool ProgramHarness::BypassCompositor(os::HWND hwnd) {
+  os::X11ErrorTrap trap(probe_);
+  const long bypass = 1;
+  XChangeProperty(probe_, static_cast<::Window>(hwnd), XInternAtom(probe_, "_NET_WM_BYPASS_COMPOSITOR", False),
+                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&bypass), 1);
+  XSync(probe_, False);
+  return !trap.HasFailed();
 }
 
 int ProgramHarness::CountEvents(const std::string& eventId) {

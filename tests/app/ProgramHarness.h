@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,7 +94,9 @@ class ProgramHarness {
 
   // Which game window: the X11 stand-in, or the Win32 program "Diablo IV.exe"
   // under Wine (its window as Wine makes the real game's).
-  enum class Game { kStandIn, kWine };
+  // kOther is the stand-in under another class: a window of another
+  // program, not the game.
+  enum class Game { kStandIn, kWine, kOther };
   // The geometry of a game that runs borderless over the whole screen.
   static constexpr const char* kFullscreen = "fullscreen";
 
@@ -122,6 +125,9 @@ class ProgramHarness {
   // Ends the stand-in game that owns `game`; its window goes with it.
   void CloseGame(os::HWND game);
 
+  // Whether `above` lies above `below` in X's stacking order (of the
+  // root's children holding them).
+  bool IsStackedAbove(os::HWND above, os::HWND below);
   // Stops the X server (SIGSTOP) or lets it go on: a server that answers
   // nothing meanwhile. The harness's own queries wait for it too.
   void FreezeDesktop(bool isFrozen);
@@ -214,6 +220,13 @@ class ProgramHarness {
   // Waits (bounded) for a press on a watched window; whether one came
   // since the last that was waited for.
   bool WaitForClickOn(os::HWND hwnd);
+  // Waits (bounded) for a press at `point` (client coordinates) on a watched
+  // window: the presses that came before it since the last that was waited
+  // for; nothing when it did not come.
+  std::optional<std::vector<os::POINT>> WaitForClickAt(os::HWND hwnd, os::POINT point);
+  // Asks the compositor to leave `hwnd` out (_NET_WM_BYPASS_COMPOSITOR = 1),
+  // as SDL and Proton games do when fullscreen.
+  bool BypassCompositor(os::HWND hwnd);
 
   // How many events with this "x_event_id" the tracking server holds.
   int CountEvents(const std::string& eventId);

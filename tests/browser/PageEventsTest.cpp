@@ -8,6 +8,7 @@
 #include "CefSSLInfo.h"
 #include "CefSchemeHandler.h"
 #include "ReadFile.h"
+#include "RotatingLog.h"
 #include "ServerThread.h"
 #include "TestCertificate.h"
 
@@ -64,6 +65,25 @@ TEST_F(PageEventsTest, AResourceTheHandlerCancelsFails) {
   EXPECT_TRUE(PumpUntil([&] { return HasConsole("cancelled failed") && HasConsole("fetched 200"); }));
   const auto resources = client_->Resources();
   EXPECT_NE(std::find(resources.begin(), resources.end(), "GET " + Server().Url("/cancel-me.png")), resources.end());
+}
+
+// A page that floods its console: the engine's log stays within its bound
+// (the file and one older ".1"), and the engine keeps no log of its own in
+// its profile.
+TEST_F(PageEventsTest, AConsoleFloodKeepsTheEnginesLogWithinItsBound) {
+  Server().Serve("/flood.html",
+                 "<html><body><script>const big = 'x'.repeat(1 << 20);"
+                 "for (let i = 0; i < 8; ++i) console.error(big);</script></body></html>");
+  ASSERT_TRUE(Load(Server().Url("/flood.html")));
+  ASSERT_TRUE(PumpUntil([&] { return client_->console.size() >= 8; }));
+  const std::filesystem::path log = Profile().parent_path() / "web.log";
+  const std::filesystem::path older = Profile().parent_path() / "web.log.1";
+  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(older); }));
+  EXPECT_LE(std::filesystem::file_size(log), os::RotatingLog::kMaxBytes);
+  EXPECT_LE(std::filesystem::file_size(older), os::RotatingLog::kMaxBytes);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Profile())) {
+    EXPECT_NE(entry.path().filename(), "chrome_debug.log") << entry.path();
+  }
 }
 
 TEST_F(PageEventsTest, ConsoleMessagesCarrySourceAndLine) {

@@ -13,6 +13,7 @@
 
 #include "MainContextImpl.h"
 #include "ReadFile.h"
+#include "RotatingLog.h"
 #include "RecordingBrowser.h"
 #include "TempDir.h"
 
@@ -59,6 +60,20 @@ TEST_F(SWebViewHandlerTest, ConsoleMessagesAreAppendedAsFourLineRecords) {
   EXPECT_EQ(ReadFile(folder_ / "log" / "console.log"),
             "Message: hello\r\nSource: \r\nLine: 0\r\n-----------------------\r\n"
             "Message: second\r\nSource: http://a.test/app.js\r\nLine: 42\r\n-----------------------\r\n");
+}
+
+TEST_F(SWebViewHandlerTest, AConsoleFloodFillsTheLogAndOneOlderFileAndNoMore) {
+  fs::create_directory(folder_ / "log");
+  const std::string big(1 << 20, 'x');
+  for (int i = 0; i < 6; ++i) {
+    handler_->OnConsoleMessage(browser_, big + std::to_string(i), "", i);
+  }
+  const fs::path log = folder_ / "log" / "console.log";
+  const fs::path older = folder_ / "log" / "console.log.1";
+  EXPECT_LE(fs::file_size(log), os::RotatingLog::kMaxBytes);
+  EXPECT_LE(fs::file_size(older), os::RotatingLog::kMaxBytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "log"), fs::directory_iterator()), 2);
+  EXPECT_TRUE(ReadFile(log).ends_with("x5\r\nSource: \r\nLine: 5\r\n-----------------------\r\n"));
 }
 
 TEST_F(SWebViewHandlerTest, StorageIsGrantedUpToTwentyMebibytes) {

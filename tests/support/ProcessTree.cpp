@@ -95,4 +95,32 @@ double RssMiB(pid_t pid) { return RollupMiB(pid, "Rss:"); }
 
 double TreeRssMiB(pid_t pid) { return TreeSum(pid, RssMiB); }
 
+std::map<std::string, double> RssByMapping(pid_t pid) {
+  std::map<std::string, double> mib;
+  std::istringstream smaps(ReadFile(ProcFolder(pid) / "smaps"));
+  std::string mapping;
+  for (std::string line; std::getline(smaps, line);) {
+    if (line.rfind("Rss:", 0) == 0) {
+      mib[mapping] += std::stod(line.substr(4)) / 1024;
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string range;
+    fields >> range;
+    if (range.empty() || range.back() == ':') {
+      continue;  // another field of the mapping
+    }
+    // A mapping's first line: address range, permissions, offset, device,
+    // inode, then the name (if any).
+    std::string permissions, offset, device, inode;
+    fields >> permissions >> offset >> device >> inode;
+    mapping.clear();
+    std::getline(fields >> std::ws, mapping);
+    if (mapping.empty()) {
+      mapping = "[anonymous]";
+    }
+  }
+  return mib;
+}
+
 }  // namespace testing_support

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace testing_support {
@@ -29,5 +31,9 @@ double TreePssMiB(pid_t pid);
 double RssMiB(pid_t pid);
 // The same for the process and its descendants.
 double TreeRssMiB(pid_t pid);
+// The resident set size of one process by what is mapped, in MiB: a file by
+// its path, "[heap]", "[stack]" and the like by their names, anonymous
+// memory as "[anonymous]"; empty once it is gone.
+std::map<std::string, double> RssByMapping(pid_t pid);
 
 }  // namespace testing_support

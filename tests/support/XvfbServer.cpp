@@ -62,8 +62,15 @@ const ManagerStart& StartOf(XvfbServer::WindowManager manager) {
       {WindowManager::kMutter, {"mutter", "--x11", "--replace", "--sm-disable"}, nullptr, nullptr, true, true, true,
        true},
       // No EWMH at all. New windows go where they ask to be, without the
-      // player placing them with the pointer; the server is never grabbed.
-      {WindowManager::kTwm, {"twm"}, "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n", "-f", false, false},
+      // player placing them with the pointer; the server is never grabbed;
+      // the fonts are the one every X server has built in.
+      {WindowManager::kTwm,
+       {"twm"},
+       "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\nTitleFont \"fixed\"\nResizeFont \"fixed\"\n"
+       "MenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n",
+       "-f",
+       false,
+       false},
   };
   return *std::find_if(std::begin(kStarts), std::end(kStarts),
                        [&](const ManagerStart& start) { return start.manager == manager; });

@@ -6,10 +6,12 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "SHostDialog.h"
+#include "SharedSegments.h"
 #include "ToolkitEnvironment.h"
 #include "WindowApi.h"
 #include "WindowPixels.h"
@@ -287,6 +289,23 @@ class SHostWndPaintTest : public SHostWndTest {
     return testing_support::ReadWindowPixel(host_->Handle(), x, y) == color;
   }
 
+  // Whether the window shows what its picture holds where `name` draws its
+  // text: at the text's first white pixel, and in a corner of the background.
+  bool ShowsPictureOf(const char* name) const {
+    if (host_->Canvas().IsReleased() || host_->Canvas().IsDirty() || !PixelIs(2, 2, kBackground)) {
+      return false;
+    }
+    const os::RECT& rect = host_->FindChildByName(name)->GetWindowRect();
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      for (int x = rect.left; x < rect.right; ++x) {
+        if (ToolkitEnvironment::PixelAt(host_->Canvas(), x, y) == Color{255, 255, 255, 255}) {
+          return PixelIs(x, y, 0xFFFFFF);
+        }
+      }
+    }
+    return false;
+  }
+
   // Paints the marker straight onto the window, past the toolkit.
   void MarkWholeWindow() const {
     Display* probe = XOpenDisplay(environment_->Display().c_str());
@@ -335,6 +354,33 @@ TEST_F(SHostWndPaintTest, ChangedTextsAloneArePaintedAndPutOnTheWindow) {
 TEST_F(SHostWndPaintTest, AGrownWindowIsPaintedWhole) {
   ASSERT_TRUE(host_->SetWindowSize({420, 90}));
   EXPECT_TRUE(environment_->PumpUntil([&] { return PixelIs(410, 80, kBackground) && PixelIs(2, 2, kBackground); }));
+}
+
+TEST_F(SHostWndPaintTest, AHiddenWindowHoldsNoPictureAndPaintsItAfreshWhenShownAgain) {
+  Settle();
+  host_->ShowWindow(os::SW_HIDE);
+  ASSERT_TRUE(environment_->PumpUntil([&] { return !host_->IsWindowVisible() && host_->Canvas().IsReleased(); }));
+  EXPECT_EQ(testing_support::AttachedSharedSegments(), 0);
+  // A change while hidden is painted when the window shows, not before.
+  host_->FindChildByName("left")->SetWindowText(L"88:88:88");
+  Settle();
+  EXPECT_TRUE(host_->Canvas().IsReleased());
+
+  host_->ShowWindow(os::SW_SHOW);
+  EXPECT_TRUE(environment_->PumpUntil([&] { return host_->IsWindowVisible() && ShowsPictureOf("left"); }));
+}
+
+// A translucent window under others is not told covered (the server keeps
+// its pixels in a pixmap of its own): a window that stands still gives its
+// picture back all the same.
+TEST_F(SHostWndPaintTest, AWindowThatStandsStillGivesBackItsPictureAndPaintsAfreshForAChange) {
+  Settle();
+  ASSERT_TRUE(environment_->PumpUntil([&] { return host_->Canvas().IsReleased(); }, std::chrono::seconds{15}));
+  EXPECT_EQ(testing_support::AttachedSharedSegments(), 0);
+  EXPECT_TRUE(PixelIs(2, 2, kBackground));
+
+  host_->FindChildByName("right")->SetWindowText(L"88:88:88");
+  EXPECT_TRUE(environment_->PumpUntil([&] { return ShowsPictureOf("right") && ShowsPictureOf("left"); }));
 }
 
 TEST_F(SHostWndTest, AMissingLayoutMakesNoWindow) {
