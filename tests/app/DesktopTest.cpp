@@ -70,6 +70,15 @@ class DesktopTest {
     return game;
   }
 
+  // StartWithGame, the game then full-screen and focused, the bar on it.
+  os::HWND StartWithFocusedFullscreenGame() {
+    const os::HWND game = StartWithGame();
+    const bool isReady = game != 0 && harness_.MakeFullscreen(game) &&
+                         harness_.Xdotool({"windowactivate", "--sync", std::to_string(game)}) && WaitForBarOn(game) &&
+                         WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; });
+    return isReady ? game : 0;
+  }
+
   os::RECT Area(os::HWND hwnd) { return harness_.ClientArea(hwnd); }
   bool IsShown(os::HWND hwnd) { return hwnd != 0 && harness_.Windows().IsWindowVisible(hwnd); }
 
@@ -125,12 +134,8 @@ TEST_P(WindowManagerTest, BarSitsOnTheGameAndTheSettingsDialogOpensAtItsOwnSizeB
 // Over a focused full-screen game, the settings dialog comes up in front
 // and focused, belonging to the game's window, where the bar puts it.
 TEST_P(WindowManagerTest, TheSettingsDialogComesUpFocusedInFrontOfAFocusedFullscreenGame) {
-  const os::HWND game = StartWithGame();
+  const os::HWND game = StartWithFocusedFullscreenGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
-  ASSERT_TRUE(harness_.MakeFullscreen(game));
-  ASSERT_TRUE(harness_.Xdotool({"windowactivate", "--sync", std::to_string(game)}));
-  ASSERT_TRUE(WaitForBarOn(game));
-  ASSERT_TRUE(WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; }));
 
   const os::POINT bar = TopLeft(Area(harness_.Bar()));
   ASSERT_TRUE(harness_.Click(Add(bar, kLogoCentre)));
@@ -162,12 +167,8 @@ TEST_P(WindowManagerTest, TheSettingsDialogComesUpFocusedInFrontOfAFocusedFullsc
 // the hotkey brings the page of the soonest event up in front and focused,
 // and again gives the game its focus back; the game never sees the keys.
 TEST_P(WindowManagerTest, TheHotkeyBringsThePageUpFocusedOverAFocusedFullscreenGame) {
-  const os::HWND game = StartWithGame();
+  const os::HWND game = StartWithFocusedFullscreenGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
-  ASSERT_TRUE(harness_.MakeFullscreen(game));
-  ASSERT_TRUE(harness_.Xdotool({"windowactivate", "--sync", std::to_string(game)}));
-  ASSERT_TRUE(WaitForBarOn(game));
-  ASSERT_TRUE(WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; }));
   ASSERT_TRUE(harness_.WatchKeys(game));
 
   ASSERT_TRUE(harness_.Xdotool({"key", "ctrl+shift+e"}));
