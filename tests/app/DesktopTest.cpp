@@ -175,6 +175,11 @@ TEST_P(WindowManagerTest, TheHotkeyBringsThePageUpFocusedOverAFocusedFullscreenG
   os::HWND page = 0;
   ASSERT_TRUE(WaitFor([&] { return (page = harness_.ShownProgramWindow(kEventMapSize)) != 0; }, kStartupBudget))
       << harness_.ProgramOutput();
+  // A manager may first show the page elsewhere (i3 floats it as if it had a
+  // title bar) until the program has moved it back where the bar puts it.
+  const os::POINT corner = Add(TopLeft(Area(harness_.Bar())), kDialogOffset);
+  EXPECT_TRUE(WaitFor([&] { return TopLeft(Area(page)) == corner; }))
+      << "page at " << Area(page).left << "," << Area(page).top << ", expected at " << corner.x << "," << corner.y;
   const os::RECT area = Area(page);
   const os::POINT middle{area.left + area.Width() / 2, area.top + area.Height() / 2};
   const os::RECT pixel{middle.x, middle.y, middle.x + 1, middle.y + 1};
@@ -182,8 +187,6 @@ TEST_P(WindowManagerTest, TheHotkeyBringsThePageUpFocusedOverAFocusedFullscreenG
     return harness_.Windows().GetForegroundWindow() == page &&
            harness_.Capture(pixel) != harness_.CaptureContents(game, pixel);
   })) << "focus on " << harness_.Windows().GetForegroundWindow() << " (page " << page << ")";
-  EXPECT_TRUE(WaitFor([&] { return TopLeft(Area(page)) == Add(TopLeft(Area(harness_.Bar())), kDialogOffset); }))
-      << "page at " << Area(page).left << "," << Area(page).top;
   const os::SIZE screen = harness_.ScreenSize();
   EXPECT_EQ(Area(game), (os::RECT{0, 0, screen.cx, screen.cy})) << "the game is still full-screen";
   std::error_code ignored;
