@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "ExecArguments.h"
+
 extern char** environ;
 
 namespace cef {
@@ -67,15 +69,6 @@ std::vector<std::string> EngineEnvironment(const std::string& home) {
   return environment;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& words) {
-  std::vector<char*> pointers;
-  for (std::string& word : words) {
-    pointers.push_back(word.data());
-  }
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 }  // namespace
 
 EngineProcess::~EngineProcess() { Stop(); }
@@ -112,9 +105,9 @@ bool EngineProcess::Start(const std::vector<std::string>& argv, const std::strin
   const int logFd = log_.Start(logFile, kHighDescriptor);
   // Made before the fork: the child may only make async-signal-safe calls.
   std::vector<std::string> arguments = argv;
-  std::vector<char*> rawArgv = Pointers(arguments);
+  std::vector<char*> rawArgv = os::ExecArguments(arguments);
   std::vector<std::string> environment = EngineEnvironment(home);
-  std::vector<char*> rawEnvironment = Pointers(environment);
+  std::vector<char*> rawEnvironment = os::ExecArguments(environment);
 
   const pid_t parent = getpid();
   const pid_t child = fork();

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ExecArguments.h"
 #include "ModulePath.h"
 
 extern char** environ;
@@ -49,6 +50,41 @@ std::vector<Port> PortsOf(const config::EmbeddedServices& services) {
           {services.altarPagePort, SOCK_STREAM, "--altar-page-port"},
           {services.trackingHttpsPort, SOCK_STREAM, "--tracking-https-port"},
           {services.trackingDatagramPort, SOCK_DGRAM, "--tracking-udp-port"}};
+}
+
+// The socket address of a numeric address and port; false for anything else.
+bool ToSocketAddress(const std::string& address, int port, sockaddr_storage& where, socklen_t& length) {
+  auto& v4 = reinterpret_cast<sockaddr_in&>(where);
+  if (::inet_pton(AF_INET, address.c_str(), &v4.sin_addr) == 1) {
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof(v4);
+    return true;
+  }
+  auto& v6 = reinterpret_cast<sockaddr_in6&>(where);
+  if (::inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1) {
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof(v6);
+    return true;
+  }
+  return false;
+}
+
+// Whether something accepts connections at `address`:`port` (a connect on
+// loopback is answered at once).
+bool IsServed(const std::string& address, int port) {
+  sockaddr_storage where{};
+  socklen_t length = 0;
+  if (!ToSocketAddress(address, port, where, length)) {
+    return false;
+  }
+  const int fd = ::socket(where.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool isServed = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&where), length) == 0;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  return isServed;
 }
 
 // Sockets bound to every port, closed when the object goes away.
@@ -90,35 +126,8 @@ class BoundPorts {
   const std::vector<int>& Sockets() const { return sockets_; }
 
  private:
-  static bool ToSocketAddress(const std::string& address, int port, sockaddr_storage& where, socklen_t& length) {
-    auto& v4 = reinterpret_cast<sockaddr_in&>(where);
-    if (::inet_pton(AF_INET, address.c_str(), &v4.sin_addr) == 1) {
-      v4.sin_family = AF_INET;
-      v4.sin_port = htons(static_cast<std::uint16_t>(port));
-      length = sizeof(v4);
-      return true;
-    }
-    auto& v6 = reinterpret_cast<sockaddr_in6&>(where);
-    if (::inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1) {
-      v6.sin6_family = AF_INET6;
-      v6.sin6_port = htons(static_cast<std::uint16_t>(port));
-      length = sizeof(v6);
-      return true;
-    }
-    return false;
-  }
-
   std::vector<int> sockets_;
 };
-
-std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) {
-    pointers.push_back(text.data());
-  }
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 // The program's environment without another start's socket variables, with
 // this start's; the pid's digits are written in by the child.
@@ -149,34 +158,74 @@ void WriteDecimal(long number, char* out) {
   *out = '\0';
 }
 
-// A copy of `fd` numbered `lowest` or above, closed on exec.
-int DuplicateAbove(int fd, int lowest) { return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest); }
-
-// Runs `program` with `arguments`, the sockets as descriptors 3 onwards,
-// standard output and error appended to `log`. The child ends with this
-// thread (parent-death signal). -1 when it cannot be forked.
-pid_t Spawn(const std::filesystem::path& program, std::vector<std::string> arguments, const std::vector<int>& sockets,
-            const std::filesystem::path& log) {
-  const int count = static_cast<int>(sockets.size());
-  // Above the numbers the child gives them, so no dup2 there overwrites another.
-  const int lowest = kFirstHandedDescriptor + count;
-  std::vector<int> handed;
-  for (const int fd : sockets) {
-    handed.push_back(DuplicateAbove(fd, lowest));
-  }
-  const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int logOpened = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const int logFd = logOpened >= 0 ? DuplicateAbove(logOpened, lowest) : -1;
-  const int nullHigh = nullFd >= 0 ? DuplicateAbove(nullFd, lowest) : -1;
-  for (const int fd : {nullFd, logOpened}) {
-    if (fd >= 0) {
-      ::close(fd);
+// What the child arranges as its descriptors: copies (closed on exec) of
+// the sockets, /dev/null and the log, numbered above the descriptors the
+// child gives the sockets, so that no dup2 there overwrites another. Closed
+// in the parent when the object goes away.
+class ChildDescriptors {
+ public:
+  ChildDescriptors(const std::vector<int>& sockets, const std::filesystem::path& log)
+      : lowest_(kFirstHandedDescriptor + static_cast<int>(sockets.size())) {
+    for (const int fd : sockets) {
+      sockets_.push_back(Above(fd));
+    }
+    input_ = Above(::open("/dev/null", O_RDONLY | O_CLOEXEC), kTakeOwnership);
+    output_ = Above(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), kTakeOwnership);
+    if (output_ < 0) {
+      output_ = Above(input_);
     }
   }
+  ~ChildDescriptors() {
+    for (const int fd : sockets_) {
+      ::close(fd);
+    }
+    ::close(input_);
+    ::close(output_);
+  }
+  ChildDescriptors(const ChildDescriptors&) = delete;
+  ChildDescriptors& operator=(const ChildDescriptors&) = delete;
+
+  // In the child, between fork and exec (async-signal-safe only): standard
+  // input from /dev/null, output and error to the log, the sockets from 3
+  // on, nothing else.
+  void Arrange() const {
+    ::dup2(input_, STDIN_FILENO);
+    ::dup2(output_, STDOUT_FILENO);
+    ::dup2(output_, STDERR_FILENO);
+    for (std::size_t i = 0; i < sockets_.size(); ++i) {
+      ::dup2(sockets_[i], kFirstHandedDescriptor + static_cast<int>(i));
+    }
+    ::close_range(static_cast<unsigned>(lowest_), ~0U, 0);
+  }
+
+ private:
+  static constexpr bool kTakeOwnership = true;
+
+  int Above(int fd, bool isOwned = false) const {
+    const int copy = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, lowest_) : -1;
+    if (isOwned && fd >= 0) {
+      ::close(fd);
+    }
+    return copy;
+  }
+
+  const int lowest_;
+  std::vector<int> sockets_;
+  int input_ = -1;
+  int output_ = -1;
+};
+
+// Runs `program` with `arguments`, the sockets as descriptors 3 onwards
+// (LISTEN_FDS, LISTEN_PID), standard output and error written to `log`.
+// The child ends with this thread (parent-death signal). -1 when it cannot
+// be forked.
+pid_t Spawn(const std::filesystem::path& program, std::vector<std::string> arguments, const std::vector<int>& sockets,
+            const std::filesystem::path& log) {
+  const ChildDescriptors descriptors(sockets, log);
   arguments.insert(arguments.begin(), program.string());
-  const std::vector<char*> argv = NullTerminated(arguments);
+  const std::vector<char*> argv = os::ExecArguments(arguments);
   std::vector<std::string> environment = ServicesEnvironment(sockets.size());
-  const std::vector<char*> envp = NullTerminated(environment);
+  const std::vector<char*> envp = os::ExecArguments(environment);
   char* const pidDigits = environment.back().data() + kPidVariable.size();
   const pid_t parent = ::getpid();
 
@@ -186,24 +235,10 @@ pid_t Spawn(const std::filesystem::path& program, std::vector<std::string> argum
     if (::getppid() != parent) {
       ::_exit(kExecFailed);
     }
-    ::dup2(nullHigh, STDIN_FILENO);
-    ::dup2(logFd >= 0 ? logFd : nullHigh, STDOUT_FILENO);
-    ::dup2(logFd >= 0 ? logFd : nullHigh, STDERR_FILENO);
-    for (int i = 0; i < count; ++i) {
-      ::dup2(handed[static_cast<std::size_t>(i)], kFirstHandedDescriptor + i);
-    }
-    ::close_range(static_cast<unsigned>(lowest), ~0U, 0);
+    descriptors.Arrange();
     WriteDecimal(::getpid(), pidDigits);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(kExecFailed);
-  }
-  for (const int fd : handed) {
-    ::close(fd);
-  }
-  for (const int fd : {logFd, nullHigh}) {
-    if (fd >= 0) {
-      ::close(fd);
-    }
   }
   return child;
 }
@@ -257,8 +292,10 @@ std::unique_ptr<LocalServices> LocalServices::Start(const config::EmbeddedServic
   BoundPorts ports;
   for (const Port& port : PortsOf(where)) {
     if (const int error = ports.Bind(where.address, port); error != 0) {
-      // Their first port taken: they run already. Any other: someone else's.
-      if (error != EADDRINUSE || port.number != where.apiPort) {
+      // Their first port served: they run already. Anything else keeps them
+      // from starting (a port another program holds, or one still held by
+      // a closed connection for a minute).
+      if (error != EADDRINUSE || port.number != where.apiPort || !IsServed(where.address, port.number)) {
         log("the local services cannot start: port " + std::to_string(port.number) + " of " + where.address + ": " +
             std::strerror(error));
       }

@@ -37,6 +37,7 @@ constexpr auto kStartDeadline = 30s;
 constexpr auto kLiveValuesDeadline = 30s;
 constexpr auto kReportDeadline = 20s;
 constexpr auto kEndDeadline = 10s;
+constexpr auto kPortsFreeDeadline = 70s;
 constexpr const char* kGameGeometry = "800x500+200+150";
 // The tray menu: 16-pixel margins, 30-pixel items; "随系统启动" is the fifth,
 // below "打开主界面", "事件页面", the hotkey's line and the 事件提醒 submenu.
@@ -77,9 +78,11 @@ class DefaultPortsInstallTest : public testing::Test {
     std::filesystem::permissions(temp_.Path(), std::filesystem::perms::owner_all |
                                                    std::filesystem::perms::group_exec |
                                                    std::filesystem::perms::others_exec);
-    // They lie in the range the kernel hands out for any socket: on a shared
-    // machine someone else's test may hold one for a while. CI runs alone.
-    if (!AreDefaultPortsFree()) {
+    // 47801 to 47805 lie in the range the kernel hands out to any client
+    // socket, and a closed connection holds its port for a minute: wait
+    // that out. On a shared machine someone else's test may hold one
+    // longer; CI runs alone.
+    if (!WaitFor(AreDefaultPortsFree, kPortsFreeDeadline)) {
       ASSERT_EQ(std::getenv("CI"), nullptr) << "something serves on the built-in ports already";
       GTEST_SKIP() << "something else holds one of the built-in ports now";
     }

@@ -174,11 +174,25 @@ TEST_F(LocalServicesTest, TheyEndWhenTheProgramIsKilled) {
   EXPECT_TRUE(WaitFor([&] { return IsGone(program.Services()); }));
 }
 
-TEST_F(LocalServicesTest, TheirFirstPortTakenMeansTheyRunAlreadyAndNothingStarts) {
+TEST_F(LocalServicesTest, TheirFirstPortServedMeansTheyRunAlreadyAndNothingStarts) {
   Occupy(where_.apiPort, SOCK_STREAM);
   EXPECT_EQ(Start(), nullptr);
   EXPECT_TRUE(log_.empty());
   EXPECT_FALSE(std::filesystem::exists(folder_ / "services.log"));
+}
+
+TEST_F(LocalServicesTest, TheirFirstPortHeldButNotServedStartsNothingAndSaysSo) {
+  // Bound without listening, as a closed connection holds its port a while.
+  const int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(where_.apiPort));
+  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  occupied_.push_back(held);
+  EXPECT_EQ(Start(), nullptr);
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_NE(log_[0].find("port " + std::to_string(where_.apiPort)), std::string::npos) << log_[0];
 }
 
 TEST_F(LocalServicesTest, AnotherTakenPortStartsNothingSaysWhichAndKeepsNoPort) {
