@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
+  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsqlite3-dev
   libx11-dev libxi-dev libxrandr-dev libxext-dev libxfixes-dev xvfb openbox i3-wm xdotool xclip x11-utils trayer xcompmgr tk

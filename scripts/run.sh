@@ -16,11 +16,11 @@ for argument in "$@"; do
 done
 
 scripts/install-deps.sh
-scripts/build.sh emberwatch emberwatch-services emberwatch-test-game
+scripts/build.sh --release emberwatch emberwatch-services emberwatch-test-game
 
 if $with_test_game; then
-  build/tools/emberwatch-test-game >/dev/null &
+  build-release/tools/emberwatch-test-game >/dev/null &
   game=$!
   trap 'kill "$game" 2>/dev/null; wait "$game" 2>/dev/null || true' EXIT
 fi
-build/src/app/emberwatch
+build-release/src/app/emberwatch

@@ -117,6 +117,7 @@ EmberwatchMainDlg::~EmberwatchMainDlg() {
     browserDialog_.reset();
   }
   gameWatch_.reset();
+  stackingWatch_.reset();
   DestroyWindow();
 }
 
@@ -473,14 +474,17 @@ void EmberwatchMainDlg::WatchGameWindow(bool isShown) {
   // Another window's frame may differ: its place is read afresh.
   placedOn_.reset();
   OwnDialogsBy(game != 0 ? game : Handle());
+  stackingWatch_.reset();
   if (game != 0) {
-    // Between two scans the bar follows the game's own move notices. No
-    // window manager keeps the bar above the game: it goes back on top
-    // whenever the game is raised.
+    os::X11Display& display = toolkit::SApplication::Instance()->Display();
+    // Between two scans the bar follows the game's own move notices.
     gameWatch_ = std::make_unique<os::ForeignWindowWatch>(
-        toolkit::SApplication::Instance()->Display(), game,
-        [this](const std::optional<os::RECT>& announced) { OnGameWindowChanged(announced); },
-        [this] { BringWindowToTop(); });
+        display, game, [this](const std::optional<os::RECT>& announced) { OnGameWindowChanged(announced); });
+    // No window manager keeps the bar above the game: it goes back on top
+    // whenever another window is raised, the game or any other, as
+    // XWayland gives the pointer to the window X stacks highest.
+    stackingWatch_ = std::make_unique<os::StackingWatch>(display, [this] { BringWindowToTop(); });
+    BringWindowToTop();
   }
 }
 

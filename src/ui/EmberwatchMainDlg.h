@@ -16,6 +16,7 @@
 #include "GlobalHotkey.h"
 #include "OstrelBrowserDialog.h"
 #include "SHostWnd.h"
+#include "StackingWatch.h"
 #include "StopFlag.h"
 #include "UpdateCheck.h"
 #include "WatchedEvents.h"
@@ -146,6 +147,7 @@ class EmberwatchMainDlg : public toolkit::SHostWnd {
 
   std::unique_ptr<os::DesktopWindows> desktop_;
   std::unique_ptr<os::ForeignWindowWatch> gameWatch_;
+  std::unique_ptr<os::StackingWatch> stackingWatch_;  // while the bar is shown
   std::unique_ptr<os::GlobalHotkey> hotkey_;
   std::optional<GamePlace> placedOn_;  // the game's place the bar was last put on
 

@@ -144,7 +144,9 @@ TEST_P(WindowManagerTest, TheSettingsDialogComesUpFocusedInFrontOfAFocusedFullsc
   EXPECT_TRUE(WaitFor([&] { return showsTheDialog() && harness_.Windows().GetForegroundWindow() == dialog; }))
       << "dialog " << (IsShown(dialog) ? "shown" : "hidden") << ", focus on "
       << harness_.Windows().GetForegroundWindow() << " (game " << game << ", dialog " << dialog << ")";
-  EXPECT_EQ(TopLeft(Area(dialog)), Add(TopLeft(Area(harness_.Bar())), kDialogOffset));
+  EXPECT_TRUE(
+      WaitFor([&] { return TopLeft(Area(dialog)) == Add(TopLeft(Area(harness_.Bar())), kDialogOffset); }))
+      << "dialog at " << Area(dialog).left << "," << Area(dialog).top;
   EXPECT_EQ(harness_.OwnerOf(dialog), game);
   const os::SIZE screen = harness_.ScreenSize();
   EXPECT_EQ(Area(game), (os::RECT{0, 0, screen.cx, screen.cy})) << "the game is still full-screen";
@@ -178,7 +180,8 @@ TEST_P(WindowManagerTest, TheHotkeyBringsThePageUpFocusedOverAFocusedFullscreenG
     return harness_.Windows().GetForegroundWindow() == page &&
            harness_.Capture(pixel) != harness_.CaptureContents(game, pixel);
   })) << "focus on " << harness_.Windows().GetForegroundWindow() << " (page " << page << ")";
-  EXPECT_EQ(TopLeft(area), Add(TopLeft(Area(harness_.Bar())), kDialogOffset));
+  EXPECT_TRUE(WaitFor([&] { return TopLeft(Area(page)) == Add(TopLeft(Area(harness_.Bar())), kDialogOffset); }))
+      << "page at " << Area(page).left << "," << Area(page).top;
   const os::SIZE screen = harness_.ScreenSize();
   EXPECT_EQ(Area(game), (os::RECT{0, 0, screen.cx, screen.cy})) << "the game is still full-screen";
   std::error_code ignored;
@@ -193,6 +196,37 @@ TEST_P(WindowManagerTest, TheHotkeyBringsThePageUpFocusedOverAFocusedFullscreenG
 
 INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, ::testing::Values(WindowManager::kOpenbox, WindowManager::kI3),
                          [](const ::testing::TestParamInfo<WindowManager>& info) { return Name(info.param); });
+
+// Under XWayland the pointer goes to the window X stacks highest. Without
+// a window manager, as under sway's XWayland, a raised window goes over
+// everything, our override-redirect bar too: the bar goes back on top of
+// X's stacking order whenever any window is raised, the game's or another
+// program's, and keeps its clicks.
+class RaisingManagerTest : public DesktopTest, public ::testing::Test {
+ protected:
+  RaisingManagerTest() : DesktopTest({.windowManager = WindowManager::kNone}) {}
+  void SetUp() override { ASSERT_TRUE(harness_.IsReady()); }
+};
+
+TEST_F(RaisingManagerTest, TheBarGoesBackOnTopOfXsStackingWhenAnyWindowIsRaised) {
+  harness_.StartProgram();
+  const os::HWND game = harness_.StartGame(kGameGeometry);
+  ASSERT_NE(game, 0u);
+  ASSERT_TRUE(WaitForBarOn(game)) << "bar at " << Area(harness_.Bar()).left << "," << Area(harness_.Bar()).top
+                                  << (IsShown(harness_.Bar()) ? " shown" : " hidden") << ", expected at "
+                                  << harness_.ExpectedBarCorner(game).x << "," << harness_.ExpectedBarCorner(game).y
+                                  << "; " << harness_.ProgramOutput();
+  const os::RECT bar = Area(harness_.Bar());
+  const os::HWND other = harness_.StartGame("400x300+" + std::to_string(bar.left) + "+" + std::to_string(bar.top),
+                                            ProgramHarness::Game::kOther);
+  ASSERT_NE(other, 0u);
+  for (const os::HWND raised : {other, game, other}) {
+    ASSERT_TRUE(harness_.Xdotool({"windowraise", std::to_string(raised)}));
+    EXPECT_TRUE(WaitFor([&] { return harness_.IsStackedAbove(harness_.Bar(), raised); }))
+        << (raised == game ? "the game" : "another program's window") << " raised over the bar";
+  }
+  EXPECT_TRUE(harness_.TakesClicksAt(harness_.Bar(), Add(TopLeft(bar), kLogoCentre)));
+}
 
 // The game's client area lies beside the bar's entries under both managers:
 // openbox keeps the game's own size, i3 tiles it over the screen.

@@ -22,6 +22,7 @@
 #include "ReadFile.h"
 #include "WaitFor.h"
 #include "X11ErrorTrap.h"
+#include "X11WindowTree.h"
 
 extern char** environ;
 
@@ -157,6 +158,14 @@ ProgramHarness::~ProgramHarness() {
   }
 }
 
+bool ProgramHarness::IsStackedAbove(os::HWND above, os::HWND below) {
+  const os::HWND aboveTop = os::TopLevelOf(probe_, above);
+  const os::HWND belowTop = os::TopLevelOf(probe_, below);
+  const std::vector<os::HWND> children = ChildrenOf(DefaultRootWindow(probe_));  // bottom to top
+  const auto at = [&](os::HWND hwnd) { return std::find(children.begin(), children.end(), hwnd); };
+  return at(aboveTop) != children.end() && at(belowTop) != children.end() && at(aboveTop) > at(belowTop);
+}
+
 void ProgramHarness::FreezeDesktop(bool isFrozen) { kill(desktop_.ServerPid(), isFrozen ? SIGSTOP : SIGCONT); }
 
 bool ProgramHarness::IsReady() {
@@ -231,10 +240,13 @@ os::HWND ProgramHarness::StartGame(const std::string& geometry, Game kind) {
   // Each game says which X window it shows in a line of its own: the stand-in
   // on its output, the Wine game in its record.
   std::filesystem::path announcement = temp_ / (name + ".log");
-  if (kind == Game::kStandIn) {
+  if (kind == Game::kStandIn || kind == Game::kOther) {
     std::vector<std::string> command{TEST_GAME_BINARY, "--geometry", geometry};
     if (isFullscreen) {
       command = {TEST_GAME_BINARY, "--fullscreen"};
+    }
+    if (kind == Game::kOther) {
+      command.insert(command.end(), {"--class", "Another Program"});
     }
     game.child = std::make_unique<Child>(command, announcement);
   } else {

@@ -94,7 +94,9 @@ class ProgramHarness {
 
   // Which game window: the X11 stand-in, or the Win32 program "Diablo IV.exe"
   // under Wine (its window as Wine makes the real game's).
-  enum class Game { kStandIn, kWine };
+  // kOther is the stand-in under another class: a window of another
+  // program, not the game.
+  enum class Game { kStandIn, kWine, kOther };
   // The geometry of a game that runs borderless over the whole screen.
   static constexpr const char* kFullscreen = "fullscreen";
 
@@ -123,6 +125,9 @@ class ProgramHarness {
   // Ends the stand-in game that owns `game`; its window goes with it.
   void CloseGame(os::HWND game);
 
+  // Whether `above` lies above `below` in X's stacking order (of the
+  // root's children holding them).
+  bool IsStackedAbove(os::HWND above, os::HWND below);
   // Stops the X server (SIGSTOP) or lets it go on: a server that answers
   // nothing meanwhile. The harness's own queries wait for it too.
   void FreezeDesktop(bool isFrozen);

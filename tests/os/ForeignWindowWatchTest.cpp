@@ -1,4 +1,4 @@
-// Notices of another client's window: moves, and restacks of its frame.
+// Notices of another client's window: its moves, resizes and end.
 #include "ForeignWindowWatch.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +40,7 @@ class ForeignWindowWatchTest : public testing_support::X11DisplayTest<> {
         [this](const std::optional<RECT>& announced) {
           ++changes_;
           announced_ = announced;
-        },
-        [this] { ++restacks_; });
+        });
     // The watch's event selection reaches the server before anything the
     // other client does next.
     XSync(display_->Connection(), False);
@@ -55,45 +54,8 @@ class ForeignWindowWatchTest : public testing_support::X11DisplayTest<> {
 
   std::unique_ptr<ForeignWindowWatch> watch_;
   int changes_ = 0;
-  int restacks_ = 0;
   std::optional<RECT> announced_;
 };
-
-TEST_F(ForeignWindowWatchTest, RaisingTheFrameOfAWindowIsARestackAndMovingItIsNot) {
-  const Window root = DefaultRootWindow(probe_);
-  const Window frame = MakeWindow(root, 0);
-  const Window client = MakeWindow(frame, 0);
-  const Window sibling = MakeWindow(root, 50);  // above the frame
-  XSync(probe_, False);
-  Watch(client);
-
-  XRaiseWindow(probe_, frame);
-  ASSERT_TRUE(PumpUntil([&] { return restacks_ == 1; }));
-  XMoveWindow(probe_, frame, 30, 40);
-  XLowerWindow(probe_, frame);
-  EXPECT_TRUE(PumpUntil([&] { return restacks_ == 2; }));
-  EXPECT_FALSE(PumpUntil([&] { return restacks_ > 2; }, 100ms)) << "the move counted as a restack";
-
-  // Framed anew (a window manager restarting): the new frame is watched.
-  const Window newFrame = MakeWindow(root, 300);
-  XReparentWindow(probe_, client, newFrame, 0, 0);
-  XRaiseWindow(probe_, sibling);
-  XSync(probe_, False);
-  ASSERT_TRUE(PumpUntil([&] { return changes_ > 0; }));
-  const int before = restacks_;
-  XRaiseWindow(probe_, newFrame);
-  EXPECT_TRUE(PumpUntil([&] { return restacks_ == before + 1; }));
-}
-
-TEST_F(ForeignWindowWatchTest, AWindowWithoutAFrameIsItsOwnTopLevel) {
-  const Window root = DefaultRootWindow(probe_);
-  const Window window = MakeWindow(root, 0);
-  MakeWindow(root, 50);
-  XSync(probe_, False);
-  Watch(window);
-  XRaiseWindow(probe_, window);
-  EXPECT_TRUE(PumpUntil([&] { return restacks_ == 1 && changes_ == 1; }));
-}
 
 // A window manager moving a frame tells the client its new place on the
 // root; the server's own notices give it in the parent, and are no such word.
