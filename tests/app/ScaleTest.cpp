@@ -83,6 +83,8 @@ class ProgramScaleTest : public testing::Test {
       ADD_FAILURE() << "the logo takes no click";
       return 0;
     }
+    // Away, so that the logo's tip covers nothing the test looks at.
+    harness_.MovePointer({0, 0});
     return SettingsBesideBar();
   }
 
@@ -139,7 +141,7 @@ class ProgramScaleTest : public testing::Test {
   void SaveScreenshot(const std::string& name) {
     EXPECT_TRUE(WaitFor([&] {
       return ShowsItsPicture(harness_.Bar(), kLogoCentre) && ShowsItsPicture(harness_.SettingsDialog(), {125, 150});
-    }));
+    }, kStartupBudget));
     const os::RECT bar = Area(harness_.Bar());
     const os::SIZE reach = harness_.Scaled({kDialogOffset.x + 250, kDialogOffset.y + 309});
     std::error_code ignored;
