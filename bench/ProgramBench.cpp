@@ -24,6 +24,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -353,10 +354,41 @@ void PrintTimes(const char* what, const StartTimes& program, const StartTimes& a
 
 }  // namespace
 
-int main() {
+// The options: "--composited" runs xcompmgr beside openbox, "--program
+// PATH" measures another build of the program (to compare two).
+struct Options {
+  bool isComposited = false;
+  std::filesystem::path program = EMBERWATCH_BINARY;
+};
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--composited") {
+      options.isComposited = true;
+    } else if (argument == "--program" && i + 1 < argc) {
+      options.program = argv[++i];
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = ParseOptions(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "usage: emberwatch_program_bench [--composited] [--program PATH]\n");
+    return 2;
+  }
   testing_support::XvfbServer server(testing_support::XvfbServer::WindowManager::kOpenbox, "1600x1000x24");
   testing_support::TrayerProcess trayer;
   testing_support::TempDir folder;
+  std::optional<testing_support::ChildProcess> compositor;
+  if (options->isComposited) {
+    compositor.emplace(std::vector<std::string>{"xcompmgr"}, folder.Path() / "xcompmgr.log");
+  }
   testing_support::ServicesProcess services(EMBERWATCH_SERVICES_BINARY, folder.Path());
   if (!server.IsRunning() || !services.IsServing()) {
     std::fprintf(stderr, "cannot start Xvfb or the services\n");
@@ -375,7 +407,7 @@ int main() {
     setenv(name, value.c_str(), 1);
   }
   const std::filesystem::path program = folder.Path() / "emberwatch";
-  std::filesystem::copy_file(EMBERWATCH_BINARY, program);
+  std::filesystem::copy_file(options->program, program);
   std::ofstream(folder.Path() / "countdowns.tcl") << kAnchorScript;
   testing_support::ChildProcess game({TEST_GAME_BINARY, "--geometry", "1200x700+150+100"}, folder.Path() / "game.log");
   const auto desktop = os::DesktopWindows::Open();

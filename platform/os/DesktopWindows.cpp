@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "TextConversion.h"
+#include "X11Activation.h"
 #include "X11ErrorTrap.h"
 
 namespace os {
@@ -23,7 +24,6 @@ namespace {
 // Bounds for what foreign clients put in properties.
 constexpr long kMaxPropertyLongs = 65536;
 constexpr unsigned long kMaxFrameExtent = 4096;
-constexpr long kActiveWindowSourcePager = 2;
 constexpr unsigned long kIconicState = 3;  // ICCCM WM_STATE
 constexpr unsigned kDoubleClickTimeMs = 500;
 constexpr int kDoubleClickSizePx = 4;
@@ -527,15 +527,7 @@ bool DesktopWindows::SetForegroundWindow(HWND hwnd) {
     return false;
   }
   X11ErrorTrap trap(display_);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = *window;
-  event.xclient.message_type = atoms_->activeWindow;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = kActiveWindowSourcePager;
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XRaiseWindow(display_, *window);
+  RequestActivation(display_, *window);
   return !trap.HasFailed();
 }
 

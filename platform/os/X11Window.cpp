@@ -13,6 +13,7 @@
 #include "MessageLoop.h"
 #include "WindowApi.h"
 #include "WindowRegistry.h"
+#include "X11Activation.h"
 #include "X11Display.h"
 #include "X11WindowTree.h"
 
@@ -26,9 +27,6 @@ constexpr long kEvents = ExposureMask | StructureNotifyMask | KeyPressMask | Key
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 constexpr long kMotifDecorationsFlag = 2;
 constexpr int kMotifHintCount = 5;
-// _NET_ACTIVE_WINDOW's source indication: a pager or taskbar, which
-// managers obey; an application's own request (1) they may refuse.
-constexpr long kActivationSourcePager = 2;
 // How long a window manager may take to focus a window it maps before the
 // window asks to be activated: managers that focus new windows themselves
 // (i3, openbox) are left to it, since their answer to an activation request
@@ -257,15 +255,7 @@ void X11Window::Show(int command) {
 }
 
 void X11Window::Activate() {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window_;
-  event.xclient.message_type = display_.AtomOf("_NET_ACTIVE_WINDOW");
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = kActivationSourcePager;
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(connection_, display_.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XRaiseWindow(connection_, window_);
+  RequestActivation(connection_, window_);
   display_.Flush();
 }
 

@@ -81,10 +81,8 @@ class X11Window {
   // map, but for SW_SHOWNOACTIVATE. IsWindowVisible follows once the server
   // reports the change.
   void Show(int command);
-  // Asks the window manager to give the window the focus and raise it, as
-  // a pager or taskbar asks (EWMH's activation with source indication 2),
-  // which managers honour over a focused full-screen window and against
-  // their focus-stealing rules; once the window is mapped.
+  // Asks the window manager to give the window the focus and raise it
+  // (RequestActivation); once the window is mapped.
   void Activate();
   // The window it stays above and is grouped with (WM_TRANSIENT_FOR); 0
   // for none. Managers keep a transient window above its owner also while

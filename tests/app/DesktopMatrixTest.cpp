@@ -31,10 +31,11 @@ constexpr auto kStartupBudget = 20s;
 constexpr const char* kGameGeometry = "800x500+200+150";
 constexpr os::SIZE kBarSize{560, 125};
 constexpr os::POINT kLogoCentre{42, 42};
-// The Helltide entry's button, after the logo and its gap, 6 pixels down.
-constexpr os::POINT kHelltideButton{90 + 34, 6 + 34};
 constexpr os::POINT kBesideEntriesPoint{475, 60};
-constexpr os::SIZE kEventPageSize{288, 274};
+// Where a click in a fullscreen game touches neither the bar nor its dialogs.
+constexpr os::POINT kInTheGame{900, 600};
+constexpr const char* kHotkey = "ctrl+shift+e";
+constexpr int kVirtualKeyE = 0x45;
 // Where the bar draws nothing (four entries end 362 pixels in), in bar
 // coordinates; and how densely it is sampled.
 constexpr os::RECT kBesideEntries{400, 10, 550, 115};
@@ -103,8 +104,11 @@ void PrintTo(const MatrixCase& c, std::ostream* out) { *out << NameOf(c); }
 std::string CaseName(const ::testing::TestParamInfo<MatrixCase>& info) { return NameOf(info.param); }
 
 // Wine grabs the pointer as soon as its fullscreen window has the focus
-// (its cursor clipping), so there every click is the game's.
+// (its cursor clipping), so there every click is the game's until the
+// hotkey takes the focus from it.
 bool GrabsThePointer(const MatrixCase& c) { return c.game == Game::kWine && c.mode != Mode::kWindowed; }
+
+bool IsFullscreen(const MatrixCase& c) { return c.mode != Mode::kWindowed; }
 
 std::vector<MatrixCase> CasesWhere(bool (*isIncluded)(const MatrixCase&)) {
   std::vector<MatrixCase> cases;
@@ -198,6 +202,29 @@ class DesktopMatrixTest : public ::testing::TestWithParam<MatrixCase> {
     return IsShown(window) && !area.IsEmpty() && ScreenAt(middle) != ScreenAt({Area(game).right - kGameEdgeInset, middle.y});
   }
 
+  // The event-page dialog once it shows at `size` in front of the game with
+  // the focus, and its page painted; 0 when it does not.
+  os::HWND WaitForPageInFront(os::SIZE size, os::HWND game) {
+    os::HWND page = 0;
+    const auto isInFront = [&] {
+      return page != 0 && ShowsInFront(page, game) && harness_.Windows().GetForegroundWindow() == page &&
+             harness_.ShowsPagePainted(page);
+    };
+    WaitFor([&] {
+      page = harness_.ShownProgramWindow(harness_.Scaled(size));
+      return isInFront();
+    }, kStartupBudget);
+    return isInFront() ? page : 0;
+  }
+
+  // Over a game that grabs the pointer the player reaches the bar through
+  // the hotkey, which brings up the soonest event's page and takes the
+  // focus (ending the grab); whether that went.
+  bool ReachTheBar(os::HWND game) {
+    return !GrabsThePointer(GetParam()) ||
+           (harness_.PressKeys(kHotkey) && WaitForPageInFront(ProgramHarness::kEventMapSize, game) != 0);
+  }
+
   // The whole screen, as screenshots/<manager>/<case>.png.
   void SaveScreenshot(const std::string& name) {
     const std::filesystem::path folder = std::filesystem::path(SCREENSHOT_DIR) / NameOf(GetParam().manager);
@@ -223,21 +250,24 @@ TEST_P(DesktopMatrixTest, TheBarSitsOnTheClientCornerAndShowsTheGameBesideItsEnt
 }
 
 // The game keeps the clicks beside the entries; the entries take theirs.
+// Over a game that grabs the pointer the bar is reached through the hotkey,
+// whose page (an event map) the altar entry then switches.
 using ClickableBarTest = DesktopMatrixTest;
 
 TEST_P(ClickableBarTest, AClickOnAnEntryOpensItsPageAndOneBesideTheEntriesReachesTheGame) {
   const os::HWND game = StartWithGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
   ASSERT_TRUE(WaitFor([&] { return IsDrawnOverTheGame(game); }));
+  ASSERT_TRUE(ReachTheBar(game)) << "the hotkey did not bring the page up in front";
   ASSERT_TRUE(harness_.WatchClicks(game));
   const os::POINT bar = TopLeft(Area(harness_.Bar()));
 
-  ASSERT_TRUE(harness_.Click({bar.x + kHelltideButton.x, bar.y + kHelltideButton.y}));
-  os::HWND page = 0;
-  EXPECT_TRUE(WaitFor([&] {
-    page = harness_.ShownProgramWindow(harness_.Scaled(kEventPageSize));
-    return page != 0 && ShowsInFront(page, game);
-  }, kStartupBudget)) << "the page did not come up in front of the game";
+  const bool isViaHotkey = GrabsThePointer(GetParam());
+  const os::POINT entry = isViaHotkey ? ProgramHarness::kLilithButton : ProgramHarness::kHelltideButton;
+  ASSERT_TRUE(harness_.Click({bar.x + entry.x, bar.y + entry.y}));
+  EXPECT_NE(WaitForPageInFront(isViaHotkey ? ProgramHarness::kAltarPageSize : ProgramHarness::kEventMapSize, game),
+            0u)
+      << "the page did not come up in front of the game with the focus";
 
   const os::POINT beside{bar.x + kBesideEntriesPoint.x, bar.y + kBesideEntriesPoint.y};
   const os::RECT client = Area(game);
@@ -249,9 +279,42 @@ TEST_P(ClickableBarTest, AClickOnAnEntryOpensItsPageAndOneBesideTheEntriesReache
   SaveScreenshot(NameOf(GetParam()) + "-page");
 }
 
+// Over the fullscreen game that has the focus and the pointer (a click into
+// it, which makes Wine grab the pointer), the hotkey brings the soonest
+// event's page up in front with the focus; the game never sees the key, the
+// page takes its clicks, and the game has its own again.
+using FullscreenHotkeyTest = DesktopMatrixTest;
+
+TEST_P(FullscreenHotkeyTest, BringsThePageUpInFrontAndThePageTakesItsClicks) {
+  const os::HWND game = StartWithGame();
+  ASSERT_NE(game, 0u) << harness_.ProgramOutput();
+  ASSERT_TRUE(WaitFor([&] { return IsDrawnOverTheGame(game); }));
+  ASSERT_TRUE(harness_.WatchClicks(game));
+  ASSERT_TRUE(harness_.Click(kInTheGame));
+  ASSERT_TRUE(harness_.WaitForClickAt(game, kInTheGame).has_value()) << "the game did not get its click";
+  ASSERT_TRUE(WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; }));
+
+  ASSERT_TRUE(harness_.PressKeys(kHotkey));
+  const os::HWND page = WaitForPageInFront(ProgramHarness::kEventMapSize, game);
+  ASSERT_NE(page, 0u) << "the page did not come up in front of the game with the focus";
+  SaveScreenshot(NameOf(GetParam()) + "-hotkey");
+  const os::RECT area = Area(page);
+  ASSERT_TRUE(harness_.Click({area.left + area.Width() / 2, area.top + area.Height() / 2}));
+  // A click into the game comes after the one on the page: the game has it alone.
+  ASSERT_TRUE(harness_.Click(kInTheGame));
+  const std::optional<std::vector<os::POINT>> before = harness_.WaitForClickAt(game, kInTheGame);
+  ASSERT_TRUE(before.has_value()) << "the game did not get its click back";
+  EXPECT_TRUE(before->empty()) << "the game had the click on the page";
+  if (GetParam().game == Game::kWine) {
+    const std::vector<int> keys = harness_.KeysOf(game);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), kVirtualKeyE), 0) << "the game saw the hotkey";
+  }
+}
+
 // Over the fullscreen game that has the focus (the program gives it the
 // focus when it first shows the bar), the settings dialog comes up in front
-// and takes the focus.
+// and takes the focus; over a game that grabs the pointer, the logo is
+// reached through the hotkey.
 using FocusedFullscreenTest = DesktopMatrixTest;
 
 TEST_P(FocusedFullscreenTest, TheSettingsDialogComesUpInFrontOfTheGame) {
@@ -260,11 +323,15 @@ TEST_P(FocusedFullscreenTest, TheSettingsDialogComesUpInFrontOfTheGame) {
   ASSERT_TRUE(WaitFor([&] { return IsDrawnOverTheGame(game); }));
   ASSERT_TRUE(WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; }))
       << "the game does not have the focus";
+  ASSERT_TRUE(ReachTheBar(game)) << "the hotkey did not bring the page up in front";
 
   const os::POINT bar = TopLeft(Area(harness_.Bar()));
   ASSERT_TRUE(harness_.Click({bar.x + kLogoCentre.x, bar.y + kLogoCentre.y}));
-  const os::HWND dialog = harness_.SettingsDialog();
+  // Looked for at each try: while a manager frames a window, it is neither
+  // in the manager's lists nor a child of the root.
+  os::HWND dialog = 0;
   EXPECT_TRUE(WaitFor([&] {
+    dialog = harness_.SettingsDialog();
     return ShowsInFront(dialog, game) && harness_.Windows().GetForegroundWindow() == dialog;
   }, kStartupBudget)) << "dialog " << (IsShown(dialog) ? "shown" : "hidden") << ", focus on "
                       << harness_.Windows().GetForegroundWindow() << " (game " << game << ", dialog " << dialog << ")";
@@ -272,13 +339,9 @@ TEST_P(FocusedFullscreenTest, TheSettingsDialogComesUpInFrontOfTheGame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMatrixTest, ::testing::ValuesIn(kCases), CaseName);
-INSTANTIATE_TEST_SUITE_P(Desktops, ClickableBarTest,
-                         ::testing::ValuesIn(CasesWhere([](const MatrixCase& c) { return !GrabsThePointer(c); })),
-                         CaseName);
-INSTANTIATE_TEST_SUITE_P(Desktops, FocusedFullscreenTest, ::testing::ValuesIn(CasesWhere([](const MatrixCase& c) {
-                           return c.mode != Mode::kWindowed && !GrabsThePointer(c);
-                         })),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Desktops, ClickableBarTest, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Desktops, FullscreenHotkeyTest, ::testing::ValuesIn(CasesWhere(IsFullscreen)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Desktops, FocusedFullscreenTest, ::testing::ValuesIn(CasesWhere(IsFullscreen)), CaseName);
 
 // twm keeps no EWMH lists: the game is found by its WM_STATE inside twm's
 // frame. The main window stays where twm put it (twm gives no frame

@@ -70,6 +70,15 @@ class DesktopTest {
     return game;
   }
 
+  // StartWithGame, the game then full-screen and focused, the bar on it.
+  os::HWND StartWithFocusedFullscreenGame() {
+    const os::HWND game = StartWithGame();
+    const bool isReady = game != 0 && harness_.MakeFullscreen(game) &&
+                         harness_.Xdotool({"windowactivate", "--sync", std::to_string(game)}) && WaitForBarOn(game) &&
+                         WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; });
+    return isReady ? game : 0;
+  }
+
   os::RECT Area(os::HWND hwnd) { return harness_.ClientArea(hwnd); }
   bool IsShown(os::HWND hwnd) { return hwnd != 0 && harness_.Windows().IsWindowVisible(hwnd); }
 
@@ -125,12 +134,8 @@ TEST_P(WindowManagerTest, BarSitsOnTheGameAndTheSettingsDialogOpensAtItsOwnSizeB
 // Over a focused full-screen game, the settings dialog comes up in front
 // and focused, belonging to the game's window, where the bar puts it.
 TEST_P(WindowManagerTest, TheSettingsDialogComesUpFocusedInFrontOfAFocusedFullscreenGame) {
-  const os::HWND game = StartWithGame();
+  const os::HWND game = StartWithFocusedFullscreenGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
-  ASSERT_TRUE(harness_.MakeFullscreen(game));
-  ASSERT_TRUE(harness_.Xdotool({"windowactivate", "--sync", std::to_string(game)}));
-  ASSERT_TRUE(WaitForBarOn(game));
-  ASSERT_TRUE(WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; }));
 
   const os::POINT bar = TopLeft(Area(harness_.Bar()));
   ASSERT_TRUE(harness_.Click(Add(bar, kLogoCentre)));
@@ -162,17 +167,19 @@ TEST_P(WindowManagerTest, TheSettingsDialogComesUpFocusedInFrontOfAFocusedFullsc
 // the hotkey brings the page of the soonest event up in front and focused,
 // and again gives the game its focus back; the game never sees the keys.
 TEST_P(WindowManagerTest, TheHotkeyBringsThePageUpFocusedOverAFocusedFullscreenGame) {
-  const os::HWND game = StartWithGame();
+  const os::HWND game = StartWithFocusedFullscreenGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
-  ASSERT_TRUE(harness_.MakeFullscreen(game));
-  ASSERT_TRUE(harness_.Xdotool({"windowactivate", "--sync", std::to_string(game)}));
-  ASSERT_TRUE(WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; }));
   ASSERT_TRUE(harness_.WatchKeys(game));
 
   ASSERT_TRUE(harness_.Xdotool({"key", "ctrl+shift+e"}));
   os::HWND page = 0;
   ASSERT_TRUE(WaitFor([&] { return (page = harness_.ShownProgramWindow(kEventMapSize)) != 0; }, kStartupBudget))
       << harness_.ProgramOutput();
+  // A manager may first show the page elsewhere (i3 floats it as if it had a
+  // title bar) until the program has moved it back where the bar puts it.
+  const os::POINT corner = Add(TopLeft(Area(harness_.Bar())), kDialogOffset);
+  EXPECT_TRUE(WaitFor([&] { return TopLeft(Area(page)) == corner; }))
+      << "page at " << Area(page).left << "," << Area(page).top << ", expected at " << corner.x << "," << corner.y;
   const os::RECT area = Area(page);
   const os::POINT middle{area.left + area.Width() / 2, area.top + area.Height() / 2};
   const os::RECT pixel{middle.x, middle.y, middle.x + 1, middle.y + 1};
@@ -180,8 +187,6 @@ TEST_P(WindowManagerTest, TheHotkeyBringsThePageUpFocusedOverAFocusedFullscreenG
     return harness_.Windows().GetForegroundWindow() == page &&
            harness_.Capture(pixel) != harness_.CaptureContents(game, pixel);
   })) << "focus on " << harness_.Windows().GetForegroundWindow() << " (page " << page << ")";
-  EXPECT_TRUE(WaitFor([&] { return TopLeft(Area(page)) == Add(TopLeft(Area(harness_.Bar())), kDialogOffset); }))
-      << "page at " << Area(page).left << "," << Area(page).top;
   const os::SIZE screen = harness_.ScreenSize();
   EXPECT_EQ(Area(game), (os::RECT{0, 0, screen.cx, screen.cy})) << "the game is still full-screen";
   std::error_code ignored;

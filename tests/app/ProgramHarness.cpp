@@ -52,8 +52,15 @@ constexpr auto kWindowDeadline = 10s;
 constexpr auto kClickAnswer = 1s;
 constexpr int kMaxStoredEvents = 10000;
 constexpr std::string_view kGameWindowLine = "window 0x";
+// Red above this is a page's text, not the dialog's dark page area, which
+// starts below the caption and a margin.
+constexpr std::uint32_t kBrightRed = 0xC0;
+constexpr int kCaptionHeight = 42;
+constexpr int kPageMarginTop = 4;
+constexpr int kTitleBand = 40;
 // What the Wine game records, a line each.
 constexpr std::string_view kClickLine = "click ";
+constexpr std::string_view kKeyLine = "key 0x";
 // Wine starts its services in a new prefix before it shows the window.
 constexpr auto kGameStartDeadline = 30s;
 constexpr std::string_view kReportSection = "[report]";
@@ -509,8 +516,8 @@ bool ProgramHarness::MinimiseMainWindow() {
   // title bar) until the program has moved it back to the middle. A click
   // that comes before the window has painted its button (and, with no
   // compositor, been cut to it) is lost: click again until it hides. The
-  // window is looked for at each try: a look while KWin republishes its
-  // lists may miss it.
+  // window is looked for at each try: while a manager frames it, it is
+  // neither in the manager's lists nor a child of the root.
   return WaitFor([&] {
     const os::HWND main = MainWindow();
     const os::RECT area = ClientArea(main);
@@ -615,6 +622,16 @@ bool ProgramHarness::IsRecording(os::HWND hwnd) {
   return found != games_.end() && !found->second.record.empty();
 }
 
+std::vector<int> ProgramHarness::KeysOf(os::HWND wineGame) {
+  std::vector<int> keys;
+  for (const std::string& key : RecordOf(wineGame, kKeyLine)) {
+    keys.push_back(static_cast<int>(std::strtol(key.c_str(), nullptr, 16)));
+  }
+  return keys;
+}
+
+bool ProgramHarness::PressKeys(const std::string& keys) { return Xdotool({"key", keys}); }
+
 bool ProgramHarness::BypassCompositor(os::HWND hwnd) {
   os::X11ErrorTrap trap(probe_);
   const long bypass = 1;
@@ -672,6 +689,14 @@ bool ProgramHarness::ForgetReport(const std::string& dayKey) {
   std::error_code error;
   std::filesystem::rename(edited, ConfigFile(), error);
   return isForgotten && !error;
+}
+
+bool ProgramHarness::ShowsPagePainted(os::HWND page) {
+  const os::RECT area = ClientArea(page);
+  const int pageTop = area.top + kCaptionHeight + kPageMarginTop;
+  const Picture picture = Capture({area.left, pageTop, area.right, pageTop + kTitleBand});
+  return std::any_of(picture.pixels.begin(), picture.pixels.end(),
+                     [](std::uint32_t rgb) { return (rgb >> 16) > kBrightRed; });
 }
 
 ProgramHarness::Picture ProgramHarness::Capture(const os::RECT& area) {

@@ -224,6 +224,10 @@ class ProgramHarness {
   // window: the presses that came before it since the last that was waited
   // for; nothing when it did not come.
   std::optional<std::vector<os::POINT>> WaitForClickAt(os::HWND hwnd, os::POINT point);
+  // The keys (Windows virtual-key codes) the Wine game received so far.
+  std::vector<int> KeysOf(os::HWND wineGame);
+  // Presses keys, as xdotool names them ("ctrl+shift+e").
+  bool PressKeys(const std::string& keys);
   // Asks the compositor to leave `hwnd` out (_NET_WM_BYPASS_COMPOSITOR = 1),
   // as SDL and Proton games do when fullscreen.
   bool BypassCompositor(os::HWND hwnd);
@@ -236,6 +240,10 @@ class ProgramHarness {
   // as the program does.
   bool ForgetReport(const std::string& dayKey);
 
+  // Whether the screen shows the page of the event-page dialog `page` painted:
+  // our pages' titles are bright at the top of the page area, which is all
+  // dark while the page loads (the loading animation sits lower).
+  bool ShowsPagePainted(os::HWND page);
   // What the screen shows in `area` (root coordinates, clipped to the screen).
   Picture Capture(const os::RECT& area);
   Picture CaptureScreen();

@@ -28,10 +28,6 @@ using Picture = ProgramHarness::Picture;
 
 constexpr auto kStartupBudget = 10s;
 // Red above this is a page's text, not the dialog's dark page area.
-constexpr std::uint32_t kBrightRed = 0xC0;
-constexpr int kCaptionHeight = 42;
-constexpr int kPageMarginTop = 4;
-constexpr int kTitleBand = 40;
 // The bar follows the game from a scan twice a second; it hides within
 // about half a second.
 constexpr auto kFollowDeadline = 5s;
@@ -144,17 +140,8 @@ class ProgramTest : public ::testing::Test {
 
   bool ClickBar(os::POINT point) { return harness_.ClickBar(point); }
 
-  // Whether the page in the event-page dialog has painted, on the screen:
-  // our pages' titles are bright at the top of the page area, which is all
-  // dark while the page loads (the loading animation sits lower).
   bool WaitForPagePainted(os::HWND page) {
-    return WaitFor([&] {
-      const os::RECT area = Area(page);
-      const int pageTop = area.top + kCaptionHeight + kPageMarginTop;
-      const Picture picture = harness_.Capture({area.left, pageTop, area.right, pageTop + kTitleBand});
-      return std::any_of(picture.pixels.begin(), picture.pixels.end(),
-                         [](std::uint32_t rgb) { return (rgb >> 16) > kBrightRed; });
-    }, kStartupBudget);
+    return WaitFor([&] { return harness_.ShowsPagePainted(page); }, kStartupBudget);
   }
 
   // Clicks a point of a dialog's caption, given from its top right corner.

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -197,15 +198,26 @@ TEST_F(DesktopNotifierTest, TheServiceGetsTextsIconExpiryAndSound) {
 
 TEST_F(DesktopNotifierTest, AnOutageLeavesOneLineUntilANotificationGoesThrough) {
   DesktopNotifier notifier("Emberwatch", log_.Sink());
-  for (int i = 0; i < 3; ++i) {
-    notifier.Show(kReminder);
+  const auto numbered = [](int number) {
+    DesktopNotification notification = kReminder;
+    notification.summary += " #" + std::to_string(number);
+    return notification;
+  };
+  for (int number = 1; number <= 3; ++number) {
+    notifier.Show(numbered(number));
   }
-  // Shown in order by one thread: once the service's first arrives, the
-  // three before it have failed.
+  // The first has failed once its line is there; the two behind it may
+  // still be on their way when the service comes, and may then go through.
+  ASSERT_TRUE(testing_support::WaitFor([&] { return !log_.Lines().empty(); }));
   testing_support::DunstProcess dunst;
   ASSERT_TRUE(dunst.IsRunning());
-  notifier.Show(kReminder);
-  ASSERT_TRUE(testing_support::WaitFor([&] { return dunst.Sent().size() == 1; }));
+  notifier.Show(numbered(4));
+  const auto hasSent = [&dunst](const DesktopNotification& notification) {
+    const auto sent = dunst.Sent();
+    return std::any_of(sent.begin(), sent.end(), [&](const auto& one) { return one.summary == notification.summary; });
+  };
+  ASSERT_TRUE(testing_support::WaitFor([&] { return hasSent(numbered(4)); }));
+  EXPECT_FALSE(hasSent(numbered(1))) << "a dropped notification was shown later";
   ASSERT_EQ(log_.Lines().size(), 1u);
   EXPECT_NE(log_.Lines()[0].find("not shown"), std::string::npos) << log_.Lines()[0];
 }

@@ -64,9 +64,18 @@ class ForeignWindow {
     XIconifyWindow(display_, window_, DefaultScreen(display_));
     XSync(display_, False);
   }
-  void Restore() {
+  // Maps the window again, as a program restores its minimised window. The
+  // manager unmaps the window last when it minimises, and mapping a window
+  // still mapped asks it nothing, so this first waits for that unmap; false
+  // when it never came.
+  bool Restore() {
+    const bool isUnmapped = WaitFor([&] {
+      XWindowAttributes attributes;
+      return XGetWindowAttributes(display_, window_, &attributes) != 0 && attributes.map_state == IsUnmapped;
+    });
     XMapWindow(display_, window_);
     XSync(display_, False);
+    return isUnmapped;
   }
   void SetOwner(os::HWND owner) {
     XSetTransientForHint(display_, window_, static_cast<::Window>(owner));
@@ -206,7 +215,7 @@ TEST_F(DesktopWindowsTest, FollowsMinimiseAndRestore) {
   game.Iconify();
   EXPECT_TRUE(WaitFor([&] { return desktop_->IsIconic(game.Handle()) && !desktop_->IsWindowVisible(game.Handle()); }));
 
-  game.Restore();
+  ASSERT_TRUE(game.Restore());
   EXPECT_TRUE(WaitFor([&] { return !desktop_->IsIconic(game.Handle()) && desktop_->IsWindowVisible(game.Handle()); }));
 }
 
@@ -376,7 +385,7 @@ TEST_F(DesktopWindowsTest, ReadsAWindowsStateInOneGo) {
     state = desktop_->GetWindowState(game.Handle());
     return state && !state->isShown;
   }));
-  game.Restore();
+  ASSERT_TRUE(game.Restore());
   EXPECT_TRUE(WaitFor([&] {
     state = desktop_->GetWindowState(game.Handle());
     return state && state->isShown;
@@ -421,7 +430,7 @@ TEST_F(DesktopWindowsTest, TheWatchedScanFollowsEveryChangeTheServerTells) {
       {"the window moved", [&] { game.MoveTo(300, 200); }},
       {"its frame moved", [&] { game.MoveFrameBy(40, 30); }},
       {"minimised", [&] { game.Iconify(); }},
-      {"restored", [&] { game.Restore(); }},
+      {"restored", [&] { EXPECT_TRUE(game.Restore()); }},
       {"marked hidden", [&] { game.MarkHidden(); }},
   };
   for (const auto& [change, make] : changes) {

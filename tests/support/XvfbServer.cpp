@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iterator>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Environment.h"
+#include "ReadFile.h"
 #include "WaitFor.h"
 
 namespace testing_support {
@@ -210,6 +212,9 @@ XvfbServer::XvfbServer(WindowManager manager, const std::string& screen) {
   display_ = ":" + number;
   setenv("DISPLAY", display_.c_str(), 1);
   if (manager != WindowManager::kNone && !StartWindowManager(manager)) {
+    // What the manager said tells why it did not come up.
+    std::fprintf(stderr, "the window manager did not manage the screen; it said:\n%s\n",
+                 ReadFile(configFolder_ / "window-manager.log").c_str());
     Stop(manager_);
     Stop(server_);
     display_.clear();

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "BrowserMessages.h"
+#include "ConfigFile.h"
 #include "Countdown.h"
 #include "DiabloIVDataManager.h"
 #include "DiabloIVSettingDlg.h"
 #include "EventCefQuery.h"
-#include "ModulePath.h"
 #include "OstrelBrowserDialog.h"
 #include "PageQuery.h"
 #include "ProgramControls.h"
@@ -50,7 +50,7 @@ constexpr const char* kFailingPage = "/failing/index.html";
 constexpr const char* kPlainPage = "/plain.json";
 constexpr const char* kTestPrefix = "test:";
 
-std::filesystem::path ConfigFile() { return os::WritableFolder(os::FolderKind::Config) / "config.ini"; }
+using testing_support::ConfigFile;
 
 data::DiabloIVDataManager& Manager() { return data::DiabloIVDataManager::GetInstance(); }
 

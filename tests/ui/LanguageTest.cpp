@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "ConfigFile.h"
 #include "DialogUpdate.h"
 #include "EmberwatchMainDlg.h"
 #include "ProgramControls.h"
@@ -52,9 +53,12 @@ void UseLocale(const char* locale) {
 class LanguageTest : public ::testing::TestWithParam<Language> {
  protected:
   static void SetUpTestSuite() {
-    // No poll reaches a server and no report leaves the machine.
+    // No poll reaches a server and no report leaves the machine; the
+    // settings start from nothing, whatever the overlay's tests left in the
+    // file they share: an event not watched shows no text.
     setenv("EMBERWATCH_API_HOST", "127.0.0.1:1", 1);
     setenv("EMBERWATCH_TRACKING_ADDR", "", 1);
+    std::filesystem::remove(testing_support::ConfigFile());
   }
   static void TearDownTestSuite() { std::setlocale(LC_ALL, "C"); }
 

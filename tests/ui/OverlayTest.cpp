@@ -20,10 +20,10 @@
 
 #include "CommandOutput.h"
 #include "Config.h"
+#include "ConfigFile.h"
 #include "DesktopWindows.h"
 #include "DiabloIVDataManager.h"
 #include "EmberwatchMainDlg.h"
-#include "ModulePath.h"
 #include "ProgramControls.h"
 #include "ProgramResources.h"
 #include "ReadFile.h"
@@ -44,7 +44,7 @@ using namespace std::chrono_literals;
 constexpr toolkit::Color kOpenText{0xE6, 0x8F, 0x4A, 255};
 constexpr toolkit::Color kClosedText{0xBE, 0xB6, 0xA7, 255};
 
-std::filesystem::path ConfigFile() { return os::WritableFolder(os::FolderKind::Config) / "config.ini"; }
+using testing_support::ConfigFile;
 
 using testing_support::ReadFile;
 
