@@ -361,7 +361,8 @@ TEST_P(WithoutClientListsTest, TheGameIsFoundAndTheBarShownOnIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WithoutClientListsTest,
-                         ::testing::Values(MatrixCase{WindowManager::kTwm, Game::kStandIn, Mode::kWindowed}),
+                         ::testing::Values(MatrixCase{WindowManager::kTwm, Game::kStandIn, Mode::kWindowed},
+                                           MatrixCase{WindowManager::kTwm, Game::kWine, Mode::kWindowed}),
                          CaseName);
 
 }  // namespace
