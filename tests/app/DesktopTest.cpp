@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 
@@ -29,6 +30,7 @@ constexpr os::SIZE kEventMapSize{288, 274};
 // The logo's centre, and a point beside the entries where the bar draws
 // nothing (four entries end 362 pixels in), in bar coordinates.
 constexpr os::POINT kLogoCentre{42, 42};
+constexpr os::POINT kHelltideButtonCentre{90 + 34, 6 + 34};
 constexpr os::RECT kBesideEntries{400, 10, 550, 115};
 // A point of the settings dialog's caption, in its own coordinates, and
 // how far a drag there takes it.
@@ -129,6 +131,24 @@ TEST_P(WindowManagerTest, BarSitsOnTheGameAndTheSettingsDialogOpensAtItsOwnSizeB
   std::filesystem::create_directories(SCREENSHOT_DIR, ignored);
   EXPECT_TRUE(ProgramHarness::SavePng(harness_.CaptureScreen(),
                                       std::filesystem::path(SCREENSHOT_DIR) / ("desktop-" + Name(GetParam()) + ".png")));
+}
+
+// The opacity goes down to 10 %: the logo and the entries still show over
+// the game and take their clicks, beside them the game does.
+TEST_P(WindowManagerTest, AtTheLowestOpacityTheEntriesStillShowAndTakeTheirClicks) {
+  std::ofstream(harness_.ProgramFolder() / "config.ini") << "[emberwatch]\nalpha=10\n";
+  const os::HWND game = StartWithGame();
+  ASSERT_NE(game, 0u) << harness_.ProgramOutput();
+  const os::POINT bar = TopLeft(Area(harness_.Bar()));
+  for (const os::POINT drawn : {kLogoCentre, kHelltideButtonCentre}) {
+    const os::POINT point = Add(bar, drawn);
+    const os::RECT pixel{point.x, point.y, point.x + 1, point.y + 1};
+    EXPECT_TRUE(WaitFor([&] {
+      return harness_.TakesClicksAt(harness_.Bar(), point) &&
+             harness_.Capture(pixel) != harness_.CaptureContents(game, pixel);
+    })) << point.x << "," << point.y;
+  }
+  EXPECT_FALSE(harness_.TakesClicksAt(harness_.Bar(), Add(bar, {kBesideEntries.left + 10, 60})));
 }
 
 // Over a focused full-screen game, the settings dialog comes up in front
