@@ -24,7 +24,8 @@ namespace {
 // Bounds for what foreign clients put in properties.
 constexpr long kMaxPropertyLongs = 65536;
 constexpr unsigned long kMaxFrameExtent = 4096;
-constexpr unsigned long kIconicState = 3;  // ICCCM WM_STATE
+constexpr unsigned long kNormalState = 1;  // ICCCM WM_STATE
+constexpr unsigned long kIconicState = 3;
 constexpr unsigned kDoubleClickTimeMs = 500;
 constexpr int kDoubleClickSizePx = 4;
 // What the scan watches on every listed window: its end, and its WM_CLASS
@@ -152,9 +153,30 @@ std::optional<std::string> DesktopWindows::ReadBytes(::Window window, Atom prope
   return std::string(reinterpret_cast<const char*>(value.data.get()), value.count);
 }
 
-std::vector<HWND> DesktopWindows::EnumTopLevelWindows() {
+std::vector<HWND> DesktopWindows::EnumTopLevelWindows() { return ReadTopLevelWindows(ShownRootChildren()); }
+
+std::vector<HWND> DesktopWindows::ReadTopLevelWindows(const std::vector<HWND>& shownTopLevels) {
   std::optional<std::vector<HWND>> clients = ManagerClientList();
-  return clients ? std::move(*clients) : FramedClients();
+  return clients ? WithUnlistedClients(std::move(*clients), shownTopLevels) : FramedClients();
+}
+
+std::vector<HWND> DesktopWindows::WithUnlistedClients(std::vector<HWND> listed,
+                                                      const std::vector<HWND>& shownTopLevels) {
+  // A manager may publish its list late (i3 leaves out a window that maps
+  // fullscreen until the list changes for another): a client it shows in
+  // its normal state counts as listed.
+  const std::unordered_set<HWND> known(listed.begin(), listed.end());
+  for (const HWND topLevel : shownTopLevels) {
+    if (known.contains(topLevel)) {
+      continue;
+    }
+    const HWND client = ClientIn(topLevel);
+    const auto state = ReadLongs(client, atoms_->wmState, atoms_->wmState);
+    if (!known.contains(client) && state && !state->empty() && state->front() == kNormalState) {
+      listed.push_back(client);
+    }
+  }
+  return listed;
 }
 
 std::optional<std::vector<HWND>> DesktopWindows::ManagerClientList() {
@@ -186,6 +208,18 @@ std::vector<HWND> DesktopWindows::ChildrenOf(XId window) {
 }
 
 std::vector<HWND> DesktopWindows::RootChildren() { return ChildrenOf(root_); }
+
+std::vector<HWND> DesktopWindows::ShownRootChildren() {
+  std::vector<HWND> shown = RootChildren();
+  std::erase_if(shown, [this](HWND window) { return !IsViewableWindow(window); });
+  return shown;
+}
+
+bool DesktopWindows::IsViewableWindow(XId window) {
+  X11ErrorTrap trap(display_);
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
 
 std::vector<HWND> DesktopWindows::FramedClients() {
   std::vector<HWND> clients = RootChildren();
@@ -280,19 +314,21 @@ const std::vector<DesktopWindows::WindowClass>& DesktopWindows::GetWindowClasses
 
 std::vector<HWND> DesktopWindows::WatchTopLevelWindows() {
   if (!isRootWatched_) {
+    // Watched before it is read: the notices queued meanwhile, taken in
+    // order, leave each child as the server last said.
     XSelectInput(display_, root_, kRootEvents);
+    const std::vector<HWND> shown = ShownRootChildren();
+    shownTopLevels_.insert(shown.begin(), shown.end());
     isRootWatched_ = true;
   }
   TakeNotices();
   if (topLevel_) {
     return *topLevel_;
   }
-  std::optional<std::vector<HWND>> clients = ManagerClientList();
-  std::vector<HWND> windows = clients ? std::move(*clients) : FramedClients();
+  std::vector<HWND> windows = ReadTopLevelWindows({shownTopLevels_.begin(), shownTopLevels_.end()});
   const std::unordered_set<HWND> listed(windows.begin(), windows.end());
   std::erase_if(states_, [&listed](const auto& kept) { return !listed.contains(kept.first); });
   topLevel_ = windows;
-  isListPublished_ = clients.has_value();
   return windows;
 }
 
@@ -328,6 +364,7 @@ void DesktopWindows::TakeNotices() {
     XEvent event;
     XNextEvent(display_, &event);
     TakeButtonEvent(event);
+    FollowRootChild(event);
     if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window) {
       destroyed_.push_back(event.xdestroywindow.window);
     }
@@ -347,6 +384,33 @@ void DesktopWindows::TakeNotices() {
   }
 }
 
+void DesktopWindows::FollowRootChild(const XEvent& event) {
+  if (event.xany.window != root_ || event.xany.send_event) {
+    return;
+  }
+  switch (event.type) {
+    case MapNotify:
+      shownTopLevels_.insert(event.xmap.window);
+      break;
+    case UnmapNotify:
+      shownTopLevels_.erase(event.xunmap.window);
+      break;
+    case DestroyNotify:
+      shownTopLevels_.erase(event.xdestroywindow.window);
+      break;
+    case ReparentNotify:
+      // A mapped window stays mapped when it changes parent.
+      if (event.xreparent.parent == root_ && IsViewableWindow(event.xreparent.window)) {
+        shownTopLevels_.insert(event.xreparent.window);
+      } else {
+        shownTopLevels_.erase(event.xreparent.window);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 bool DesktopWindows::ChangesList(const XEvent& event) const {
   if (event.xany.window != root_) {
     return false;
@@ -354,14 +418,15 @@ bool DesktopWindows::ChangesList(const XEvent& event) const {
   switch (event.type) {
     case PropertyNotify:
       return event.xproperty.atom == atoms_->clientList || event.xproperty.atom == atoms_->clientListStacking;
-    // Without a manager's list, the root's children and the frames'
-    // clients: a manager maps a frame once its client carries WM_STATE.
+    // The root's children and the frames' clients, which count beside a
+    // manager's list or without one: a manager maps a frame once its client
+    // carries WM_STATE.
     case CreateNotify:
     case DestroyNotify:
     case MapNotify:
     case UnmapNotify:
     case ReparentNotify:
-      return !isListPublished_;
+      return true;
     default:
       return false;
   }
@@ -416,10 +481,7 @@ bool DesktopWindows::IsWindowVisible(HWND hwnd) {
   if (!window) {
     return false;
   }
-  X11ErrorTrap trap(display_);
-  XWindowAttributes attributes;
-  return XGetWindowAttributes(display_, *window, &attributes) != 0 && attributes.map_state == IsViewable &&
-         !HasState(*window, atoms_->netWmStateHidden);
+  return IsViewableWindow(*window) && !HasState(*window, atoms_->netWmStateHidden);
 }
 
 bool DesktopWindows::IsIconic(HWND hwnd) {

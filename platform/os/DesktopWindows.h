@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Geometry.h"
@@ -37,9 +38,11 @@ class DesktopWindows {
   DesktopWindows& operator=(const DesktopWindows&) = delete;
 
   // Client windows, topmost first, as the window manager lists them
-  // (_NET_CLIENT_LIST_STACKING, else _NET_CLIENT_LIST); without a manager
-  // that speaks EWMH, the client inside each child of the root window (the
-  // window carrying WM_STATE, as ICCCM says; the child itself when none does).
+  // (_NET_CLIENT_LIST_STACKING, else _NET_CLIENT_LIST), then those it shows
+  // but has not listed yet (in a shown child of the root, carrying WM_STATE
+  // Normal); without a manager that speaks EWMH, the client inside each
+  // child of the root window (the window carrying WM_STATE, as ICCCM says;
+  // the child itself when none does).
   std::vector<HWND> EnumTopLevelWindows();
   // The class part of WM_CLASS (Latin-1); empty when unset or no window.
   std::wstring GetClassName(HWND hwnd);
@@ -89,9 +92,9 @@ class DesktopWindows {
   // again (the overlay's scan, twice a second): the answers are kept and
   // asked of the server again only after it reported a change, so a scan
   // of an unchanged desktop makes no request. The list is kept until the
-  // window manager publishes another, or, without a manager's list, until
-  // a window is made, destroyed, mapped, unmapped or reparented on the
-  // root; a state while the window is in the last
+  // window manager publishes another, or until a window is made, destroyed,
+  // mapped, unmapped or reparented on the root (which children are shown is
+  // kept from those notices too); a state while the window is in the last
   // list, and it is read again after the window, its frame or any window
   // between them moved, was mapped, unmapped or reparented, or changed its
   // WM_STATE, _NET_WM_STATE or _NET_FRAME_EXTENTS. Call both regularly: the
@@ -148,9 +151,18 @@ class DesktopWindows {
   // The window manager's list of client windows, top first; nullopt when
   // it publishes none.
   std::optional<std::vector<HWND>> ManagerClientList();
+  // EnumTopLevelWindows' list, with `shownTopLevels` the root's children
+  // that are mapped.
+  std::vector<HWND> ReadTopLevelWindows(const std::vector<HWND>& shownTopLevels);
+  // `listed` and, after it, the client in its normal state inside each of
+  // `shownTopLevels` that `listed` lacks.
+  std::vector<HWND> WithUnlistedClients(std::vector<HWND> listed, const std::vector<HWND>& shownTopLevels);
   // A window's children, top first.
   std::vector<HWND> ChildrenOf(XId window);
   std::vector<HWND> RootChildren();
+  std::vector<HWND> ShownRootChildren();
+  // Mapped, with all its ancestors.
+  bool IsViewableWindow(XId window);
   // The client window of each of the root's children, top first.
   std::vector<HWND> FramedClients();
   bool HasWmState(XId window);
@@ -163,6 +175,8 @@ class DesktopWindows {
   // Takes every notice queued on the connection: ends kept answers they
   // change, and collects the ids of watched windows destroyed.
   void TakeNotices();
+  // Keeps shownTopLevels_ from a notice of the root's children.
+  void FollowRootChild(const _XEvent& event);
   // Whether `event` changes the kept list of top-level windows.
   bool ChangesList(const _XEvent& event) const;
   // Whether `event` changes what a kept state says of its window.
@@ -182,8 +196,8 @@ class DesktopWindows {
   std::vector<WindowClass> listedClasses_;          // and their classes
   bool isClassChanged_ = true;                      // a kept class went since
   std::optional<std::vector<HWND>> topLevel_;       // WatchTopLevelWindows' list while it holds
-  bool isListPublished_ = false;                    // by the window manager, rather than read from the tree
   bool isRootWatched_ = false;
+  std::unordered_set<HWND> shownTopLevels_;         // the root's mapped children, while it is watched
   struct KeptState {
     WindowState state;
     std::vector<XId> ancestors;  // watched for the moves of the frame

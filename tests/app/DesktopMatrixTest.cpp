@@ -78,6 +78,10 @@ const MatrixCase kCases[] = {
     {WindowManager::kOpenbox, Game::kWine, Mode::kFullscreen},
     {WindowManager::kI3, Game::kStandIn, Mode::kWindowed},
     {WindowManager::kI3, Game::kWine, Mode::kWindowed},
+    // i3 lists a window that maps fullscreen only once its lists change for
+    // another: the scan finds the game in its frame all the same.
+    {WindowManager::kI3, Game::kStandIn, Mode::kFullscreen},
+    {WindowManager::kI3, Game::kWine, Mode::kFullscreen},
     {WindowManager::kKWin, Game::kStandIn, Mode::kWindowed},
     {WindowManager::kKWin, Game::kStandIn, Mode::kFullscreen},
     {WindowManager::kKWin, Game::kWine, Mode::kWindowed},

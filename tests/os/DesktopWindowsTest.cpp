@@ -30,10 +30,13 @@ constexpr wchar_t kGameTitleWide[] = L"Diablo IV \u2014 S\u00E4ison";
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 800;
 
+// How a foreign window first shows.
+enum class Start { kWindowed, kFullscreen };
+
 // A window of another client, made over the test's own connection.
 class ForeignWindow {
  public:
-  ForeignWindow(const RECT& placement, const char* className, const char* titleUtf8)
+  ForeignWindow(const RECT& placement, const char* className, const char* titleUtf8, Start start = Start::kWindowed)
       : display_(XOpenDisplay(nullptr)) {
     const ::Window root = DefaultRootWindow(display_);
     window_ = XCreateSimpleWindow(display_, root, placement.left, placement.top, placement.Width(),
@@ -52,6 +55,9 @@ class ForeignWindow {
     hints.width = placement.Width();
     hints.height = placement.Height();
     XSetWMNormalHints(display_, window_, &hints);
+    if (start == Start::kFullscreen) {
+      AskForFullscreen();
+    }
     XMapWindow(display_, window_);
     XSync(display_, False);
   }
@@ -144,7 +150,35 @@ class ForeignWindow {
     XSync(display_, False);
   }
 
+  // Whether the window manager lists the window in _NET_CLIENT_LIST.
+  bool IsInClientList() const {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_CLIENT_LIST", False), 0,
+                       65536, False, XA_WINDOW, &type, &format, &count, &remaining, &data);
+    const auto* windows = reinterpret_cast<const unsigned long*>(data);
+    const bool isListed = data != nullptr && std::find(windows, windows + count, window_) != windows + count;
+    XFree(data);
+    return isListed;
+  }
+
  private:
+  // Borderless and in the EWMH fullscreen state before it maps, as Wine
+  // shows a popup window the size of the monitor.
+  void AskForFullscreen() {
+    constexpr long kDecorationsFlag = 1L << 1;
+    const long motifHints[5] = {kDecorationsFlag, 0, 0, 0, 0};
+    const Atom motif = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display_, window_, motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motifHints), 5);
+    const Atom fullscreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+  }
+
   ::Display* display_;
   ::Window window_ = None;
 };
@@ -456,6 +490,35 @@ TEST_F(DesktopWindowsTest, WorkAreaLeavesOutWhatPanelsReserve) {
   EXPECT_TRUE(WaitFor([&] { return desktop_->GetWorkArea(game.Handle(), area) && area == RECT{0, 40, kScreenWidth, kScreenHeight}; }));
   EXPECT_TRUE(desktop_->GetWorkArea(0, area));
   EXPECT_TRUE(Inside(area, screen));
+}
+
+// i3 leaves a window that maps fullscreen out of its lists until they change
+// for another window: the scan still finds it, shown in its frame with
+// WM_STATE Normal, whether the window came before the scan began or after.
+class DesktopWindowsUnderI3Test
+    : public testing_support::XServerTest<testing_support::Desktop{testing_support::XvfbServer::WindowManager::kI3}> {
+};
+
+TEST_F(DesktopWindowsUnderI3Test, FindsAWindowThatMapsFullscreenBeforeTheManagerListsIt) {
+  const auto watching = os::DesktopWindows::Open();
+  ASSERT_NE(watching, nullptr);
+  watching->WatchTopLevelWindows();  // the watch begins before the game maps
+  ForeignWindow game({0, 0, kScreenWidth, kScreenHeight}, kGameClass, kGameTitleUtf8, Start::kFullscreen);
+  EXPECT_TRUE(WaitFor([&] { return Contains(watching->WatchTopLevelWindows(), game.Handle()); }))
+      << "mapped while the scan watched";
+  const auto state = watching->WatchWindowState(game.Handle());
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->isShown);
+  EXPECT_EQ(state->clientArea, (RECT{0, 0, kScreenWidth, kScreenHeight}));
+
+  const auto later = os::DesktopWindows::Open();
+  ASSERT_NE(later, nullptr);
+  EXPECT_TRUE(Contains(later->WatchTopLevelWindows(), game.Handle())) << "mapped before the scan began";
+  const std::vector<os::HWND> listed = later->EnumTopLevelWindows();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), game.Handle()), 1);
+  // What the scan makes up for: should i3 ever list the window, this case
+  // no longer tries the scan.
+  EXPECT_FALSE(game.IsInClientList());
 }
 
 // Per test the desktop layer's connection, on a server without a window manager.
