@@ -399,7 +399,7 @@ void DesktopWindows::FollowRootChild(const XEvent& event) {
       shownTopLevels_.erase(event.xdestroywindow.window);
       break;
     case ReparentNotify:
-      // A mapped window stays mapped when it changes parent.
+      // The notice does not say whether the window is mapped.
       if (event.xreparent.parent == root_ && IsViewableWindow(event.xreparent.window)) {
         shownTopLevels_.insert(event.xreparent.window);
       } else {
