@@ -210,13 +210,14 @@ bool BrowserRuntime::EnsureEngine(float deviceScale) {
   }
   engineScale_ = deviceScale > 0 ? deviceScale : 1.0f;
   ++generation_;
+  const auto wakeUiThread = [window = timerWindow_] { os::PostTask(window, [] {}); };
+  io_.Start(wakeUiThread);
   connection_.Start(
       engine_.Socket(),
       [this](const std::string& method, const Json::Value& params, const std::string& sessionId) {
         OnEngineEvent(method, params, sessionId);
       },
-      [this] { OnEngineClosed(); },
-      [window = timerWindow_] { os::PostTask(window, [] {}); });
+      [this] { OnEngineClosed(); }, wakeUiThread);
   Json::Value discover(Json::objectValue);
   discover["discover"] = true;
   Send("Target.setDiscoverTargets", discover);
@@ -228,11 +229,15 @@ void BrowserRuntime::StopEngine(bool isUnexpected) {
   if (!engine_.IsRunning()) {
     return;
   }
-  connection_.Stop([](const std::function<bool()>& isFinished) {
+  // The reader and the IO thread may wait for this thread: its loop turns
+  // until each has finished.
+  const auto serve = [](const std::function<bool()>& isFinished) {
     if (auto* loop = os::MessageLoop::Current()) {
       loop->RunUntil(isFinished);
     }
-  });
+  };
+  connection_.Stop(serve);
+  io_.Stop(serve);
   engine_.Stop();
   {
     std::lock_guard lock(mutex_);

@@ -14,6 +14,7 @@
 #include "CefApp.h"
 #include "CefRuntime.h"
 #include "EngineProcess.h"
+#include "IoThread.h"
 #include "ProtocolConnection.h"
 #include "SchemeRegistry.h"
 #include "UiTaskQueue.h"
@@ -43,6 +44,8 @@ class BrowserRuntime {
   bool IsRunning() const { return isRunning_; }
 
   UiTaskQueue& Ui() { return ui_; }
+  // Runs the handlers' callbacks off the UI thread while an engine runs.
+  IoThread& Io() { return io_; }
   SchemeRegistry& Schemes() { return schemes_; }
   // The script every frame gets, and the names it uses. Any thread.
   const std::string& PageScriptSource() const { return pageScript_; }
@@ -112,6 +115,7 @@ class BrowserRuntime {
   bool isIdleTimerSet_ = false;
   SchemeRegistry schemes_;
   EngineProcess engine_;
+  IoThread io_;
   ProtocolConnection connection_;
   std::atomic<int> generation_{0};
   float engineScale_ = 1.0f;

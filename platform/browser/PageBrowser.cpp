@@ -706,8 +706,8 @@ void PageBrowser::OnResponseReceived(const Json::Value& params, const std::strin
   auto pageResponse = std::make_shared<PageResponse>();
   pageResponse->SetStatus(static_cast<int>(json::Integer(response, "status")));
   pageResponse->SetMimeType(json::Text(response, "mimeType"));
-  handler->OnResourceResponse(shared_from_this(), FrameForEngineId(engineFrameId, sessionId), pageRequest,
-                              pageResponse);
+  runtime_.Io().Post([self = shared_from_this(), handler, frame = FrameForEngineId(engineFrameId, sessionId),
+                      pageRequest, pageResponse] { handler->OnResourceResponse(self, frame, pageRequest, pageResponse); });
 }
 
 void PageBrowser::OnLoadingFailed(const Json::Value& params, const std::string& sessionId) {
@@ -723,21 +723,24 @@ void PageBrowser::OnLoadingFailed(const Json::Value& params, const std::string& 
     documentRequests_.erase(found);
   }
   const std::string errorText = json::Text(params, "errorText");
-  const cef_errorcode_t code = NetError::CodeOf(errorText);
-  CefRefPtr<CefSSLInfo> sslInfo;
-  std::string host;
-  int port = 0;
-  if (FrameForEngineId(engineFrameId, sessionId)->IsMain() && NetError::IsCertificateError(code) &&
-      CertificateProbe::SplitAddress(engineUrl, host, port)) {
-    sslInfo = std::make_shared<SslInfo>(
-        NetError::CertStatusOf(code),
-        X509Certificate::FromDerChain(CertificateProbe::FetchChain(host, port, kCertificateProbeTimeout)));
-  }
-  const std::string url = runtime_.Schemes().ToProgramAddress(engineUrl);
-  runtime_.Ui().Post([self = shared_from_this(), engineFrameId, sessionId, url, errorText, sslInfo] {
-    if (!self->isClosed_) {
-      self->OnDocumentFailed(engineFrameId, sessionId, url, errorText, sslInfo);
+  const bool isMain = FrameForEngineId(engineFrameId, sessionId)->IsMain();
+  // The certificate probe takes its time on the IO thread, not the reader's.
+  runtime_.Io().Post([self = shared_from_this(), engineFrameId, sessionId, engineUrl, errorText, isMain] {
+    const cef_errorcode_t code = NetError::CodeOf(errorText);
+    CefRefPtr<CefSSLInfo> sslInfo;
+    std::string host;
+    int port = 0;
+    if (isMain && NetError::IsCertificateError(code) && CertificateProbe::SplitAddress(engineUrl, host, port)) {
+      sslInfo = std::make_shared<SslInfo>(
+          NetError::CertStatusOf(code),
+          X509Certificate::FromDerChain(CertificateProbe::FetchChain(host, port, kCertificateProbeTimeout)));
     }
+    const std::string url = self->runtime_.Schemes().ToProgramAddress(engineUrl);
+    self->runtime_.Ui().Post([self, engineFrameId, sessionId, url, errorText, sslInfo] {
+      if (!self->isClosed_) {
+        self->OnDocumentFailed(engineFrameId, sessionId, url, errorText, sslInfo);
+      }
+    });
   });
 }
 

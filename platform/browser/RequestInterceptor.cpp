@@ -94,15 +94,15 @@ void RequestInterceptor::OnRequestPaused(const Json::Value& params, const std::s
   paused.request = PageRequest::FromProtocol(request, runtime_.Schemes().ToProgramAddress(paused.engineUrl),
                                              isNavigation ? TransitionOf(browser_, paused.frame, json::Text(request, "method"))
                                                           : TT_LINK);
-  if (isNavigation && AskBeforeBrowse(paused)) {
-    Fail(paused, "Aborted");
-    return;
-  }
   if (isNavigation) {
-    SettleQuotaThenLoad(paused);
+    AskBeforeBrowse(std::move(paused));
   } else {
-    Load(paused);
+    OnIo([this, paused] { Load(paused); });
   }
+}
+
+bool RequestInterceptor::OnIo(std::function<void()> task) {
+  return runtime_.Io().Post([keepAlive = browser_.shared_from_this(), task = std::move(task)] { task(); });
 }
 
 void RequestInterceptor::ForgetOrigins() {
@@ -110,17 +110,26 @@ void RequestInterceptor::ForgetOrigins() {
   settledOrigins_.clear();
 }
 
-bool RequestInterceptor::AskBeforeBrowse(const Paused& paused) {
+// The request stays paused in the engine while the UI thread decides; the
+// rest of its way runs on the IO thread.
+void RequestInterceptor::AskBeforeBrowse(Paused paused) {
   const CefRefPtr<CefRequestHandler> handler = browser_.GetClient()->GetRequestHandler();
+  const auto loadOnIo = [this](const Paused& allowed) { OnIo([this, allowed] { SettleQuotaThenLoad(allowed); }); };
   if (!handler) {
-    return false;
+    loadOnIo(paused);
+    return;
   }
   auto browser = browser_.shared_from_this();
-  return runtime_.Ui().Ask(
-      [handler, browser, paused] {
-        return !browser->IsClosed() && handler->OnBeforeBrowse(browser, paused.frame, paused.request, false);
-      },
-      false, [this] { return runtime_.IsStopping(); });
+  const bool isAsked = runtime_.Ui().Post([this, browser, handler, paused, loadOnIo] {
+    if (!browser->IsClosed() && handler->OnBeforeBrowse(browser, paused.frame, paused.request, false)) {
+      Fail(paused, "Aborted");
+    } else {
+      loadOnIo(paused);
+    }
+  });
+  if (!isAsked) {
+    loadOnIo(paused);
+  }
 }
 
 // The engine has no quota question per request, only a quota per origin. So
@@ -148,14 +157,16 @@ void RequestInterceptor::SettleQuotaThenLoad(const Paused& paused) {
       [this, keepAlive = browser_.shared_from_this(), handler, origin, paused](const Json::Value& result,
                                                                                const std::string&) {
         const auto engineQuota = static_cast<std::int64_t>(json::Number(result, "quota"));
-        const std::int64_t granted = engineQuota > 0 ? GrantedQuota(handler, origin, engineQuota) : 0;
-        if (granted > 0) {
-          Json::Value override(Json::objectValue);
-          override["origin"] = origin;
-          override["quotaSize"] = static_cast<double>(granted);
-          runtime_.Send("Storage.overrideQuotaForOrigin", override, paused.sessionId);
-        }
-        Load(paused);
+        OnIo([this, handler, origin, paused, engineQuota] {
+          const std::int64_t granted = engineQuota > 0 ? GrantedQuota(handler, origin, engineQuota) : 0;
+          if (granted > 0) {
+            Json::Value override(Json::objectValue);
+            override["origin"] = origin;
+            override["quotaSize"] = static_cast<double>(granted);
+            runtime_.Send("Storage.overrideQuotaForOrigin", override, paused.sessionId);
+          }
+          Load(paused);
+        });
       });
   if (!isSent) {
     Load(paused);

@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,11 +18,11 @@ class PageBrowser;
 
 // Decides the requests of one page that the engine paused (Fetch, request
 // stage): a document navigation first asks OnBeforeBrowse on the UI thread
-// (the reader waits for the answer); then, on the reader thread, the new
-// origin's storage quota is settled, OnBeforeResourceLoad may cancel, and a
-// resource handler or a registered scheme factory may serve the request.
-// Whatever nobody takes continues to the network.
-// Reader thread.
+// while the request stays paused; then, on the IO thread, the new origin's
+// storage quota is settled, OnBeforeResourceLoad may cancel, and a resource
+// handler or a registered scheme factory may serve the request. Whatever
+// nobody takes continues to the network. The reader thread only hands the
+// request on and never waits.
 class RequestInterceptor {
  public:
   RequestInterceptor(BrowserRuntime& runtime, PageBrowser& browser) : runtime_(runtime), browser_(browser) {}
@@ -39,7 +40,10 @@ class RequestInterceptor {
     CefRefPtr<CefFrame> frame;
   };
 
-  bool AskBeforeBrowse(const Paused& paused);
+  // Runs `task` on the IO thread while the browser lives; false when no
+  // engine runs any more.
+  bool OnIo(std::function<void()> task);
+  void AskBeforeBrowse(Paused paused);
   void SettleQuotaThenLoad(const Paused& paused);
   void Load(const Paused& paused);
   bool Serve(const Paused& paused, const CefRefPtr<CefResourceHandler>& handler);

@@ -1,39 +1,12 @@
 #include "UiTaskQueue.h"
 
-#include <chrono>
-#include <memory>
-
 #include "WindowApi.h"
 
 namespace cef {
 
 namespace {
 
-constexpr auto kGiveUpCheck = std::chrono::milliseconds{50};
-
 os::LRESULT IgnoreMessages(os::HWND, os::UINT, os::WPARAM, os::LPARAM) { return 0; }
-
-// Answers `fallback` when destroyed unanswered, so a question dropped with
-// the queue never leaves its asker waiting.
-class PendingAnswer {
- public:
-  explicit PendingAnswer(bool fallback) : fallback_(fallback) {}
-  ~PendingAnswer() {
-    if (!isAnswered_) {
-      promise_.set_value(fallback_);
-    }
-  }
-  std::future<bool> Future() { return promise_.get_future(); }
-  void Answer(bool value) {
-    isAnswered_ = true;
-    promise_.set_value(value);
-  }
-
- private:
-  std::promise<bool> promise_;
-  bool fallback_;
-  bool isAnswered_ = false;
-};
 
 }  // namespace
 
@@ -88,21 +61,6 @@ void UiTaskQueue::RunPending() {
   for (auto& task : batch) {
     task();
   }
-}
-
-bool UiTaskQueue::Ask(std::function<bool()> question, bool fallback, const std::function<bool()>& giveUp) {
-  auto answer = std::make_shared<PendingAnswer>(fallback);
-  std::future<bool> future = answer->Future();
-  Post([answer = std::move(answer), question = std::move(question)]() mutable {
-    answer->Answer(question());
-    answer.reset();
-  });
-  while (future.wait_for(kGiveUpCheck) != std::future_status::ready) {
-    if (giveUp()) {
-      return fallback;
-    }
-  }
-  return future.get();
 }
 
 }  // namespace cef

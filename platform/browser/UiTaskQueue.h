@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -30,10 +29,6 @@ class UiTaskQueue {
   bool Post(std::function<void()> task);
   // UI thread: runs the tasks queued so far.
   void RunPending();
-
-  // Any thread but the UI thread: runs `question` on the UI thread and waits
-  // for its answer; `fallback` when the queue closes first or `giveUp` holds.
-  bool Ask(std::function<bool()> question, bool fallback, const std::function<bool()>& giveUp);
 
  private:
   std::thread::id uiThread_;

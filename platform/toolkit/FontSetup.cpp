@@ -1,7 +1,12 @@
 #include "FontSetup.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -89,3 +94,60 @@ bool SetUpFonts() {
 }
 
 }  // namespace toolkit
+
+// Font files are read, not mapped, by FreeType. HarfBuzz (pango's shaper)
+// maps each font file whole already; FreeType (cairo's rasteriser) mapping
+// it again doubled what a CJK face keeps resident (3.7 MiB for WenQuanYi
+// Micro Hei's 5 MiB). Through a stream, FreeType reads the tables and
+// glyphs it needs into memory of its own instead. This definition takes the
+// place of FreeType's own FT_New_Face for the whole process (the
+// executable's symbols come first); everything else about opening a face
+// is FreeType's FT_Open_Face.
+namespace {
+
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  if (count == 0) {
+    return offset > stream->size ? 1 : 0;  // a seek: non-zero is a failure
+  }
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t got = pread(static_cast<int>(stream->descriptor.value), buffer + done, count - done,
+                              static_cast<off_t>(offset + done));
+    if (got <= 0) {
+      break;
+    }
+    done += static_cast<unsigned long>(got);
+  }
+  return done;
+}
+
+// FreeType calls this once it is done with the face, or failed to open it.
+void CloseFontFile(FT_Stream stream) {
+  close(static_cast<int>(stream->descriptor.value));
+  delete stream;
+}
+
+}  // namespace
+
+extern "C" FT_Error FT_New_Face(FT_Library library, const char* path, FT_Long index, FT_Face* face) {
+  if (library == nullptr || path == nullptr || (face == nullptr && index >= 0)) {
+    return FT_Err_Invalid_Argument;
+  }
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (file < 0 || fstat(file, &status) != 0) {
+    if (file >= 0) {
+      close(file);
+    }
+    return FT_Err_Cannot_Open_Resource;
+  }
+  auto* stream = new FT_StreamRec{};
+  stream->size = static_cast<unsigned long>(status.st_size);
+  stream->descriptor.value = file;
+  stream->read = ReadFontFile;
+  stream->close = CloseFontFile;
+  FT_Open_Args arguments{};
+  arguments.flags = FT_OPEN_STREAM;
+  arguments.stream = stream;
+  return FT_Open_Face(library, &arguments, index, face);
+}

@@ -12,4 +12,7 @@ namespace toolkit {
 // falls back to whatever fontconfig offers, with boxes for missing glyphs).
 bool SetUpFonts();
 
+// FontSetup.cpp also replaces FreeType's FT_New_Face for the process: font
+// files are read through a stream rather than mapped a second time.
+
 }  // namespace toolkit

@@ -102,6 +102,17 @@ class DefaultPortsInstallTest : public testing::Test {
     return *programs_.back();
   }
 
+  // Whether the program's own services came up. On a shared machine another
+  // test may take a built-in port between the check and the start; that
+  // skips the test, but under CI (which runs alone) it fails.
+  bool HasOwnServices() {
+    if (WaitFor([this] { return CountPlayerProcesses("emberwatch-serv") == 1; }, kStartDeadline)) {
+      return true;
+    }
+    EXPECT_EQ(std::getenv("CI"), nullptr) << "the program's services did not start: " << ProgramLog();
+    return false;
+  }
+
   bool WaitForMainWindowAndTray() {
     return WaitFor([this] { return harness_.MainWindow() != 0 && harness_.TrayIcon() != 0; }, kStartDeadline);
   }
@@ -182,6 +193,9 @@ class DefaultPortsInstallTest : public testing::Test {
 TEST_F(DefaultPortsInstallTest, TheInstalledProgramServesItselfLoadsItsPagesAndLeavesNothingBehind) {
   Child& program = StartProgram();
   ASSERT_TRUE(WaitForMainWindowAndTray()) << program.Output();
+  if (!HasOwnServices()) {
+    GTEST_SKIP() << "another test took a built-in port meanwhile: " << ProgramLog();
+  }
   const os::HWND game = harness_.StartGame(kGameGeometry);
   ASSERT_NE(game, 0u);
   ASSERT_TRUE(WaitFor([&] {
@@ -217,7 +231,9 @@ TEST_F(DefaultPortsInstallTest, TheInstalledProgramServesItselfLoadsItsPagesAndL
 TEST_F(DefaultPortsInstallTest, StartedTwiceOneSetOfServicesRuns) {
   Child& first = StartProgram();
   ASSERT_TRUE(WaitForMainWindowAndTray()) << first.Output();
-  ASSERT_TRUE(WaitFor([this] { return CountPlayerProcesses("emberwatch-serv") == 1; }));
+  if (!HasOwnServices()) {
+    GTEST_SKIP() << "another test took a built-in port meanwhile: " << ProgramLog();
+  }
   EXPECT_EQ(StartProgram().WaitForExit(kStartDeadline), 0);
   EXPECT_EQ(CountPlayerProcesses("emberwatch-serv"), 1);
   EXPECT_EQ(CountPlayerProcesses("emberwatch"), 1);

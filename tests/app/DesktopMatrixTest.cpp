@@ -30,20 +30,11 @@ using Game = ProgramHarness::Game;
 constexpr auto kStartupBudget = 20s;
 constexpr const char* kGameGeometry = "800x500+200+150";
 constexpr os::SIZE kBarSize{560, 125};
-constexpr os::POINT kLogoCentre{42, 42};
 constexpr os::POINT kBesideEntriesPoint{475, 60};
 // Where a click in a fullscreen game touches neither the bar nor its dialogs.
 constexpr os::POINT kInTheGame{900, 600};
 constexpr const char* kHotkey = "ctrl+shift+e";
 constexpr int kVirtualKeyE = 0x45;
-// Where the bar draws nothing (four entries end 362 pixels in), in bar
-// coordinates; and how densely it is sampled.
-constexpr os::RECT kBesideEntries{400, 10, 550, 115};
-constexpr int kSampleStepX = 13;
-constexpr int kSampleStepY = 7;
-// How far in from the game's right edge the game shows only itself.
-constexpr int kGameEdgeInset = 5;
-constexpr std::uint32_t kBlack = 0x000000;
 
 enum class Mode { kWindowed, kFullscreen, kFullscreenBypassingCompositor };
 
@@ -172,34 +163,13 @@ class DesktopMatrixTest : public ::testing::TestWithParam<MatrixCase> {
     return harness_.Capture({point.x, point.y, point.x + 1, point.y + 1}).pixels.at(0);
   }
 
-  // The games paint each row of the bar's height in one colour: the logo
-  // stands out of its row, and beside the entries the screen shows what the
-  // game shows on that row near its right edge, and never black.
-  bool IsDrawnOverTheGame(os::HWND game) {
-    const os::RECT bar = Area(harness_.Bar());
-    const int gameOnly = Area(game).right - kGameEdgeInset;
-    const os::POINT logo{bar.left + kLogoCentre.x, bar.top + kLogoCentre.y};
-    if (ScreenAt(logo) == ScreenAt({gameOnly, logo.y})) {
-      return false;
-    }
-    for (int y = bar.top + kBesideEntries.top; y < bar.top + kBesideEntries.bottom; y += kSampleStepY) {
-      const std::uint32_t row = ScreenAt({gameOnly, y});
-      for (int x = bar.left + kBesideEntries.left; x < bar.left + kBesideEntries.right; x += kSampleStepX) {
-        if (row == kBlack || ScreenAt({x, y}) != row) {
-          return false;
-        }
-      }
-    }
-    return true;
-  }
-
   // Whether the screen shows `window` in front of the game at its middle:
   // not what the game shows on that row, but what the window holds there
   // (blended over the game where it is translucent).
   bool ShowsInFront(os::HWND window, os::HWND game) {
     const os::RECT area = Area(window);
     const os::POINT middle{area.left + area.Width() / 2, area.top + area.Height() / 2};
-    return IsShown(window) && !area.IsEmpty() && ScreenAt(middle) != ScreenAt({Area(game).right - kGameEdgeInset, middle.y});
+    return IsShown(window) && !area.IsEmpty() && ScreenAt(middle) != ScreenAt(harness_.GameOnlyAt(game, middle.y));
   }
 
   // The event-page dialog once it shows at `size` in front of the game with
@@ -239,11 +209,12 @@ class DesktopMatrixTest : public ::testing::TestWithParam<MatrixCase> {
 TEST_P(DesktopMatrixTest, TheBarSitsOnTheClientCornerAndShowsTheGameBesideItsEntries) {
   const os::HWND game = StartWithGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
-  ASSERT_GT(Area(game).right - kGameEdgeInset, Area(harness_.Bar()).right);
+  const os::POINT besideTheBar = harness_.GameOnlyAt(game, Area(harness_.Bar()).bottom + 50);
+  ASSERT_GT(besideTheBar.x, Area(harness_.Bar()).right);
   // No tip over the bar.
-  ASSERT_TRUE(harness_.MovePointer({Area(game).right - kGameEdgeInset, Area(harness_.Bar()).bottom + 50}));
+  ASSERT_TRUE(harness_.MovePointer(besideTheBar));
 
-  EXPECT_TRUE(WaitFor([&] { return IsDrawnOverTheGame(game); }))
+  EXPECT_TRUE(WaitFor([&] { return harness_.ShowsTheBarOver(game); }))
       << "the logo does not show, or beside the entries the screen does not "
          "show the game";
   SaveScreenshot(NameOf(GetParam()));
@@ -257,14 +228,14 @@ using ClickableBarTest = DesktopMatrixTest;
 TEST_P(ClickableBarTest, AClickOnAnEntryOpensItsPageAndOneBesideTheEntriesReachesTheGame) {
   const os::HWND game = StartWithGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
-  ASSERT_TRUE(WaitFor([&] { return IsDrawnOverTheGame(game); }));
+  ASSERT_TRUE(WaitFor([&] { return harness_.ShowsTheBarOver(game); }));
   ASSERT_TRUE(ReachTheBar(game)) << "the hotkey did not bring the page up in front";
   ASSERT_TRUE(harness_.WatchClicks(game));
   const os::POINT bar = TopLeft(Area(harness_.Bar()));
 
   const bool isViaHotkey = GrabsThePointer(GetParam());
   const os::POINT entry = isViaHotkey ? ProgramHarness::kLilithButton : ProgramHarness::kHelltideButton;
-  ASSERT_TRUE(harness_.Click({bar.x + entry.x, bar.y + entry.y}));
+  ASSERT_TRUE(harness_.ClickBar(entry));
   EXPECT_NE(WaitForPageInFront(isViaHotkey ? ProgramHarness::kAltarPageSize : ProgramHarness::kEventMapSize, game),
             0u)
       << "the page did not come up in front of the game with the focus";
@@ -288,7 +259,7 @@ using FullscreenHotkeyTest = DesktopMatrixTest;
 TEST_P(FullscreenHotkeyTest, BringsThePageUpInFrontAndThePageTakesItsClicks) {
   const os::HWND game = StartWithGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
-  ASSERT_TRUE(WaitFor([&] { return IsDrawnOverTheGame(game); }));
+  ASSERT_TRUE(WaitFor([&] { return harness_.ShowsTheBarOver(game); }));
   ASSERT_TRUE(harness_.WatchClicks(game));
   ASSERT_TRUE(harness_.Click(kInTheGame));
   ASSERT_TRUE(harness_.WaitForClickAt(game, kInTheGame).has_value()) << "the game did not get its click";
@@ -320,13 +291,12 @@ using FocusedFullscreenTest = DesktopMatrixTest;
 TEST_P(FocusedFullscreenTest, TheSettingsDialogComesUpInFrontOfTheGame) {
   const os::HWND game = StartWithGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
-  ASSERT_TRUE(WaitFor([&] { return IsDrawnOverTheGame(game); }));
+  ASSERT_TRUE(WaitFor([&] { return harness_.ShowsTheBarOver(game); }));
   ASSERT_TRUE(WaitFor([&] { return harness_.Windows().GetForegroundWindow() == game; }))
       << "the game does not have the focus";
   ASSERT_TRUE(ReachTheBar(game)) << "the hotkey did not bring the page up in front";
 
-  const os::POINT bar = TopLeft(Area(harness_.Bar()));
-  ASSERT_TRUE(harness_.Click({bar.x + kLogoCentre.x, bar.y + kLogoCentre.y}));
+  ASSERT_TRUE(harness_.ClickBar(ProgramHarness::kLogoCentre));
   // Looked for at each try: while a manager frames a window, it is neither
   // in the manager's lists nor a child of the root.
   os::HWND dialog = 0;
@@ -353,15 +323,15 @@ TEST_P(WithoutClientListsTest, TheGameIsFoundAndTheBarShownOnIt) {
   ASSERT_TRUE(WaitFor([this] { return IsShown(harness_.MainWindow()); }, kStartupBudget)) << harness_.ProgramOutput();
   const os::HWND game = StartGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
-  const os::POINT logo = TopLeft(Area(harness_.Bar()));
-  EXPECT_TRUE(WaitFor([&] {
-    return ScreenAt({logo.x + kLogoCentre.x, logo.y + kLogoCentre.y}) != ScreenAt({logo.x + 1, logo.y + kLogoCentre.y});
-  })) << "the logo does not show";
+  const os::POINT bar = TopLeft(Area(harness_.Bar()));
+  const os::POINT logo{bar.x + ProgramHarness::kLogoCentre.x, bar.y + ProgramHarness::kLogoCentre.y};
+  EXPECT_TRUE(WaitFor([&] { return ScreenAt(logo) != ScreenAt({bar.x + 1, logo.y}); })) << "the logo does not show";
   SaveScreenshot(NameOf(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WithoutClientListsTest,
-                         ::testing::Values(MatrixCase{WindowManager::kTwm, Game::kStandIn, Mode::kWindowed}),
+                         ::testing::Values(MatrixCase{WindowManager::kTwm, Game::kStandIn, Mode::kWindowed},
+                                           MatrixCase{WindowManager::kTwm, Game::kWine, Mode::kWindowed}),
                          CaseName);
 
 }  // namespace

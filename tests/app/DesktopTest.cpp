@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 
@@ -26,10 +27,9 @@ constexpr os::SIZE kBarSize{560, 125};
 constexpr os::SIZE kSettingsDialogSize{250, 309};
 constexpr os::POINT kDialogOffset{25, 130};
 constexpr os::SIZE kEventMapSize{288, 274};
-// The logo's centre, and a point beside the entries where the bar draws
-// nothing (four entries end 362 pixels in), in bar coordinates.
-constexpr os::POINT kLogoCentre{42, 42};
-constexpr os::RECT kBesideEntries{400, 10, 550, 115};
+constexpr os::POINT kLogoCentre = ProgramHarness::kLogoCentre;
+constexpr os::POINT kHelltideButtonCentre = ProgramHarness::kHelltideButton;
+constexpr os::RECT kBesideEntries = ProgramHarness::kBesideEntries;
 // A point of the settings dialog's caption, in its own coordinates, and
 // how far a drag there takes it.
 constexpr os::POINT kDialogCaption{120, 15};
@@ -129,6 +129,24 @@ TEST_P(WindowManagerTest, BarSitsOnTheGameAndTheSettingsDialogOpensAtItsOwnSizeB
   std::filesystem::create_directories(SCREENSHOT_DIR, ignored);
   EXPECT_TRUE(ProgramHarness::SavePng(harness_.CaptureScreen(),
                                       std::filesystem::path(SCREENSHOT_DIR) / ("desktop-" + Name(GetParam()) + ".png")));
+}
+
+// The opacity goes down to 10 %: the logo and the entries still show over
+// the game and take their clicks, beside them the game does.
+TEST_P(WindowManagerTest, AtTheLowestOpacityTheEntriesStillShowAndTakeTheirClicks) {
+  std::ofstream(harness_.ProgramFolder() / "config.ini") << "[emberwatch]\nalpha=10\n";
+  const os::HWND game = StartWithGame();
+  ASSERT_NE(game, 0u) << harness_.ProgramOutput();
+  const os::POINT bar = TopLeft(Area(harness_.Bar()));
+  for (const os::POINT drawn : {kLogoCentre, kHelltideButtonCentre}) {
+    const os::POINT point = Add(bar, drawn);
+    const os::RECT pixel{point.x, point.y, point.x + 1, point.y + 1};
+    EXPECT_TRUE(WaitFor([&] {
+      return harness_.TakesClicksAt(harness_.Bar(), point) &&
+             harness_.Capture(pixel) != harness_.CaptureContents(game, pixel);
+    })) << point.x << "," << point.y;
+  }
+  EXPECT_FALSE(harness_.TakesClicksAt(harness_.Bar(), Add(bar, {kBesideEntries.left + 10, 60})));
 }
 
 // Over a focused full-screen game, the settings dialog comes up in front
@@ -241,9 +259,6 @@ class CompositingTest : public DesktopTest, public ::testing::TestWithParam<std:
       : DesktopTest({.windowManager = std::get<0>(GetParam()), .isComposited = IsComposited()}) {}
   static bool IsComposited() { return std::get<1>(GetParam()); }
   void SetUp() override { ASSERT_TRUE(harness_.IsReady()); }
-
-  // What the screen shows at a point, 0xRRGGBB.
-  std::uint32_t ScreenAt(os::POINT point) { return harness_.Capture({point.x, point.y, point.x + 1, point.y + 1}).pixels.at(0); }
 };
 
 // The game's sky is one colour along each row where the bar sits: beside
@@ -252,27 +267,12 @@ TEST_P(CompositingTest, BesideTheEntriesTheGameShowsAndTakesTheClicks) {
   const os::HWND game = StartWithGame();
   ASSERT_NE(game, 0u) << harness_.ProgramOutput();
   const os::RECT bar = Area(harness_.Bar());
-  const int besideTheBar = Area(game).right - 5;
-  ASSERT_GT(besideTheBar, bar.right);
+  const os::POINT besideTheBar = harness_.GameOnlyAt(game, bar.bottom + 50);
+  ASSERT_GT(besideTheBar.x, bar.right);
   // No tip over the bar.
-  ASSERT_TRUE(harness_.MovePointer({besideTheBar, bar.bottom + 50}));
-
-  const auto showsTheGame = [&] {
-    for (int y = bar.top + kBesideEntries.top; y < bar.top + kBesideEntries.bottom; y += 7) {
-      const std::uint32_t sky = ScreenAt({besideTheBar, y});
-      for (int x = bar.left + kBesideEntries.left; x < bar.left + kBesideEntries.right; x += 13) {
-        if (ScreenAt({x, y}) != sky) {
-          return false;
-        }
-      }
-    }
-    return true;
-  };
-  const os::POINT logo = Add(TopLeft(bar), kLogoCentre);
-  const auto showsTheLogo = [&] { return ScreenAt(logo) != ScreenAt({besideTheBar, logo.y}); };
-  EXPECT_TRUE(WaitFor([&] { return showsTheLogo() && showsTheGame(); }))
-      << "logo " << (showsTheLogo() ? "shown" : "not shown") << ", game beside the entries "
-      << (showsTheGame() ? "shown" : "not shown");
+  ASSERT_TRUE(harness_.MovePointer(besideTheBar));
+  EXPECT_TRUE(WaitFor([&] { return harness_.ShowsTheBarOver(game); }))
+      << "the logo does not show, or beside the entries the screen does not show the game";
 
   std::error_code ignored;
   std::filesystem::create_directories(SCREENSHOT_DIR, ignored);

@@ -58,6 +58,12 @@ constexpr std::uint32_t kBrightRed = 0xC0;
 constexpr int kCaptionHeight = 42;
 constexpr int kPageMarginTop = 4;
 constexpr int kTitleBand = 40;
+// How densely the screen beside the bar's entries is sampled, and how far
+// in from a game's right edge the game shows only itself.
+constexpr int kSampleStepX = 13;
+constexpr int kSampleStepY = 7;
+constexpr int kGameEdgeInset = 5;
+constexpr std::uint32_t kBlack = 0x000000;
 // What the Wine game records, a line each.
 constexpr std::string_view kClickLine = "click ";
 constexpr std::string_view kKeyLine = "key 0x";
@@ -482,6 +488,29 @@ bool ProgramHarness::ClickBar(os::POINT point) {
   const os::RECT bar = ClientArea(Bar());
   return Click({bar.left + point.x, bar.top + point.y});
 }
+
+bool ProgramHarness::ShowsTheBarOver(os::HWND game) {
+  const os::RECT bar = ClientArea(Bar());
+  const auto screenAt = [this](os::POINT point) {
+    const Picture pixel = Capture({point.x, point.y, point.x + 1, point.y + 1});
+    return pixel.pixels.empty() ? kBlack : pixel.pixels.front();
+  };
+  const os::POINT logo{bar.left + kLogoCentre.x, bar.top + kLogoCentre.y};
+  if (screenAt(logo) == screenAt(GameOnlyAt(game, logo.y))) {
+    return false;
+  }
+  for (int y = bar.top + kBesideEntries.top; y < bar.top + kBesideEntries.bottom; y += kSampleStepY) {
+    const std::uint32_t row = screenAt(GameOnlyAt(game, y));
+    for (int x = bar.left + kBesideEntries.left; x < bar.left + kBesideEntries.right; x += kSampleStepX) {
+      if (row == kBlack || screenAt({x, y}) != row) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+os::POINT ProgramHarness::GameOnlyAt(os::HWND game, int y) { return {ClientArea(game).right - kGameEdgeInset, y}; }
 
 bool ProgramHarness::TakesClicksAt(os::HWND hwnd, os::POINT point) {
   os::X11ErrorTrap trap(probe_);

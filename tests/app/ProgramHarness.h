@@ -195,6 +195,17 @@ class ProgramHarness {
   // Clicks a point of the bar (bar coordinates, as the buttons below).
   bool ClickBar(os::POINT point);
 
+  // The logo's centre, and where the bar draws nothing beside its entries
+  // (four entries end 362 pixels in), in bar coordinates.
+  static constexpr os::POINT kLogoCentre{42, 42};
+  static constexpr os::RECT kBesideEntries{400, 10, 550, 115};
+  // Whether the screen shows the bar drawn over `game`, which paints each
+  // row of the bar's height in one colour (as both games do): the logo
+  // stands out of its row, and beside the entries the screen shows what the
+  // game shows on that row near its right edge, never black.
+  bool ShowsTheBarOver(os::HWND game);
+  // Where the screen shows only `game` on the row `y`: near its right edge.
+  os::POINT GameOnlyAt(os::HWND game, int y);
   // The entries' buttons, 68 pixels wide in a row after the logo and its
   // 6-pixel gap, 6 pixels down: their centres from the bar's corner.
   static constexpr os::POINT kHelltideButton{90 + 34, 6 + 34};

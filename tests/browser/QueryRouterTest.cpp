@@ -1,5 +1,11 @@
 #include "BrowserFixture.h"
 
+#include <atomic>
+#include <future>
+
+#include "CefRuntime.h"
+#include "CefSchemeHandler.h"
+
 namespace browser_test {
 namespace {
 
@@ -99,6 +105,66 @@ TEST_P(SubFrameQueryTest, AQueryFromASubFrameIsAnsweredInThatFrame) {
   ASSERT_TRUE(child);
   EXPECT_FALSE(child->IsMain());
   EXPECT_EQ(EvaluateIn(child, "location.pathname"), "/child.html");
+}
+
+// A resource handler that holds its request until the test lets it go.
+class HeldHandler : public CefResourceHandler {
+ public:
+  explicit HeldHandler(std::shared_future<void> release, std::atomic<bool>& isHolding)
+      : release_(std::move(release)), isHolding_(isHolding) {}
+  bool ProcessRequest(CefRefPtr<CefRequest>, CefRefPtr<CefCallback> callback) override {
+    isHolding_ = true;
+    release_.wait_for(std::chrono::seconds{60});
+    callback->Continue();
+    return true;
+  }
+  void GetResponseHeaders(CefRefPtr<CefResponse> response, std::int64_t& length, CefString&) override {
+    response->SetMimeType("text/plain");
+    response->SetStatus(200);
+    length = 0;
+  }
+  bool ReadResponse(void*, int, int& bytesRead, CefRefPtr<CefCallback>) override {
+    bytesRead = 0;
+    return false;
+  }
+  void Cancel() override {}
+
+ private:
+  std::shared_future<void> release_;
+  std::atomic<bool>& isHolding_;
+};
+
+class HeldFactory : public CefSchemeHandlerFactory {
+ public:
+  HeldFactory(std::shared_future<void> release, std::atomic<bool>& isHolding)
+      : release_(std::move(release)), isHolding_(isHolding) {}
+  CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
+                                       CefRefPtr<CefRequest>) override {
+    return std::make_shared<HeldHandler>(release_, isHolding_);
+  }
+
+ private:
+  std::shared_future<void> release_;
+  std::atomic<bool>& isHolding_;
+};
+
+// A handler that takes its time holds up its own request only: the page's
+// queries go on being answered meanwhile.
+TEST_F(QueryRouterTest, ASlowResourceHandlerDelaysNoQuery) {
+  std::promise<void> release;
+  std::atomic<bool> isHolding{false};
+  ASSERT_TRUE(CefRegisterSchemeHandlerFactory("held", "tests", std::make_shared<HeldFactory>(release.get_future().share(), isHolding)));
+  // The page's own spelling of "held://tests/slow.txt".
+  Run("const image = new Image(); image.onerror = image.onload = () => cefQuery({request: 'slow one done'});"
+      "image.src = 'http://tests.held.invalid/slow.txt'");
+  ASSERT_TRUE(PumpUntil([&] { return isHolding.load(); }));
+
+  Run("cefQuery({request: 'meanwhile'})");
+  EXPECT_TRUE(WaitForQuery("meanwhile"));
+  EXPECT_FALSE(HasQuery("slow one done"));
+  release.set_value();
+  EXPECT_TRUE(WaitForQuery("slow one done"));
+  EXPECT_TRUE(CefClearSchemeHandlerFactories());
 }
 
 // A page, or a frame of another site inside it, that makes its query's

@@ -2,10 +2,15 @@
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <pango/pangocairo.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +31,8 @@ using Canvas = testing_support::TestSurface;
 
 int Channel(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); }
 
-std::string FamilyMatching(const char* family) {
+// What fontconfig gives for `family`: an object of the best match.
+std::string MatchOf(const char* family, const char* object) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -35,7 +41,7 @@ std::string FamilyMatching(const char* family) {
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   std::string matched;
   FcChar8* name = nullptr;
-  if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
+  if (match && FcPatternGetString(match, object, 0, &name) == FcResultMatch) {
     matched = reinterpret_cast<const char*>(name);
   }
   if (match) {
@@ -43,6 +49,23 @@ std::string FamilyMatching(const char* family) {
   }
   FcPatternDestroy(pattern);
   return matched;
+}
+
+std::string FamilyMatching(const char* family) { return MatchOf(family, FC_FAMILY); }
+
+// How many mappings of `file` this process holds.
+int MappingsOf(const std::string& file) {
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);) {
+    count += line.ends_with(" " + file) ? 1 : 0;
+  }
+  return count;
+}
+
+int OpenFiles() {
+  const std::filesystem::directory_iterator files("/proc/self/fd");
+  return static_cast<int>(std::distance(begin(files), end(files)));
 }
 
 TEST(FontSetupTest, YaHeiNamesReachTheInstalledChineseFace) {
@@ -79,6 +102,46 @@ TEST(FontSetupTest, PangoShowsChineseInTheDefaultFaceWithoutMissingGlyphs) {
   pango_font_description_free(description);
   g_object_unref(context);
   g_object_unref(fontMap);
+}
+
+// HarfBuzz maps a font file whole for shaping; FreeType reads what it
+// draws from it instead of mapping it a second time.
+TEST(FontSetupTest, DrawnChineseTextMapsItsFontFileOnce) {
+  ASSERT_TRUE(SetUpFonts());
+  Canvas canvas(120, 30);
+  TextRenderer::Draw(canvas.Context(), kChineseText, Font{}, Color{255, 255, 255, 255}, {0, 0, 120, 30}, TextFormat{});
+  ASSERT_GT(canvas.InkBounds().Width(), 0);
+  const std::string file = MatchOf(kChineseFace, FC_FILE);
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(MappingsOf(file), 1);
+}
+
+TEST(FontSetupTest, FreeTypeOpensFacesThroughReadsAndClosesTheirFiles) {
+  const std::string file = MatchOf(kChineseFace, FC_FILE);
+  ASSERT_FALSE(file.empty());
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  const int openBefore = OpenFiles();
+  const int mappedBefore = MappingsOf(file);
+
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Face(library, file.c_str(), 0, &face), 0);
+  EXPECT_GT(face->num_glyphs, 1000);
+  ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 16), 0);
+  EXPECT_EQ(FT_Load_Char(face, U'地', FT_LOAD_RENDER), 0);
+  EXPECT_GT(face->glyph->bitmap.width, 0u);
+  EXPECT_EQ(MappingsOf(file), mappedBefore);
+  FT_Done_Face(face);
+  EXPECT_EQ(OpenFiles(), openBefore);
+
+  // A face the file does not hold, a file that is not a font, and no file:
+  // each fails with nothing left open.
+  face = nullptr;
+  EXPECT_NE(FT_New_Face(library, file.c_str(), 99, &face), 0);
+  EXPECT_NE(FT_New_Face(library, "/proc/self/status", 0, &face), 0);
+  EXPECT_NE(FT_New_Face(library, "/nonexistent/font.ttf", 0, &face), 0);
+  EXPECT_EQ(OpenFiles(), openBefore);
+  FT_Done_FreeType(library);
 }
 
 TEST(TextRendererTest, MeasureGrowsWithTextSizeAndLines) {

@@ -612,6 +612,7 @@ TEST_F(OverlayTest, TheHotkeyBringsTheSoonestPageUpAndGivesTheGameItsFocusBack) 
   ASSERT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }, 5s));
   bar_->OnHotkey();
   EXPECT_FALSE(environment_->PumpUntil([&] { return page->IsWindowVisible(); }, 300ms));
+  Manager().SetWatchOption(data::WatchedEvent::kWorldBoss, 1);  // as the next suite expects the settings
 }
 
 }  // namespace
