@@ -121,10 +121,14 @@ bool DiabloIVSettingDlg::OnScaleMoved(toolkit::EventArgs& event) {
 }
 
 void DiabloIVSettingDlg::ApplyScale() {
-  if (scaleSlider_ == nullptr || scaleSlider_->IsDragging()) {
+  KillTimer(kScaleTimer);
+  if (scaleSlider_ == nullptr) {
     return;
   }
-  KillTimer(kScaleTimer);
+  if (scaleSlider_->IsDragging()) {
+    SetTimer(kScaleTimer, kScaleRestMs);  // held still: applied once let go
+    return;
+  }
   const int percent = ScaleStep(scaleSlider_->GetValue());
   scaleSlider_->SetValue(percent);
   if (percent == Manager().GetScale()) {

@@ -31,7 +31,8 @@ class DiabloIVSettingDlg : public toolkit::SHostWnd {
   void OnInitDialog();
   bool OnOpacityChanged(toolkit::EventArgs& event);
   bool OnScaleMoved(toolkit::EventArgs& event);
-  // Stores and applies the slider's scale, unless it is still being dragged.
+  // Stores and applies the slider's scale; while it is still held, waits
+  // for it to be let go.
   void ApplyScale();
   void ShowScale(int percent);
   void OnSwitchChanged(toolkit::EventArgs& args, data::WatchedEvent event);

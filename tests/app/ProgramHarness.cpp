@@ -486,7 +486,8 @@ bool ProgramHarness::Click(os::POINT point, int button) {
 
 bool ProgramHarness::ClickBar(os::POINT point) {
   const os::RECT bar = ClientArea(Bar());
-  return Click({bar.left + point.x, bar.top + point.y});
+  const os::SIZE offset = Scaled({point.x, point.y});
+  return Click({bar.left + offset.cx, bar.top + offset.cy});
 }
 
 bool ProgramHarness::ShowsTheBarOver(os::HWND game) {

@@ -192,7 +192,7 @@ class ProgramHarness {
   bool Xdotool(const std::vector<std::string>& arguments);
   bool MovePointer(os::POINT point);
   bool Click(os::POINT point, int button = 1);
-  // Clicks a point of the bar (bar coordinates, as the buttons below).
+  // Clicks a point of the bar (layout pixels of the bar, as the buttons below).
   bool ClickBar(os::POINT point);
 
   // The logo's centre, and where the bar draws nothing beside its entries

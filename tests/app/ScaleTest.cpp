@@ -4,7 +4,9 @@
 // private 4K desktop (openbox with a compositor) over a stand-in game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -81,6 +83,8 @@ class ProgramScaleTest : public testing::Test {
       ADD_FAILURE() << "the logo takes no click";
       return 0;
     }
+    // Away, so that the logo's tip covers nothing the test looks at.
+    harness_.MovePointer({0, 0});
     return SettingsBesideBar();
   }
 
@@ -137,7 +141,7 @@ class ProgramScaleTest : public testing::Test {
   void SaveScreenshot(const std::string& name) {
     EXPECT_TRUE(WaitFor([&] {
       return ShowsItsPicture(harness_.Bar(), kLogoCentre) && ShowsItsPicture(harness_.SettingsDialog(), {125, 150});
-    }));
+    }, kStartupBudget));
     const os::RECT bar = Area(harness_.Bar());
     const os::SIZE reach = harness_.Scaled({kDialogOffset.x + 250, kDialogOffset.y + 309});
     std::error_code ignored;
@@ -175,6 +179,28 @@ TEST_F(ProgramScaleTest, TheBarFollowsTheDesktopsDpiOnTheGamesCorner) {
   EXPECT_TRUE(WaitForBar(100)) << Describe(harness_.Bar());
   EXPECT_NE(SettingsBesideBar(), 0u);
   SaveScreenshot("scale-100");
+}
+
+// The engine starts at the program's scale: the event page is drawn at the
+// screen's pixels in a dialog twice as large.
+TEST_F(ProgramScaleTest, TheEventPageIsDrawnAtTheScale) {
+  ASSERT_TRUE(harness_.SetXftDpi(192));
+  ASSERT_NE(StartWithGame(200), 0u);
+  ASSERT_TRUE(harness_.ClickBar(ProgramHarness::kHelltideButton));
+  const os::HWND page = harness_.WaitForShownProgramWindow(harness_.Scaled(ProgramHarness::kEventMapSize));
+  ASSERT_NE(page, 0u) << harness_.ProgramOutput();
+  // Our pages' titles are bright at the top of the page area (below the
+  // 42-pixel caption and a 4-pixel margin) once the page has painted.
+  const os::RECT area = Area(page);
+  const os::SIZE band = harness_.Scaled({42 + 4, 40});
+  ASSERT_TRUE(WaitFor([&] {
+    const ProgramHarness::Picture title =
+        harness_.Capture({area.left, area.top + band.cx, area.right, area.top + band.cx + band.cy});
+    return std::any_of(title.pixels.begin(), title.pixels.end(), [](std::uint32_t rgb) { return (rgb >> 16) > 0xC0; });
+  }, kStartupBudget));
+  std::error_code ignored;
+  std::filesystem::create_directories(SCREENSHOT_DIR, ignored);
+  EXPECT_TRUE(ProgramHarness::SavePng(harness_.Capture(area), std::filesystem::path(SCREENSHOT_DIR) / "page-200.png"));
 }
 
 TEST_F(ProgramScaleTest, ThePlayersScaleIsChosenInTheSettingsAndKept) {

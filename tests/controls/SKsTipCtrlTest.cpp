@@ -58,6 +58,7 @@ class SKsTipCtrlTest : public ::testing::Test {
     environment_ = nullptr;
   }
   void SetUp() override { ASSERT_TRUE(environment_->IsReady()); }
+  void TearDown() override { environment_->App().SetUserScale(100); }
 
   // Shows the tip-target layout at x, y (root coordinates) and takes its tip.
   void ShowTarget(int x, int y) {
@@ -72,10 +73,12 @@ class SKsTipCtrlTest : public ::testing::Test {
     ASSERT_NE(target_, nullptr);
   }
 
-  // Moves the pointer to a point of the host (client coordinates); returns it in root coordinates.
+  // Moves the pointer to a point of the host (client coordinates, layout
+  // pixels); returns it in root coordinates.
   os::POINT PointAt(os::POINT point, const std::string& action = "") {
     const os::RECT screen = host_->GetWindowRect();
-    const os::POINT root{screen.left + point.x, screen.top + point.y};
+    const toolkit::ScreenScale scale = host_->GetScale();
+    const os::POINT root{screen.left + scale.ToScreen(point.x), screen.top + scale.ToScreen(point.y)};
     EXPECT_EQ(ToolkitEnvironment::Run("xdotool mousemove " + std::to_string(root.x) + " " + std::to_string(root.y) +
                                       " " + action),
               0);
@@ -126,6 +129,21 @@ TEST_F(SKsTipCtrlTest, AppearsHalfASecondAfterThePointerEntersBelowThePointer) {
     const os::RECT rect = tip_->GetWindowRect();
     return rect.left == pointer.x && rect.top == pointer.y + SKsTipCtrl::kPointerOffset;
   }));
+}
+
+// At 200 % the tip is drawn twice as large, and as far below the pointer as
+// the owner's scale puts its offset.
+TEST_F(SKsTipCtrlTest, AtTwiceTheScaleItIsTwiceAsLargeAndAsFarBelowThePointer) {
+  environment_->App().SetUserScale(200);
+  ShowTarget(100, 100);
+  const os::POINT pointer = Hover("hello");
+  ASSERT_TRUE(AwaitTip());
+  EXPECT_TRUE(environment_->PumpUntil([&] {
+    const os::RECT rect = tip_->GetWindowRect();
+    return rect.left == pointer.x && rect.top == pointer.y + 2 * SKsTipCtrl::kPointerOffset;
+  })) << tip_->GetWindowRect().left << "," << tip_->GetWindowRect().top;
+  EXPECT_EQ(tip_->GetClientSize(), toolkit::ScreenScale(200).ToScreen(tip_->Canvas().Size()));
+  EXPECT_GT(tip_->Canvas().Size().cx, 0);
 }
 
 TEST_F(SKsTipCtrlTest, APointerMovingOnInsideTheAreaDoesNotPostponeIt) {

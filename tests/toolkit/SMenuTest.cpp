@@ -298,6 +298,24 @@ TEST_F(SMenuTest, ShowsAtThePointAndSendsTheClickedItem) {
   EXPECT_EQ(command->lParam, 0);
 }
 
+// At 200 % the menu is twice as large on the screen, and a click chooses
+// the item the screen shows there.
+TEST_F(SMenuTest, AtTwiceTheScaleItIsTwiceAsLargeAndSendsTheItemClickedOnTheScreen) {
+  app_->SetUserScale(200);
+  ASSERT_TRUE(menu_.LoadMenu("SMENU:menu_tray"));
+  const os::POINT origin{200, 150};
+  const auto onScreen = [origin](os::POINT point) { return os::POINT{origin.x + 2 * point.x, origin.y + 2 * point.y}; };
+  const int chosen = TrackWhile(origin, [&](Screen& screen) {
+    const Window shown = screen.WaitForMenu();
+    ASSERT_NE(shown, 0u);
+    EXPECT_EQ(screen.Geometry(shown),
+              (os::RECT{origin.x, origin.y, origin.x + 2 * kMenuSize.cx, origin.y + 2 * kMenuSize.cy}));
+    EXPECT_TRUE(screen.WaitForPixel(shown, {2 * kPlainX, 2 * kItem3.y}, kDisabledGrey));
+    Xdotool("mousemove " + At(onScreen(kItem2)) + " click 1");
+  });
+  EXPECT_EQ(chosen, 2);
+}
+
 TEST_F(SMenuTest, AClickOutsideClosesItAndReachesNoOtherWindow) {
   ASSERT_TRUE(menu_.LoadMenu("SMENU:menu_tray"));
   std::vector<os::UINT> otherGot;

@@ -304,6 +304,29 @@ TEST_F(OverlayTest, SwitchesDecideWhichEntriesShowAndHiddenOnesTakeNoSpace) {
   EXPECT_EQ(Entry("legion_option").GetWindowRect().left, bar_->FindChildByName("btn_logo")->GetWindowRect().right + 6);
 }
 
+// The scale slider applies its scale once it rests and is let go: held
+// still on the rail, nothing grows under the pointer; let go, the windows
+// draw at the new scale and config.ini keeps it.
+TEST_F(OverlayTest, TheScaleSliderAppliesItsScaleOnceLetGoAndStoresIt) {
+  DiabloIVSettingDlg* dialog = bar_->SettingDialog();
+  ASSERT_NE(dialog, nullptr);
+  toolkit::SWindow* slider = dialog->FindChildByName("slider_scale");
+  ASSERT_NE(slider, nullptr);
+  dialog->UpdateNow();
+  const os::RECT rail = slider->GetWindowRect();
+  const os::POINT nearTheEnd{rail.left + rail.Width() - 8, (rail.top + rail.bottom) / 2};
+  slider->OnLButtonDown(nearTheEnd, os::MK_LBUTTON);
+  EXPECT_EQ(dialog->FindChildByName("scale_num")->GetWindowText(), L"200%");
+  EXPECT_FALSE(environment_->PumpUntil([&] { return environment_->App().GetScale().Percent() != 100; }, 1s))
+      << "applied while held";
+  slider->OnLButtonUp(nearTheEnd, 0);
+  EXPECT_TRUE(environment_->PumpUntil([&] { return environment_->App().GetScale().Percent() == 200; }));
+  EXPECT_EQ(bar_->GetClientSize(), (os::SIZE{1120, 250}));
+  EXPECT_NE(ReadFile(ConfigFile()).find("scale=200"), std::string::npos);
+  Manager().SetScale(100);
+  environment_->App().SetUserScale(100);
+}
+
 TEST_F(OverlayTest, OpacityMovesBothWindowsAndIsStored) {
   DiabloIVSettingDlg* dialog = bar_->SettingDialog();
   ASSERT_NE(dialog, nullptr);
