@@ -3,7 +3,9 @@
 // running (cold) until the page's first picture is in the dialog, a click on
 // Legion in the open dialog (warm) until its page shows, and the memory (PSS)
 // of the whole process tree with the page open and once the engine has ended
-// after the page was closed.
+// after the page was closed; then the CPU a page that changes once a second
+// costs in the dialog, beside a WebKitGTK window showing it
+// (bench/webkit_page.py).
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "DiabloIVDataManager.h"
 #include "EmberwatchMainDlg.h"
 #include "LoopBench.h"
 #include "ProcessTree.h"
 #include "SOUIEngine.h"
 #include "ServerThread.h"
 #include "TempDir.h"
+#include "TextConversion.h"
 #include "WindowApi.h"
 #include "XvfbServer.h"
 
@@ -35,6 +40,20 @@ using bench::RunLoopUntil;
 
 constexpr const char* kIdleSeconds = "5";
 constexpr auto kDeadline = 60s;
+constexpr auto kSettle = 8s;
+// A page that changes once a second and asks the bridge each time, as the
+// event maps do while they count down.
+constexpr const char* kTickingPage = "/ticking.html";
+constexpr const char* kTickingPageText = R"html(<!doctype html><html><body style="margin:0;background:#202020;color:#e0e0e0">
+  <h3 id="left">--</h3><p id="data"></p><script>
+  let left = 3600;
+  setInterval(() => {
+    document.getElementById('left').textContent = new Date(--left * 1000).toISOString().substr(11, 8);
+    cefQuery({request: 'GetDiabloIVData', onSuccess: (text) => { document.getElementById('data').textContent = text.length; },
+              onFailure: (code) => { document.getElementById('data').textContent = 'failed ' + code; }});
+  }, 1000);
+</script></body></html>)html";
+constexpr auto kCpuSpan = 20s;
 // Our pages' titles sit in the top band of the page area, bright on dark.
 constexpr int kPageTop = 42 + 4;
 constexpr int kTitleBand = 40;
@@ -60,6 +79,46 @@ bool HasTitle(const std::vector<std::uint32_t>& band) {
   return std::any_of(band.begin(), band.end(), [](std::uint32_t pixel) { return ((pixel >> 16) & 0xFF) > kBrightRed; });
 }
 
+struct CpuUse {
+  double program = 0;  // this process and its engine, in % of one core
+  double anchor = 0;   // the WebKitGTK window's processes; 0 without one
+};
+
+// The dialog with a page that counts down once a second (its watermark over
+// the page, the bridge answering) and a WebKitGTK window showing the same page
+// with a stand-in bridge, side by side on the same display, over one span.
+CpuUse MeasureAgainstWebKit(os::MessageLoop& loop, ui::OstrelBrowserDialog& dialog, const std::string& url,
+                            const std::vector<pid_t>& desktop) {
+  dialog.ApplyCaptionSkins("helltide");
+  dialog.SetUrl(std::wstring(url.begin(), url.end()));
+  dialog.ShowPage("helltide", ui::OstrelBrowserDialog::kEventMapSize);
+  const std::string document = os::WideToUtf8(data::DiabloIVDataManager::GetInstance().GetEventDataJson());
+  // Debian's Python, which has the GObject bindings.
+  testing_support::ChildProcess anchor({"/usr/bin/python3", WEBKIT_PAGE_SCRIPT, url, document});
+  RunLoopUntil(loop, [] { return false; }, kSettle);
+  const std::vector<pid_t> engine = EngineProcesses(desktop);
+  std::vector<pid_t> program{getpid()};
+  program.insert(program.end(), engine.begin(), engine.end());
+  const auto measure = [&](const std::vector<pid_t>& processes) {
+    double seconds = 0;
+    for (const pid_t pid : processes) {
+      seconds += testing_support::RunSeconds(pid);
+    }
+    return seconds;
+  };
+  const auto start = Clock::now();
+  const double programBefore = measure(program);
+  const double anchorBefore = anchor.IsStarted() ? testing_support::TreeRunSeconds(anchor.Pid()) : 0;
+  RunLoopUntil(loop, [] { return false; }, kCpuSpan);
+  const double span = std::chrono::duration<double>(Clock::now() - start).count();
+  CpuUse use;
+  use.program = (measure(program) - programBefore) / span * 100;
+  if (anchor.IsStarted()) {
+    use.anchor = (testing_support::TreeRunSeconds(anchor.Pid()) - anchorBefore) / span * 100;
+  }
+  return use;
+}
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -69,6 +128,9 @@ int main(int, char** argv) {
   std::filesystem::current_path(folder.Path());
   httplib::Server pages;
   pages.set_mount_point("/", WEB_ROOT);
+  pages.Get(kTickingPage, [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(kTickingPageText, "text/html");
+  });
   testing_support::ServerThread serving(pages);
   // The pages come from the loopback server; nothing else answers, and no
   // report leaves the machine.
@@ -117,6 +179,8 @@ int main(int, char** argv) {
   const double openPss = ProgramPssMiB(desktop);
   const std::size_t openProcesses = EngineProcesses(desktop).size();
 
+  const CpuUse cpu = MeasureAgainstWebKit(loop, *dialog, "http://" + serving.Host() + kTickingPage, desktop);
+
   dialog->ClosePage();
   const bool engineEnded = RunLoopUntil(loop, [&] { return EngineProcesses(desktop).empty(); }, kDeadline);
   const double idlePss = ProgramPssMiB(desktop);
@@ -126,5 +190,12 @@ int main(int, char** argv) {
   std::printf("page open:                    %8.1f MiB PSS, %zu engine processes\n", openPss, openProcesses);
   std::printf("after %s s closed:             %8.1f MiB PSS, engine %s (%.1f MiB before the first page)\n",
               kIdleSeconds, idlePss, engineEnded ? "ended" : "STILL RUNNING", startPss);
+  if (cpu.anchor > 0) {
+    std::printf("ticking page shown, CPU:      %8.2f %% of a core, WebKitGTK beside it %.2f %% (%.2fx, goal <= 0.6x)\n",
+                cpu.program, cpu.anchor, cpu.program / cpu.anchor);
+  } else {
+    std::printf("ticking page shown, CPU:      %8.2f %% of a core (no WebKitGTK anchor: %s)\n", cpu.program,
+                "install gir1.2-webkit2-4.1 and python3-gi");
+  }
   return engineEnded ? 0 : 1;
 }

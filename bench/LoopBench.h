@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "MessageLoop.h"
@@ -49,5 +50,32 @@ inline double ProgramPssMiB(const std::vector<pid_t>& desktop) {
 inline double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// The CPU that process trees use over a span, in percent of one core, each
+// tree measured with `RunSeconds` (the whole tree by default).
+class CpuMeter {
+ public:
+  using Measure = std::function<double(pid_t)>;
+  explicit CpuMeter(std::vector<pid_t> trees, Measure measure = testing_support::TreeRunSeconds)
+      : trees_(std::move(trees)), measure_(std::move(measure)), start_(Clock::now()) {
+    for (const pid_t pid : trees_) {
+      before_.push_back(measure_(pid));
+    }
+  }
+  std::vector<double> Percent() const {
+    const double span = std::chrono::duration<double>(Clock::now() - start_).count();
+    std::vector<double> percent;
+    for (std::size_t i = 0; i < trees_.size(); ++i) {
+      percent.push_back((measure_(trees_[i]) - before_[i]) / span * 100);
+    }
+    return percent;
+  }
+
+ private:
+  std::vector<pid_t> trees_;
+  Measure measure_;
+  std::vector<double> before_;
+  Clock::time_point start_;
+};
 
 }  // namespace bench

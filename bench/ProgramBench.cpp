@@ -30,6 +30,7 @@
 
 #include "ChildProcess.h"
 #include "DesktopWindows.h"
+#include "LoopBench.h"
 #include "ProcessTree.h"
 #include "ReadFile.h"
 #include "ServicesProcess.h"
@@ -39,6 +40,8 @@
 #include "XvfbServer.h"
 
 namespace {
+
+using bench::CpuMeter;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -198,29 +201,6 @@ StartTimes TimeStart(Clock::time_point exec, const std::function<os::HWND()>& fi
   XCloseDisplay(display);
   return times;
 }
-
-// The CPU that processes use over a span, in percent of one core.
-class CpuMeter {
- public:
-  explicit CpuMeter(std::vector<pid_t> trees) : trees_(std::move(trees)), start_(Clock::now()) {
-    for (const pid_t pid : trees_) {
-      before_.push_back(testing_support::TreeRunSeconds(pid));
-    }
-  }
-  std::vector<double> Percent() const {
-    const double span = std::chrono::duration<double>(Clock::now() - start_).count();
-    std::vector<double> percent;
-    for (std::size_t i = 0; i < trees_.size(); ++i) {
-      percent.push_back((testing_support::TreeRunSeconds(trees_[i]) - before_[i]) / span * 100);
-    }
-    return percent;
-  }
-
- private:
-  std::vector<pid_t> trees_;
-  std::vector<double> before_;
-  Clock::time_point start_;
-};
 
 void PrintRow(const char* what, double program, double anchor, const char* format) {
   std::printf("%-28s", what);

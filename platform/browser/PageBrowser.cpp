@@ -182,10 +182,15 @@ void PageBrowser::Invalidate(cef_paint_element_type_t type) {
   if (type != PET_VIEW || isClosed_) {
     return;
   }
-  if (!pictures_.Last().IsEmpty()) {
-    Paint();
+  // The last picture is the page as it is: the screencast sends a new one
+  // whenever the page changes, and size, scale and visibility changes ask
+  // for one. Asking again here would answer every repaint of the host with
+  // a fresh picture, which paints the host again, and round.
+  if (pictures_.Last().IsEmpty()) {
+    RequestFreshFrame();
+    return;
   }
-  RequestFreshFrame();
+  Paint();
 }
 
 void PageBrowser::SendKeyEvent(const CefKeyEvent& event) {

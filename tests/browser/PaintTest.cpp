@@ -37,14 +37,22 @@ TEST_F(PaintTest, APageChangeRepaintsWithoutBeingAsked) {
   EXPECT_TRUE(PumpUntil([&] { return client_->PixelAt(10, 10) == kOpaqueGreen; }));
 }
 
-TEST_F(PaintTest, InvalidatePaintsTheLastPictureBeforeItReturns) {
+// A repaint of the host shows the last picture and costs the engine
+// nothing: a fresh picture comes only when the page changes.
+TEST_F(PaintTest, InvalidatePaintsTheLastPictureBeforeItReturnsAndAsksForNoOther) {
   ASSERT_TRUE(LoadColours());
+  ASSERT_EQ(Evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(1))))"), "[object Promise]");
+  PumpUntil([] { return false; }, std::chrono::milliseconds{300});
   const int before = client_->paintCount;
-  client_->browser->GetHost()->Invalidate(PET_VIEW);
-  EXPECT_EQ(client_->paintCount, before + 1);
+  for (int i = 1; i <= 20; ++i) {
+    client_->browser->GetHost()->Invalidate(PET_VIEW);
+    EXPECT_EQ(client_->paintCount, before + i);
+  }
   EXPECT_EQ(client_->PixelAt(10, 10), kOpaqueRed);
-  // and a fresh picture follows
-  EXPECT_TRUE(PumpUntil([&] { return client_->paintCount >= before + 2; }));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(Evaluate(std::to_string(i)), std::to_string(i));
+  }
+  EXPECT_EQ(client_->paintCount, before + 20);
 }
 
 TEST_F(PaintTest, AStaticPageSendsNoFrames) {
