@@ -99,29 +99,17 @@ void PageBrowser::StopLoad() {
 }
 
 bool PageBrowser::SendProcessMessage(cef_process_id_t target, CefRefPtr<CefProcessMessage> message) {
-  if (!message || target != PID_RENDERER || message->GetName() != query_messages::kAnswer ||
-      message->GetArgumentList().size() != 6) {
-    return false;
-  }
-  const auto& arguments = message->GetArgumentList();
-  const auto* frameIdentifier = std::get_if<std::int64_t>(&arguments[0]);
-  const auto* contextId = std::get_if<std::int64_t>(&arguments[1]);
-  const auto* queryId = std::get_if<std::int64_t>(&arguments[2]);
-  const auto* isSuccess = std::get_if<std::int64_t>(&arguments[3]);
-  const auto* errorCode = std::get_if<std::int64_t>(&arguments[4]);
-  const auto* text = std::get_if<CefString>(&arguments[5]);
-  if (!frameIdentifier || !contextId || !queryId || !isSuccess || !errorCode || !text) {
-    return false;
-  }
-  const CefRefPtr<PageFrame> frame = frames_->ByIdentifier(*frameIdentifier);
+  const std::optional<query_messages::Answer> answer =
+      message && target == PID_RENDERER ? query_messages::DecodeAnswer(*message) : std::nullopt;
+  const CefRefPtr<PageFrame> frame = answer ? frames_->ByIdentifier(answer->place.frameIdentifier) : nullptr;
   if (!frame) {
     return false;
   }
   const PageFrame::Place place = frame->GetPlace();
-  if (place.contextId == 0 || place.contextId != *contextId) {
+  if (place.contextId == 0 || place.contextId != answer->place.contextId) {
     return false;  // the frame navigated away since it asked
   }
-  return AnswerQuery(place, *queryId, *isSuccess != 0, static_cast<int>(*errorCode), *text);
+  return AnswerQuery(place, answer->place.queryId, answer->isSuccess, answer->errorCode, answer->text);
 }
 
 // ---- CefBrowserHost ----
@@ -920,20 +908,16 @@ void PageBrowser::OnBindingCalled(const Json::Value& params, const std::string& 
   auto self = shared_from_this();
   switch (message->kind) {
     case BindingMessage::Kind::kQuery:
-    case BindingMessage::Kind::kCancel: {
-      const bool isQuery = message->kind == BindingMessage::Kind::kQuery;
-      auto processMessage = CefProcessMessage::Create(isQuery ? query_messages::kQuery : query_messages::kCancel);
-      auto& arguments = processMessage->GetArgumentList();
-      arguments.emplace_back(frame->GetIdentifier());
-      arguments.emplace_back(std::int64_t{contextId});
-      arguments.emplace_back(message->queryId);
-      if (isQuery) {
-        arguments.emplace_back(message->request);
-        arguments.emplace_back(std::int64_t{message->isPersistent ? 1 : 0});
-      }
-      client_->OnProcessMessageReceived(self, PID_RENDERER, processMessage);
+      client_->OnProcessMessageReceived(
+          self, PID_RENDERER,
+          query_messages::Encode(query_messages::Query{
+              {frame->GetIdentifier(), contextId, message->queryId}, message->request, message->isPersistent}));
       break;
-    }
+    case BindingMessage::Kind::kCancel:
+      client_->OnProcessMessageReceived(
+          self, PID_RENDERER,
+          query_messages::Encode(query_messages::Cancel{{frame->GetIdentifier(), contextId, message->queryId}}));
+      break;
     case BindingMessage::Kind::kCursor:
       if (const auto render = client_->GetRenderHandler()) {
         render->OnCursorChange(self, CursorOf(message->cursor));
