@@ -92,13 +92,15 @@ CpuUse MeasureAgainstWebKit(os::MessageLoop& loop, ui::OstrelBrowserDialog& dial
   dialog.ApplyCaptionSkins("helltide");
   dialog.SetUrl(std::wstring(url.begin(), url.end()));
   dialog.ShowPage("helltide", ui::OstrelBrowserDialog::kEventMapSize);
+  RunLoopUntil(loop, [] { return false; }, kSettle);
+  // Taken before the anchor starts, which would count among them.
+  const std::vector<pid_t> engine = EngineProcesses(desktop);
+  std::vector<pid_t> program{getpid()};
+  program.insert(program.end(), engine.begin(), engine.end());
   const std::string document = os::WideToUtf8(data::DiabloIVDataManager::GetInstance().GetEventDataJson());
   // Debian's Python, which has the GObject bindings.
   testing_support::ChildProcess anchor({"/usr/bin/python3", WEBKIT_PAGE_SCRIPT, url, document});
   RunLoopUntil(loop, [] { return false; }, kSettle);
-  const std::vector<pid_t> engine = EngineProcesses(desktop);
-  std::vector<pid_t> program{getpid()};
-  program.insert(program.end(), engine.begin(), engine.end());
   const auto measure = [&](const std::vector<pid_t>& processes) {
     double seconds = 0;
     for (const pid_t pid : processes) {

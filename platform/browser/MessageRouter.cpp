@@ -39,10 +39,6 @@ class QueryCallback : public CefMessageRouterBrowserSide::Callback {
   std::int64_t queryId_;
 };
 
-template <typename T>
-const T* ArgumentAt(const std::vector<CefProcessMessage::Argument>& arguments, std::size_t index) {
-  return index < arguments.size() ? std::get_if<T>(&arguments[index]) : nullptr;
-}
 
 }  // namespace
 
@@ -107,34 +103,32 @@ bool MessageRouter::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, cef_
     return false;
   }
   if (message->GetName() == query_messages::kQuery) {
-    OnQuery(browser, message->GetArgumentList());
+    if (const auto query = query_messages::DecodeQuery(*message)) {
+      OnQuery(browser, *query);
+    }
     return true;
   }
   if (message->GetName() == query_messages::kCancel) {
-    OnCancel(browser, message->GetArgumentList());
+    if (const auto cancel = query_messages::DecodeCancel(*message)) {
+      OnCancel(browser, cancel->place);
+    }
     return true;
   }
   return false;
 }
 
-void MessageRouter::OnQuery(const CefRefPtr<CefBrowser>& browser,
-                            const std::vector<CefProcessMessage::Argument>& arguments) {
-  const auto* frameIdentifier = ArgumentAt<std::int64_t>(arguments, 0);
-  const auto* contextId = ArgumentAt<std::int64_t>(arguments, 1);
-  const auto* pageId = ArgumentAt<std::int64_t>(arguments, 2);
-  const auto* request = ArgumentAt<CefString>(arguments, 3);
-  const auto* persistent = ArgumentAt<std::int64_t>(arguments, 4);
-  const CefRefPtr<CefFrame> frame = frameIdentifier ? browser->GetFrame(*frameIdentifier) : nullptr;
-  if (!frame || !contextId || !pageId || !request || !persistent) {
+void MessageRouter::OnQuery(const CefRefPtr<CefBrowser>& browser, const query_messages::Query& asked) {
+  const CefRefPtr<CefFrame> frame = browser->GetFrame(asked.place.frameIdentifier);
+  if (!frame) {
     return;
   }
   const std::int64_t queryId = nextQueryId_++;
-  pending_[queryId] = Query{browser, *frameIdentifier, *contextId, *pageId, nullptr};
+  pending_[queryId] = Query{browser, asked.place.frameIdentifier, asked.place.contextId, asked.place.queryId, nullptr};
   auto callback = std::make_shared<QueryCallback>(weak_from_this(), queryId);
   // A copy: a handler may add or remove handlers while it runs.
   const std::vector<Handler*> handlers = handlers_;
   for (Handler* handler : handlers) {
-    if (handler->OnQuery(browser, frame, queryId, *request, *persistent != 0, callback)) {
+    if (handler->OnQuery(browser, frame, queryId, asked.request, asked.isPersistent, callback)) {
       if (const auto found = pending_.find(queryId); found != pending_.end()) {
         found->second.handler = handler;
       }
@@ -144,17 +138,10 @@ void MessageRouter::OnQuery(const CefRefPtr<CefBrowser>& browser,
   Answer(queryId, false, kUnhandledCode, kUnhandledText);
 }
 
-void MessageRouter::OnCancel(const CefRefPtr<CefBrowser>& browser,
-                             const std::vector<CefProcessMessage::Argument>& arguments) {
-  const auto* frameIdentifier = ArgumentAt<std::int64_t>(arguments, 0);
-  const auto* contextId = ArgumentAt<std::int64_t>(arguments, 1);
-  const auto* pageId = ArgumentAt<std::int64_t>(arguments, 2);
-  if (!frameIdentifier || !contextId || !pageId) {
-    return;
-  }
+void MessageRouter::OnCancel(const CefRefPtr<CefBrowser>& browser, const query_messages::Place& place) {
   CancelWhere([&](const Query& query) {
-    return query.browser->IsSame(browser) && query.frameIdentifier == *frameIdentifier &&
-           query.contextId == *contextId && query.pageId == *pageId;
+    return query.browser->IsSame(browser) && query.frameIdentifier == place.frameIdentifier &&
+           query.contextId == place.contextId && query.pageId == place.queryId;
   });
 }
 
@@ -183,15 +170,9 @@ void MessageRouter::Answer(std::int64_t queryId, bool isSuccess, int errorCode, 
   }
   const Query query = std::move(found->second);
   pending_.erase(found);
-  auto message = CefProcessMessage::Create(query_messages::kAnswer);
-  auto& arguments = message->GetArgumentList();
-  arguments.emplace_back(query.frameIdentifier);
-  arguments.emplace_back(query.contextId);
-  arguments.emplace_back(query.pageId);
-  arguments.emplace_back(std::int64_t{isSuccess ? 1 : 0});
-  arguments.emplace_back(std::int64_t{errorCode});
-  arguments.emplace_back(text);
-  query.browser->SendProcessMessage(PID_RENDERER, message);
+  query.browser->SendProcessMessage(
+      PID_RENDERER, query_messages::Encode(query_messages::Answer{{query.frameIdentifier, query.contextId, query.pageId},
+                                                                  isSuccess, errorCode, text}));
 }
 
 }  // namespace cef

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CefMessageRouter.h"
+#include "QueryMessages.h"
 
 namespace cef {
 
@@ -36,8 +37,8 @@ class MessageRouter : public CefMessageRouterBrowserSide, public std::enable_sha
     Handler* handler = nullptr;
   };
 
-  void OnQuery(const CefRefPtr<CefBrowser>& browser, const std::vector<CefProcessMessage::Argument>& arguments);
-  void OnCancel(const CefRefPtr<CefBrowser>& browser, const std::vector<CefProcessMessage::Argument>& arguments);
+  void OnQuery(const CefRefPtr<CefBrowser>& browser, const query_messages::Query& query);
+  void OnCancel(const CefRefPtr<CefBrowser>& browser, const query_messages::Place& place);
   // Drops the pending queries that `matches`, telling their handlers.
   template <typename Predicate>
   void CancelWhere(Predicate matches);

@@ -99,29 +99,17 @@ void PageBrowser::StopLoad() {
 }
 
 bool PageBrowser::SendProcessMessage(cef_process_id_t target, CefRefPtr<CefProcessMessage> message) {
-  if (!message || target != PID_RENDERER || message->GetName() != query_messages::kAnswer ||
-      message->GetArgumentList().size() != 6) {
-    return false;
-  }
-  const auto& arguments = message->GetArgumentList();
-  const auto* frameIdentifier = std::get_if<std::int64_t>(&arguments[0]);
-  const auto* contextId = std::get_if<std::int64_t>(&arguments[1]);
-  const auto* queryId = std::get_if<std::int64_t>(&arguments[2]);
-  const auto* isSuccess = std::get_if<std::int64_t>(&arguments[3]);
-  const auto* errorCode = std::get_if<std::int64_t>(&arguments[4]);
-  const auto* text = std::get_if<CefString>(&arguments[5]);
-  if (!frameIdentifier || !contextId || !queryId || !isSuccess || !errorCode || !text) {
-    return false;
-  }
-  const CefRefPtr<PageFrame> frame = frames_->ByIdentifier(*frameIdentifier);
+  const std::optional<query_messages::Answer> answer =
+      message && target == PID_RENDERER ? query_messages::DecodeAnswer(*message) : std::nullopt;
+  const CefRefPtr<PageFrame> frame = answer ? frames_->ByIdentifier(answer->place.frameIdentifier) : nullptr;
   if (!frame) {
     return false;
   }
   const PageFrame::Place place = frame->GetPlace();
-  if (place.contextId == 0 || place.contextId != *contextId) {
+  if (place.contextId == 0 || place.contextId != answer->place.contextId) {
     return false;  // the frame navigated away since it asked
   }
-  return AnswerQuery(place, *queryId, *isSuccess != 0, static_cast<int>(*errorCode), *text);
+  return AnswerQuery(place, answer->place.queryId, answer->isSuccess, answer->errorCode, answer->text);
 }
 
 // ---- CefBrowserHost ----
@@ -614,43 +602,79 @@ void PageBrowser::Paint() {
 
 // ---- reader thread ----
 
+// Every engine event a page handles, with the thread it is handled on: the
+// reader's own bookkeeping, or a task for the UI thread. Any other event is
+// not the page's business and is dropped where it arrives.
+const std::map<std::string_view, PageBrowser::EventRoute>& PageBrowser::EventRoutes() {
+  using enum EventThread;
+  static const std::map<std::string_view, EventRoute> kRoutes{
+      {"Page.screencastFrame", {kReader, &PageBrowser::OnScreencastFrame}},
+      {"Fetch.requestPaused", {kReader, &PageBrowser::OnRequestPaused}},
+      {"Network.requestWillBeSent", {kReader, &PageBrowser::OnRequestWillBeSent}},
+      {"Network.responseReceived", {kReader, &PageBrowser::OnResponseReceived}},
+      {"Network.loadingFailed", {kReader, &PageBrowser::OnLoadingFailed}},
+      {"Network.loadingFinished", {kReader, &PageBrowser::OnLoadingFinished}},
+      {"Target.attachedToTarget", {kReader, &PageBrowser::OnChildAttached}},
+      {"Target.detachedFromTarget", {kReader, &PageBrowser::OnChildDetached}},
+      {"Page.frameNavigated", {kUi, &PageBrowser::OnFrameNavigated}},
+      {"Page.navigatedWithinDocument", {kUi, &PageBrowser::OnSameDocumentNavigation}},
+      {"Page.frameStoppedLoading", {kUi, &PageBrowser::OnFrameStoppedLoading}},
+      {"Page.frameDetached", {kUi, &PageBrowser::OnFrameDetached}},
+      {"Runtime.executionContextCreated", {kUi, &PageBrowser::OnContextCreated}},
+      {"Runtime.executionContextsCleared", {kUi, &PageBrowser::OnContextsCleared}},
+      {"Runtime.bindingCalled", {kUi, &PageBrowser::OnBindingCalled}},
+      {"Runtime.consoleAPICalled", {kUi, &PageBrowser::OnConsoleCall}},
+      {"Runtime.exceptionThrown", {kUi, &PageBrowser::OnException}},
+      {"Page.windowOpen", {kUi, &PageBrowser::OnWindowOpen}},
+      {"Inspector.targetCrashed", {kUi, &PageBrowser::OnTargetCrashed}},
+      {"Input.dragIntercepted", {kUi, &PageBrowser::OnDragIntercepted}},
+      {"Page.javascriptDialogOpening", {kUi, &PageBrowser::OnDialogOpening}},
+      {"Page.domContentEventFired", {kUi, &PageBrowser::OnDomContentLoaded}},
+  };
+  return kRoutes;
+}
+
 void PageBrowser::OnEngineEvent(const std::string& method, const Json::Value& params, const std::string& sessionId) {
-  if (!HasSession(sessionId)) {
+  const auto found = EventRoutes().find(method);
+  if (found == EventRoutes().end() || !HasSession(sessionId)) {
     return;
   }
-  if (method == "Page.screencastFrame") {
-    OnScreencastFrame(params, sessionId);
-  } else if (method == "Fetch.requestPaused") {
-    interceptor_.OnRequestPaused(params, sessionId);
-  } else if (method == "Network.requestWillBeSent") {
-    if (json::Text(params, "type") == "Document") {
-      std::lock_guard lock(mutex_);
-      documentRequests_[json::Text(params, "requestId")] = {json::Text(params, "frameId"),
-                                                            json::Text(json::Field(params, "request"), "url")};
-    }
-  } else if (method == "Network.responseReceived") {
-    OnResponseReceived(params, sessionId);
-  } else if (method == "Network.loadingFailed") {
-    OnLoadingFailed(params, sessionId);
-  } else if (method == "Network.loadingFinished") {
-    std::lock_guard lock(mutex_);
-    documentRequests_.erase(json::Text(params, "requestId"));
-  } else if (method == "Target.attachedToTarget") {
-    OnChildAttached(params);
-  } else if (method == "Target.detachedFromTarget") {
-    const std::string child = json::Text(params, "sessionId");
-    {
-      std::lock_guard lock(mutex_);
-      sessions_.erase(child);
-    }
-    runtime_.UnbindSession(child);
-  } else {
-    runtime_.Ui().Post([self = shared_from_this(), method, params, sessionId] {
-      if (self->HasSession(sessionId) && !self->isClosed_) {
-        self->OnUiEvent(method, params, sessionId);
-      }
-    });
+  const auto handle = found->second.handle;
+  if (found->second.thread == EventThread::kReader) {
+    (this->*handle)(params, sessionId);
+    return;
   }
+  runtime_.Ui().Post([self = shared_from_this(), handle, params, sessionId] {
+    if (self->HasSession(sessionId) && !self->isClosed_) {
+      (self.get()->*handle)(params, sessionId);
+    }
+  });
+}
+
+void PageBrowser::OnRequestPaused(const Json::Value& params, const std::string& sessionId) {
+  interceptor_.OnRequestPaused(params, sessionId);
+}
+
+void PageBrowser::OnRequestWillBeSent(const Json::Value& params, const std::string&) {
+  if (json::Text(params, "type") == "Document") {
+    std::lock_guard lock(mutex_);
+    documentRequests_[json::Text(params, "requestId")] = {json::Text(params, "frameId"),
+                                                          json::Text(json::Field(params, "request"), "url")};
+  }
+}
+
+void PageBrowser::OnLoadingFinished(const Json::Value& params, const std::string&) {
+  std::lock_guard lock(mutex_);
+  documentRequests_.erase(json::Text(params, "requestId"));
+}
+
+void PageBrowser::OnChildDetached(const Json::Value& params, const std::string&) {
+  const std::string child = json::Text(params, "sessionId");
+  {
+    std::lock_guard lock(mutex_);
+    sessions_.erase(child);
+  }
+  runtime_.UnbindSession(child);
 }
 
 void PageBrowser::OnScreencastFrame(const Json::Value& params, const std::string& sessionId) {
@@ -663,7 +687,7 @@ void PageBrowser::OnScreencastFrame(const Json::Value& params, const std::string
 // A frame of another process (an out-of-process iframe) gets a session of
 // its own with the same set-up, so queries, requests and console messages
 // work there too. Other targets a page would open are not kept.
-void PageBrowser::OnChildAttached(const Json::Value& params) {
+void PageBrowser::OnChildAttached(const Json::Value& params, const std::string&) {
   const std::string child = json::Text(params, "sessionId");
   const Json::Value& info = json::Field(params, "targetInfo");
   const std::string type = json::Text(info, "type");
@@ -751,51 +775,40 @@ void PageBrowser::OnLoadingFailed(const Json::Value& params, const std::string& 
 
 // ---- UI thread, events ----
 
-void PageBrowser::OnUiEvent(const std::string& method, const Json::Value& params, const std::string& sessionId) {
-  if (method == "Page.frameNavigated") {
-    OnFrameNavigated(params, sessionId);
-  } else if (method == "Page.navigatedWithinDocument") {
-    OnSameDocumentNavigation(params, sessionId);
-  } else if (method == "Page.frameStoppedLoading") {
-    OnFrameStoppedLoading(params, sessionId);
-  } else if (method == "Page.frameDetached") {
-    OnFrameDetached(params);
-  } else if (method == "Runtime.executionContextCreated") {
-    OnContextCreated(params, sessionId);
-  } else if (method == "Runtime.executionContextsCleared") {
-    frames_->ClearContexts(sessionId);
-  } else if (method == "Runtime.bindingCalled") {
-    OnBindingCalled(params, sessionId);
-  } else if (method == "Runtime.consoleAPICalled") {
-    ReportConsole(ConsoleMessage::FromConsoleCall(params));
-  } else if (method == "Runtime.exceptionThrown") {
-    ReportConsole(ConsoleMessage::FromException(params));
-  } else if (method == "Page.windowOpen") {
-    OnWindowOpen(params);
-  } else if (method == "Inspector.targetCrashed") {
-    OnTargetCrashed();
-  } else if (method == "Input.dragIntercepted") {
-    OnDragIntercepted(params);
-  } else if (method == "Page.javascriptDialogOpening") {
-    // A dialog would stop the page for good: nobody can see it.
-    Json::Value answer = Object();
-    answer["accept"] = json::Text(params, "type") != "beforeunload";
-    runtime_.Send("Page.handleJavaScriptDialog", answer, sessionId);
-  } else if (method == "Page.domContentEventFired" && sessionId == PageSession()) {
-    if (const auto display = client_->GetDisplayHandler()) {
-      Json::Value title = Object();
-      title["expression"] = "document.title";
-      runtime_.Call("Runtime.evaluate", title, sessionId,
-                    [weak = weak_from_this()](const Json::Value& result, const std::string&) {
-                      const auto self = weak.lock();
-                      if (self && !self->isClosed_) {
-                        if (const auto handler = self->client_->GetDisplayHandler()) {
-                          handler->OnTitleChange(self, json::Text(json::Field(result, "result"), "value"));
-                        }
-                      }
-                    });
-    }
+void PageBrowser::OnContextsCleared(const Json::Value&, const std::string& sessionId) {
+  frames_->ClearContexts(sessionId);
+}
+
+void PageBrowser::OnConsoleCall(const Json::Value& params, const std::string&) {
+  ReportConsole(ConsoleMessage::FromConsoleCall(params));
+}
+
+void PageBrowser::OnException(const Json::Value& params, const std::string&) {
+  ReportConsole(ConsoleMessage::FromException(params));
+}
+
+// A dialog would stop the page for good: nobody can see it.
+void PageBrowser::OnDialogOpening(const Json::Value& params, const std::string& sessionId) {
+  Json::Value answer = Object();
+  answer["accept"] = json::Text(params, "type") != "beforeunload";
+  runtime_.Send("Page.handleJavaScriptDialog", answer, sessionId);
+}
+
+void PageBrowser::OnDomContentLoaded(const Json::Value&, const std::string& sessionId) {
+  if (sessionId != PageSession() || !client_->GetDisplayHandler()) {
+    return;
   }
+  Json::Value title = Object();
+  title["expression"] = "document.title";
+  runtime_.Call("Runtime.evaluate", title, sessionId,
+                [weak = weak_from_this()](const Json::Value& result, const std::string&) {
+                  const auto self = weak.lock();
+                  if (self && !self->isClosed_) {
+                    if (const auto handler = self->client_->GetDisplayHandler()) {
+                      handler->OnTitleChange(self, json::Text(json::Field(result, "result"), "value"));
+                    }
+                  }
+                });
 }
 
 void PageBrowser::OnFrameNavigated(const Json::Value& params, const std::string& sessionId) {
@@ -851,7 +864,7 @@ void PageBrowser::OnFrameStoppedLoading(const Json::Value& params, const std::st
   }
 }
 
-void PageBrowser::OnFrameDetached(const Json::Value& params) {
+void PageBrowser::OnFrameDetached(const Json::Value& params, const std::string&) {
   const std::string engineFrameId = json::Text(params, "frameId");
   if (json::Text(params, "reason") == "swap") {
     return;  // the frame moves to another process and lives on there
@@ -895,20 +908,16 @@ void PageBrowser::OnBindingCalled(const Json::Value& params, const std::string& 
   auto self = shared_from_this();
   switch (message->kind) {
     case BindingMessage::Kind::kQuery:
-    case BindingMessage::Kind::kCancel: {
-      const bool isQuery = message->kind == BindingMessage::Kind::kQuery;
-      auto processMessage = CefProcessMessage::Create(isQuery ? query_messages::kQuery : query_messages::kCancel);
-      auto& arguments = processMessage->GetArgumentList();
-      arguments.emplace_back(frame->GetIdentifier());
-      arguments.emplace_back(std::int64_t{contextId});
-      arguments.emplace_back(message->queryId);
-      if (isQuery) {
-        arguments.emplace_back(message->request);
-        arguments.emplace_back(std::int64_t{message->isPersistent ? 1 : 0});
-      }
-      client_->OnProcessMessageReceived(self, PID_RENDERER, processMessage);
+      client_->OnProcessMessageReceived(
+          self, PID_RENDERER,
+          query_messages::Encode(query_messages::Query{
+              {frame->GetIdentifier(), contextId, message->queryId}, message->request, message->isPersistent}));
       break;
-    }
+    case BindingMessage::Kind::kCancel:
+      client_->OnProcessMessageReceived(
+          self, PID_RENDERER,
+          query_messages::Encode(query_messages::Cancel{{frame->GetIdentifier(), contextId, message->queryId}}));
+      break;
     case BindingMessage::Kind::kCursor:
       if (const auto render = client_->GetRenderHandler()) {
         render->OnCursorChange(self, CursorOf(message->cursor));
@@ -965,7 +974,7 @@ void PageBrowser::ReportConsole(const ConsoleMessage& message) {
   }
 }
 
-void PageBrowser::OnWindowOpen(const Json::Value& params) {
+void PageBrowser::OnWindowOpen(const Json::Value& params, const std::string&) {
   PopupRequests::Request request{
       json::Text(params, "url"), json::Text(params, "windowName"),
       IsPopupWindow(json::Field(params, "windowFeatures")) ? WOD_NEW_POPUP : WOD_NEW_FOREGROUND_TAB};
@@ -986,7 +995,7 @@ void PageBrowser::OpenPopup(const PopupRequests::Match& match) {
   os::ShellOpen(url);
 }
 
-void PageBrowser::OnTargetCrashed() {
+void PageBrowser::OnTargetCrashed(const Json::Value&, const std::string&) {
   link_ = Link::kCrashed;
   isScreencasting_ = false;
   loadingFrames_.clear();
@@ -998,7 +1007,7 @@ void PageBrowser::OnTargetCrashed() {
 // The page's drag is the program's to carry; it never does (there is no
 // drop target outside the page to carry it to), so whatever it answers, the
 // drag ends as cancelled where the pointer is.
-void PageBrowser::OnDragIntercepted(const Json::Value& params) {
+void PageBrowser::OnDragIntercepted(const Json::Value& params, const std::string&) {
   if (const auto render = client_->GetRenderHandler()) {
     render->StartDragging(shared_from_this());
   }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CefBrowser.h"
@@ -116,25 +117,42 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   void RequestFreshFrame();
   void Paint();
 
+  // Engine events: each handler takes the event's params and session.
+  using EventHandler = void (PageBrowser::*)(const Json::Value& params, const std::string& sessionId);
+  enum class EventThread { kReader, kUi };
+  struct EventRoute {
+    EventThread thread;
+    EventHandler handle;
+  };
+  static const std::map<std::string_view, EventRoute>& EventRoutes();
+
   // Reader thread.
   void OnScreencastFrame(const Json::Value& params, const std::string& sessionId);
-  void OnChildAttached(const Json::Value& params);
+  void OnRequestPaused(const Json::Value& params, const std::string& sessionId);
+  void OnRequestWillBeSent(const Json::Value& params, const std::string& sessionId);
   void OnResponseReceived(const Json::Value& params, const std::string& sessionId);
   void OnLoadingFailed(const Json::Value& params, const std::string& sessionId);
+  void OnLoadingFinished(const Json::Value& params, const std::string& sessionId);
+  void OnChildAttached(const Json::Value& params, const std::string& sessionId);
+  void OnChildDetached(const Json::Value& params, const std::string& sessionId);
   void StorePicture(const std::string& base64Png);
 
   // UI thread, events.
-  void OnUiEvent(const std::string& method, const Json::Value& params, const std::string& sessionId);
   void OnFrameNavigated(const Json::Value& params, const std::string& sessionId);
   void OnSameDocumentNavigation(const Json::Value& params, const std::string& sessionId);
   void OnFrameStoppedLoading(const Json::Value& params, const std::string& sessionId);
-  void OnFrameDetached(const Json::Value& params);
+  void OnFrameDetached(const Json::Value& params, const std::string& sessionId);
   void OnContextCreated(const Json::Value& params, const std::string& sessionId);
+  void OnContextsCleared(const Json::Value& params, const std::string& sessionId);
   void OnBindingCalled(const Json::Value& params, const std::string& sessionId);
-  void OnWindowOpen(const Json::Value& params);
+  void OnConsoleCall(const Json::Value& params, const std::string& sessionId);
+  void OnException(const Json::Value& params, const std::string& sessionId);
+  void OnWindowOpen(const Json::Value& params, const std::string& sessionId);
   void OpenPopup(const PopupRequests::Match& match);
-  void OnTargetCrashed();
-  void OnDragIntercepted(const Json::Value& params);
+  void OnTargetCrashed(const Json::Value& params, const std::string& sessionId);
+  void OnDragIntercepted(const Json::Value& params, const std::string& sessionId);
+  void OnDialogOpening(const Json::Value& params, const std::string& sessionId);
+  void OnDomContentLoaded(const Json::Value& params, const std::string& sessionId);
   void OnDocumentFailed(const std::string& engineFrameId, const std::string& sessionId, const std::string& url,
                         const std::string& errorText, CefRefPtr<CefSSLInfo> sslInfo);
   // Answers a query of the frame at `place` in its page.

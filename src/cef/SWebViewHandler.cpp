@@ -7,6 +7,7 @@
 #include "ErrorPages.h"
 #include "InputMethod.h"
 #include "MainContext.h"
+#include "MessageLoop.h"
 #include "RotatingLog.h"
 #include "TextConversion.h"
 #include "WindowApi.h"
@@ -264,15 +265,61 @@ cef::cef_return_value_t SWebViewHandler::OnBeforeResourceLoad(CefRefPtr<CefBrows
                                                               CefRefPtr<CefFrame> frame,
                                                               CefRefPtr<CefRequest> request,
                                                               CefRefPtr<cef::CefRequestCallback>) {
-  OsrDelegate* delegate = delegate_;
-  return delegate != nullptr && delegate->OnBeforeResourceLoad(browser, frame, request) ? cef::RV_CANCEL
-                                                                                         : cef::RV_CONTINUE;
+  return CallDelegateOffUi([&](OsrDelegate& delegate) { return delegate.OnBeforeResourceLoad(browser, frame, request); })
+             ? cef::RV_CANCEL
+             : cef::RV_CONTINUE;
 }
 
 bool SWebViewHandler::OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                          CefRefPtr<CefRequest> request, CefRefPtr<cef::CefResponse> response) {
-  OsrDelegate* delegate = delegate_;
-  return delegate != nullptr && delegate->OnResourceResponse(browser, frame, request, response);
+  return CallDelegateOffUi(
+      [&](OsrDelegate& delegate) { return delegate.OnResourceResponse(browser, frame, request, response); });
+}
+
+void SWebViewHandler::SetDelegate(OsrDelegate* delegate) {
+  {
+    std::lock_guard lock(ioMutex_);
+    delegate_ = delegate;
+  }
+  if (delegate == nullptr) {
+    WaitForDelegateCalls();
+  }
+}
+
+template <typename Call>
+bool SWebViewHandler::CallDelegateOffUi(const Call& call) {
+  OsrDelegate* delegate = nullptr;
+  {
+    std::lock_guard lock(ioMutex_);
+    delegate = delegate_;
+    if (delegate == nullptr) {
+      return false;
+    }
+    ++ioCallsInside_;
+  }
+  const bool result = call(*delegate);
+  bool isLast = false;
+  {
+    std::lock_guard lock(ioMutex_);
+    isLast = --ioCallsInside_ == 0;
+  }
+  if (isLast) {
+    cef::CefPostTask([] {});  // wakes a UI thread waiting in SetDelegate
+  }
+  return result;
+}
+
+void SWebViewHandler::WaitForDelegateCalls() {
+  const auto isClear = [this] {
+    std::lock_guard lock(ioMutex_);
+    return ioCallsInside_ == 0;
+  };
+  if (isClear()) {
+    return;
+  }
+  if (os::MessageLoop* loop = os::MessageLoop::Current()) {
+    loop->RunUntil(isClear);
+  }
 }
 
 bool SWebViewHandler::OnQuotaRequest(CefRefPtr<CefBrowser>, const CefString&, std::int64_t newSize,

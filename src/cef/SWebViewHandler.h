@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "CefClient.h"
@@ -106,7 +107,11 @@ class SWebViewHandler : public cef::CefClient,
   CefRefPtr<CefBrowser> GetBrowser() const { return browser_; }
   // Any thread: off the UI thread the request is carried over to it.
   void CloseBrowser(bool forceClose);
-  void SetDelegate(OsrDelegate* delegate) { delegate_ = delegate; }
+  // UI thread. Clearing the delegate returns once no call of the runtime's
+  // IO thread is inside it any more (serving the UI thread's loop
+  // meanwhile, as such a call may wait for the UI thread), so the control
+  // may go right after.
+  void SetDelegate(OsrDelegate* delegate);
   // Also takes the previous handler out of the router, so no query reaches it any more.
   void SetQueryHandler(MessageHandler* handler);
 
@@ -178,8 +183,16 @@ class SWebViewHandler : public cef::CefClient,
   void RecoverFromRendererCrash(CefRefPtr<CefBrowser> browser);
 
   CefRefPtr<CefBrowser> browser_;
-  // Read on the runtime's IO thread too.
+  // The IO thread's calls of the delegate: the delegate with the calls
+  // inside it, under ioMutex_.
+  template <typename Call>
+  bool CallDelegateOffUi(const Call& call);
+  void WaitForDelegateCalls();
+
+  // Read on the runtime's IO thread too, there under ioMutex_.
   std::atomic<OsrDelegate*> delegate_ = nullptr;
+  std::mutex ioMutex_;
+  int ioCallsInside_ = 0;
   MessageHandler* queryHandler_ = nullptr;
   CefRefPtr<cef::CefMessageRouterBrowserSide> router_;
   std::unique_ptr<os::RotatingLog> consoleLog_;  // none without a runtime context

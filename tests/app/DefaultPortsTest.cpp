@@ -78,6 +78,11 @@ class DefaultPortsInstallTest : public testing::Test {
     std::filesystem::permissions(temp_.Path(), std::filesystem::perms::owner_all |
                                                    std::filesystem::perms::group_exec |
                                                    std::filesystem::perms::others_exec);
+    Child install({"cmake", "--install", EMBERWATCH_BUILD_DIR, "--prefix", prefix_.string()}, temp_ / "install.log");
+    ASSERT_EQ(install.WaitForExit(120s), 0) << install.Output();
+    player_ = std::make_unique<testing_support::PlayerAccount>(temp_ / "home");
+    ASSERT_TRUE(player_->Exists());
+    ASSERT_TRUE(harness_.IsReady());
     // 47801 to 47805 lie in the range the kernel hands out to any client
     // socket, and a closed connection holds its port for a minute: wait
     // that out. On a shared machine someone else's test may hold one
@@ -86,11 +91,6 @@ class DefaultPortsInstallTest : public testing::Test {
       ASSERT_EQ(std::getenv("CI"), nullptr) << "something serves on the built-in ports already";
       GTEST_SKIP() << "something else holds one of the built-in ports now";
     }
-    Child install({"cmake", "--install", EMBERWATCH_BUILD_DIR, "--prefix", prefix_.string()}, temp_ / "install.log");
-    ASSERT_EQ(install.WaitForExit(120s), 0) << install.Output();
-    player_ = std::make_unique<testing_support::PlayerAccount>(temp_ / "home");
-    ASSERT_TRUE(player_->Exists());
-    ASSERT_TRUE(harness_.IsReady());
   }
 
   // The installed program as the player starts it from the menu.

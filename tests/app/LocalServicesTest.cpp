@@ -16,18 +16,17 @@
 
 #include "Deflated.h"
 #include "EventStore.h"
+#include "LoopbackPorts.h"
 #include "LoopbackSocket.h"
 #include "MessageLoop.h"
 #include "PumpUntil.h"
 #include "ReadFile.h"
-#include "ServicesProcess.h"
 #include "TempDir.h"
 #include "WaitFor.h"
 
 namespace app {
 namespace {
 
-using testing_support::FreeLoopbackPort;
 using testing_support::WaitFor;
 
 // Ended: no such process, or one that only waits to be reaped by whoever
@@ -40,6 +39,7 @@ bool IsGone(pid_t pid) {
 
 class LocalServicesTest : public testing::Test {
  protected:
+  void SetUp() override { ports_.Release(); }
   void TearDown() override {
     for (const int fd : occupied_) {
       close(fd);
@@ -78,14 +78,15 @@ class LocalServicesTest : public testing::Test {
 
   testing_support::TempDir temp_;
   const std::filesystem::path folder_ = temp_ / "services";
+  testing_support::LoopbackPorts ports_;  // let go before a test starts the services
   const config::EmbeddedServices where_{"127.0.0.1",
-                                        FreeLoopbackPort(SOCK_STREAM),
-                                        FreeLoopbackPort(SOCK_STREAM),
-                                        FreeLoopbackPort(SOCK_STREAM),
-                                        FreeLoopbackPort(SOCK_STREAM),
-                                        FreeLoopbackPort(SOCK_STREAM),
-                                        FreeLoopbackPort(SOCK_STREAM),
-                                        FreeLoopbackPort(SOCK_DGRAM)};
+                                        ports_.Pick(SOCK_STREAM),
+                                        ports_.Pick(SOCK_STREAM),
+                                        ports_.Pick(SOCK_STREAM),
+                                        ports_.Pick(SOCK_STREAM),
+                                        ports_.Pick(SOCK_STREAM),
+                                        ports_.Pick(SOCK_STREAM),
+                                        ports_.Pick(SOCK_DGRAM)};
   std::vector<std::string> log_;
   std::vector<int> occupied_;
 };

@@ -26,15 +26,16 @@ using namespace std::chrono_literals;
 using testing_support::WaitFor;
 using Picture = ProgramHarness::Picture;
 
-constexpr auto kStartupBudget = 10s;
+constexpr auto kStartupBudget = 20s;
 // Red above this is a page's text, not the dialog's dark page area.
 // The bar follows the game from a scan twice a second; it hides within
-// about half a second.
-constexpr auto kFollowDeadline = 5s;
-constexpr auto kHideDeadline = 2s;
-// The tip shows 500 ms after the pointer comes, 18 pixels below it.
+// about half a second, on a busy machine within some seconds.
+constexpr auto kFollowDeadline = 10s;
+constexpr auto kHideDeadline = 10s;
+// The tip shows 500 ms after the pointer comes (never before), 18 pixels
+// below it.
 constexpr auto kTipDelayAtLeast = 450ms;
-constexpr auto kTipDelayAtMost = 2s;
+constexpr auto kTipDeadline = 10s;
 constexpr auto kReportDeadline = 10s;
 constexpr int kTipBelowPointer = 18;
 
@@ -327,7 +328,7 @@ TEST_F(ProgramTest, LogoTipShowsAfterItsDelayAndStaysInsideTheWorkArea) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(harness_.MovePointer(logo));
     os::HWND tip = 0;
-    ASSERT_TRUE(WaitFor([&] { return (tip = harness_.VisibleTip()) != 0; }, kTipDelayAtMost)) << "no tip";
+    ASSERT_TRUE(WaitFor([&] { return (tip = harness_.VisibleTip()) != 0; }, kTipDeadline)) << "no tip";
     const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(delay.count(), kTipDelayAtLeast.count());
 

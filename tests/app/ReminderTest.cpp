@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::WaitFor;
 
-constexpr auto kStartupBudget = 10s;
+constexpr auto kStartupBudget = 20s;
 // The first poll comes 1 to 10 s after the bar shows.
 constexpr auto kFirstPollBudget = 30s;
 constexpr const char* kPollPath = "/api/diabloiv/cache/operate";

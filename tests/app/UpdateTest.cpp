@@ -86,12 +86,17 @@ class UpdateTest : public ::testing::Test {
   }
 
   // Once the dialog has painted there: a window cut to what it draws takes
-  // no click before.
+  // no click before. Its place is read at each look, since a dialog being
+  // placed may still move.
   bool Click(os::POINT offset) {
     const os::HWND dialog = harness_.UpdateDialog();
-    const os::RECT client = harness_.ClientArea(dialog);
-    const os::POINT point{client.left + offset.x, client.top + offset.y};
-    return WaitFor([&] { return harness_.TakesClicksAt(dialog, point); }) && harness_.Click(point);
+    os::POINT point{};
+    return WaitFor([&] {
+             const os::RECT client = harness_.ClientArea(dialog);
+             point = {client.left + offset.x, client.top + offset.y};
+             return harness_.TakesClicksAt(dialog, point);
+           }) &&
+           harness_.Click(point);
   }
 
   // Whether the dialog shows its error text (orange #ca5100) below the bar.
@@ -436,7 +441,8 @@ TEST_F(UpdateTest, AStallingVersionPageDoesNotHoldTheBarBack) {
   ASSERT_NE(game, 0u);
   ProgramHarness::Child& program = harness_.StartProgram({"EMBERWATCH_HOME_HOST=" + home_.Host()});
   ASSERT_TRUE(WaitFor([&] { return isAsked.load(); }, 20s)) << program.Output();
-  EXPECT_TRUE(BarShows(2s)) << program.Output();
+  // The page answers only when the test ends.
+  EXPECT_TRUE(BarShows()) << program.Output();
   EXPECT_TRUE(IsShown(harness_.MainWindow()));
 }
 

@@ -1,8 +1,6 @@
 #include "ServicesProcess.h"
 
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -21,27 +19,16 @@ constexpr std::chrono::seconds kFirstStartBudget{30};
 
 }  // namespace
 
-int FreeLoopbackPort(int type) {
-  const int probe = socket(AF_INET, type, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
-}
-
 ServicesProcess::ServicesProcess(const std::string& binary, const std::filesystem::path& dataDir)
     : dataDir_(dataDir),
-      apiPort_(FreeLoopbackPort(SOCK_STREAM)),
-      downloadPort_(FreeLoopbackPort(SOCK_STREAM)),
-      homePort_(FreeLoopbackPort(SOCK_STREAM)),
-      eventPagePort_(FreeLoopbackPort(SOCK_STREAM)),
-      altarPagePort_(FreeLoopbackPort(SOCK_STREAM)),
-      trackingHttpsPort_(FreeLoopbackPort(SOCK_STREAM)),
-      datagramPort_(FreeLoopbackPort(SOCK_DGRAM)) {
+      apiPort_(ports_.Pick(SOCK_STREAM)),
+      downloadPort_(ports_.Pick(SOCK_STREAM)),
+      homePort_(ports_.Pick(SOCK_STREAM)),
+      eventPagePort_(ports_.Pick(SOCK_STREAM)),
+      altarPagePort_(ports_.Pick(SOCK_STREAM)),
+      trackingHttpsPort_(ports_.Pick(SOCK_STREAM)),
+      datagramPort_(ports_.Pick(SOCK_DGRAM)) {
+  ports_.Release();
   std::vector<std::string> arguments = {binary, "--data-dir", dataDir.string()};
   for (const auto& [flag, port] : {std::pair{"--api-port", apiPort_}, {"--download-port", downloadPort_},
                                    {"--home-port", homePort_}, {"--event-page-port", eventPagePort_},

@@ -5,11 +5,9 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "LoopbackPorts.h"
 
 namespace testing_support {
-
-// A port of `type` (SOCK_STREAM, SOCK_DGRAM) on loopback that was free a moment ago.
-int FreeLoopbackPort(int type);
 
 // The emberwatch-services program (at `binary`) on free loopback ports with
 // a data folder of its own; ended with SIGTERM when the object goes away.
@@ -39,6 +37,7 @@ class ServicesProcess {
   static std::string Host(int port) { return "127.0.0.1:" + std::to_string(port); }
 
   std::filesystem::path dataDir_;
+  LoopbackPorts ports_;  // picked, then let go for the services to bind
   int apiPort_;
   int downloadPort_;
   int homePort_;

@@ -415,13 +415,13 @@ TEST_F(OverlayTest, TheBarFollowsTheGameWindowAndHidesWithIt) {
   }));
 
   game.Minimise();
-  EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }, 2s));
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }));
   game.Restore();
-  EXPECT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible(); }, 2s));
+  EXPECT_TRUE(environment_->PumpUntil([&] { return bar_->IsWindowVisible(); }));
   EXPECT_TRUE(environment_->PumpUntil(isOnCorner));
 
   game.Close();
-  EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }, 2s));
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }));
   EXPECT_EQ(bar_->GameWindow(), 0u);
 }
 
@@ -485,7 +485,7 @@ TEST_F(OverlayTest, ProtonAndWineWindowsAreFoundAndTheLargestOneIsTheGame) {
 
   proton.Close();
   splash.reset();
-  EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }, 2s));
+  EXPECT_TRUE(environment_->PumpUntil([&] { return !bar_->IsWindowVisible(); }));
   GameWindow wine(environment_->Display(), 200, 150, "Diablo IV.exe", "Wine");
   ASSERT_TRUE(testing_support::WaitFor([&] { return wine.IsFramed(); }));
   EXPECT_TRUE(
