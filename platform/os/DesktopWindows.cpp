@@ -153,30 +153,50 @@ std::optional<std::string> DesktopWindows::ReadBytes(::Window window, Atom prope
   return std::string(reinterpret_cast<const char*>(value.data.get()), value.count);
 }
 
-std::vector<HWND> DesktopWindows::EnumTopLevelWindows() { return ReadTopLevelWindows(ShownRootChildren()); }
-
-std::vector<HWND> DesktopWindows::ReadTopLevelWindows(const std::vector<HWND>& shownTopLevels) {
+std::vector<HWND> DesktopWindows::EnumTopLevelWindows() {
   std::optional<std::vector<HWND>> clients = ManagerClientList();
-  return clients ? WithUnlistedClients(std::move(*clients), shownTopLevels) : FramedClients();
+  return clients ? WithUnlistedClients(std::move(*clients), ShownClients()) : FramedClients();
 }
 
-std::vector<HWND> DesktopWindows::WithUnlistedClients(std::vector<HWND> listed,
-                                                      const std::vector<HWND>& shownTopLevels) {
+std::vector<HWND> DesktopWindows::WithUnlistedClients(std::vector<HWND> listed, const std::vector<HWND>& shown) {
   // A manager may publish its list late (i3 leaves out a window that maps
   // fullscreen until the list changes for another): a client it shows in
   // its normal state counts as listed.
   const std::unordered_set<HWND> known(listed.begin(), listed.end());
-  for (const HWND topLevel : shownTopLevels) {
-    if (known.contains(topLevel)) {
-      continue;
-    }
-    const HWND client = ClientIn(topLevel);
-    const auto state = ReadLongs(client, atoms_->wmState, atoms_->wmState);
-    if (!known.contains(client) && state && !state->empty() && state->front() == kNormalState) {
-      listed.push_back(client);
+  std::copy_if(shown.begin(), shown.end(), std::back_inserter(listed),
+               [&known](HWND client) { return !known.contains(client); });
+  return listed;
+}
+
+HWND DesktopWindows::NormalClientIn(HWND topLevel) {
+  const HWND client = ClientIn(topLevel);
+  const auto state = ReadLongs(client, atoms_->wmState, atoms_->wmState);
+  return state && !state->empty() && state->front() == kNormalState ? client : 0;
+}
+
+std::vector<HWND> DesktopWindows::ShownClients() {
+  std::vector<HWND> clients;
+  for (const HWND topLevel : ShownRootChildren()) {
+    if (const HWND client = NormalClientIn(topLevel)) {
+      clients.push_back(client);
     }
   }
-  return listed;
+  return clients;
+}
+
+std::vector<HWND> DesktopWindows::KeptShownClients() {
+  std::vector<HWND> clients;
+  for (auto& [topLevel, client] : shownTopLevels_) {
+    // Looked for until found: a manager may mark its client after it maps
+    // the frame.
+    if (client == 0) {
+      client = NormalClientIn(topLevel);
+    }
+    if (client != 0) {
+      clients.push_back(client);
+    }
+  }
+  return clients;
 }
 
 std::optional<std::vector<HWND>> DesktopWindows::ManagerClientList() {
@@ -317,15 +337,17 @@ std::vector<HWND> DesktopWindows::WatchTopLevelWindows() {
     // Watched before it is read: the notices queued meanwhile, taken in
     // order, leave each child as the server last said.
     XSelectInput(display_, root_, kRootEvents);
-    const std::vector<HWND> shown = ShownRootChildren();
-    shownTopLevels_.insert(shown.begin(), shown.end());
+    for (const HWND shown : ShownRootChildren()) {
+      shownTopLevels_.emplace(shown, 0);
+    }
     isRootWatched_ = true;
   }
   TakeNotices();
   if (topLevel_) {
     return *topLevel_;
   }
-  std::vector<HWND> windows = ReadTopLevelWindows({shownTopLevels_.begin(), shownTopLevels_.end()});
+  std::optional<std::vector<HWND>> clients = ManagerClientList();
+  std::vector<HWND> windows = clients ? WithUnlistedClients(std::move(*clients), KeptShownClients()) : FramedClients();
   const std::unordered_set<HWND> listed(windows.begin(), windows.end());
   std::erase_if(states_, [&listed](const auto& kept) { return !listed.contains(kept.first); });
   topLevel_ = windows;
@@ -390,7 +412,7 @@ void DesktopWindows::FollowRootChild(const XEvent& event) {
   }
   switch (event.type) {
     case MapNotify:
-      shownTopLevels_.insert(event.xmap.window);
+      shownTopLevels_[event.xmap.window] = 0;
       break;
     case UnmapNotify:
       shownTopLevels_.erase(event.xunmap.window);
@@ -401,7 +423,7 @@ void DesktopWindows::FollowRootChild(const XEvent& event) {
     case ReparentNotify:
       // The notice does not say whether the window is mapped.
       if (event.xreparent.parent == root_ && IsViewableWindow(event.xreparent.window)) {
-        shownTopLevels_.insert(event.xreparent.window);
+        shownTopLevels_[event.xreparent.window] = 0;
       } else {
         shownTopLevels_.erase(event.xreparent.window);
       }

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "Geometry.h"
@@ -93,12 +92,13 @@ class DesktopWindows {
   // asked of the server again only after it reported a change, so a scan
   // of an unchanged desktop makes no request. The list is kept until the
   // window manager publishes another, or until a window is made, destroyed,
-  // mapped, unmapped or reparented on the root (which children are shown is
-  // kept from those notices too); a state while the window is in the last
-  // list, and it is read again after the window, its frame or any window
-  // between them moved, was mapped, unmapped or reparented, or changed its
-  // WM_STATE, _NET_WM_STATE or _NET_FRAME_EXTENTS. Call both regularly: the
-  // notices wait on the connection until then.
+  // mapped, unmapped or reparented on the root (which children are mapped,
+  // and the client found in each, are kept from those notices too); a state
+  // while the window is in the last list, and it is read again after the
+  // window, its frame or any window between them moved, was mapped,
+  // unmapped or reparented, or changed its WM_STATE, _NET_WM_STATE or
+  // _NET_FRAME_EXTENTS. Call both regularly: the notices wait on the
+  // connection until then.
   std::vector<HWND> WatchTopLevelWindows();
   std::optional<WindowState> WatchWindowState(HWND hwnd);
   // Turns `point` from client-area into root coordinates.
@@ -151,12 +151,14 @@ class DesktopWindows {
   // The window manager's list of client windows, top first; nullopt when
   // it publishes none.
   std::optional<std::vector<HWND>> ManagerClientList();
-  // EnumTopLevelWindows' list, with `shownTopLevels` the root's children
-  // that are mapped.
-  std::vector<HWND> ReadTopLevelWindows(const std::vector<HWND>& shownTopLevels);
-  // `listed` and, after it, the client in its normal state inside each of
-  // `shownTopLevels` that `listed` lacks.
-  std::vector<HWND> WithUnlistedClients(std::vector<HWND> listed, const std::vector<HWND>& shownTopLevels);
+  // `listed` and, after it, the windows of `shown` that it lacks.
+  static std::vector<HWND> WithUnlistedClients(std::vector<HWND> listed, const std::vector<HWND>& shown);
+  // The client carrying WM_STATE Normal inside a top-level window; 0 when none.
+  HWND NormalClientIn(HWND topLevel);
+  // That client of each mapped child of the root: asked of the server, or
+  // from shownTopLevels_.
+  std::vector<HWND> ShownClients();
+  std::vector<HWND> KeptShownClients();
   // A window's children, top first.
   std::vector<HWND> ChildrenOf(XId window);
   std::vector<HWND> RootChildren();
@@ -197,7 +199,8 @@ class DesktopWindows {
   bool isClassChanged_ = true;                      // a kept class went since
   std::optional<std::vector<HWND>> topLevel_;       // WatchTopLevelWindows' list while it holds
   bool isRootWatched_ = false;
-  std::unordered_set<HWND> shownTopLevels_;         // the root's mapped children, while it is watched
+  std::unordered_map<HWND, HWND> shownTopLevels_;   // the root's mapped children while it is watched, each with its
+                                                    // normal client (0 until found)
   struct KeptState {
     WindowState state;
     std::vector<XId> ancestors;  // watched for the moves of the frame
