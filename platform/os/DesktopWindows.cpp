@@ -162,9 +162,13 @@ std::vector<HWND> DesktopWindows::WithUnlistedClients(std::vector<HWND> listed, 
   // A manager may publish its list late (i3 leaves out a window that maps
   // fullscreen until the list changes for another): a client it shows in
   // its normal state counts as listed.
-  const std::unordered_set<HWND> known(listed.begin(), listed.end());
+  // The few shown ones hashed, not the many listed.
+  std::unordered_set<HWND> unlisted(shown.begin(), shown.end());
+  for (const HWND window : listed) {
+    unlisted.erase(window);
+  }
   std::copy_if(shown.begin(), shown.end(), std::back_inserter(listed),
-               [&known](HWND client) { return !known.contains(client); });
+               [&unlisted](HWND client) { return unlisted.contains(client); });
   return listed;
 }
 
