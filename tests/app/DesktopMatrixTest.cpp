@@ -105,12 +105,6 @@ bool GrabsThePointer(const MatrixCase& c) { return c.game == Game::kWine && c.mo
 
 bool IsFullscreen(const MatrixCase& c) { return c.mode != Mode::kWindowed; }
 
-// Under i3 the Wine game's click after the page sometimes never arrives
-// when the machine is loaded; that case waits until it is understood.
-bool HasSteadyHotkeyCase(const MatrixCase& c) {
-  return IsFullscreen(c) && !(c.manager == WindowManager::kI3 && c.game == Game::kWine);
-}
-
 std::vector<MatrixCase> CasesWhere(bool (*isIncluded)(const MatrixCase&)) {
   std::vector<MatrixCase> cases;
   std::copy_if(std::begin(kCases), std::end(kCases), std::back_inserter(cases), isIncluded);
@@ -320,8 +314,7 @@ TEST_P(FocusedFullscreenTest, TheSettingsDialogComesUpInFrontOfTheGame) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMatrixTest, ::testing::ValuesIn(kCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Desktops, ClickableBarTest, ::testing::ValuesIn(kCases), CaseName);
-INSTANTIATE_TEST_SUITE_P(Desktops, FullscreenHotkeyTest, ::testing::ValuesIn(CasesWhere(HasSteadyHotkeyCase)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Desktops, FullscreenHotkeyTest, ::testing::ValuesIn(CasesWhere(IsFullscreen)), CaseName);
 INSTANTIATE_TEST_SUITE_P(Desktops, FocusedFullscreenTest, ::testing::ValuesIn(CasesWhere(IsFullscreen)), CaseName);
 
 // twm keeps no EWMH lists: the game is found by its WM_STATE inside twm's
