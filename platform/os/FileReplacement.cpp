@@ -4,26 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
+
+#include "FileWrite.h"
 
 namespace os {
 
 namespace {
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t count = write(fd, text.data(), text.size());
-    if (count < 0 && errno != EINTR) {
-      return false;
-    }
-    if (count > 0) {
-      text.remove_prefix(static_cast<std::size_t>(count));
-    }
-  }
-  return true;
-}
 
 // Makes a finished rename durable. A folder that cannot be synced (some file
 // systems refuse) still holds the complete new file, so the result is ignored.
@@ -43,7 +31,7 @@ bool ReplaceFile(const std::filesystem::path& file, std::string_view text, mode_
   if (fd < 0) {
     return false;
   }
-  const bool isWritten = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+  const bool isWritten = fchmod(fd, mode) == 0 && WriteAll(fd, text) == 0 && fsync(fd) == 0;
   const bool isClosed = close(fd) == 0;
   if (!isWritten || !isClosed || rename(temporary.c_str(), file.c_str()) != 0) {
     unlink(temporary.c_str());

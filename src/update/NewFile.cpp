@@ -5,22 +5,9 @@
 
 #include <cerrno>
 
+#include "FileWrite.h"
+
 namespace update {
-
-namespace {
-
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno != EINTR) {
-      return errno;
-    }
-    bytes.remove_prefix(written > 0 ? static_cast<std::size_t>(written) : 0);
-  }
-  return fsync(fd) == 0 ? 0 : errno;
-}
-
-}  // namespace
 
 int WriteNewFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -30,7 +17,10 @@ int WriteNewFile(const std::filesystem::path& path, std::string_view bytes, mode
   if (fd < 0) {
     return errno;
   }
-  int error = WriteAll(fd, bytes);
+  int error = os::WriteAll(fd, bytes);
+  if (error == 0 && fsync(fd) != 0) {
+    error = errno;
+  }
   if (close(fd) != 0 && error == 0) {
     error = errno;
   }
