@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "Environment.h"
+#include "ExecArguments.h"
 #include "ReadFile.h"
 #include "WaitFor.h"
 #include "X11ErrorTrap.h"
@@ -72,7 +73,6 @@ constexpr auto kGameStartDeadline = 30s;
 constexpr std::string_view kReportSection = "[report]";
 constexpr std::string_view kSettingsSection = "[emberwatch]";
 
-using testing_support::NullTerminated;
 using testing_support::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -104,8 +104,8 @@ bool IsSectionLine(const std::string& line) { return !line.empty() && line.front
 ProgramHarness::Child::Child(std::vector<std::string> arguments, std::filesystem::path log,
                              std::vector<std::string> environment)
     : log_(std::move(log)) {
-  const std::vector<char*> argv = NullTerminated(arguments);
-  const std::vector<char*> envp = NullTerminated(environment);
+  const std::vector<char*> argv = os::ExecArguments(arguments);
+  const std::vector<char*> envp = os::ExecArguments(environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);

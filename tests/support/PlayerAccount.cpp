@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "Environment.h"
+#include "ExecArguments.h"
 #include "ReadFile.h"
 #include "WaitFor.h"
 
@@ -24,7 +25,7 @@ constexpr std::chrono::seconds kKillDeadline{30};
 
 // Runs an account tool to its end, its output dropped; whether it succeeded.
 bool Run(std::vector<std::string> arguments) {
-  const std::vector<char*> argv = NullTerminated(arguments);
+  const std::vector<char*> argv = os::ExecArguments(arguments);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include "Environment.h"
+#include "ExecArguments.h"
 
 namespace testing_support {
 
@@ -17,8 +18,8 @@ std::vector<std::string> QuietWine(const std::filesystem::path& prefix) {
 // EnvironmentWith) and waits for it; whether it exited with 0.
 bool Run(std::vector<std::string> arguments, const std::vector<std::string>& settings) {
   std::vector<std::string> environment = EnvironmentWith(settings);
-  const std::vector<char*> argv = NullTerminated(arguments);
-  const std::vector<char*> envp = NullTerminated(environment);
+  const std::vector<char*> argv = os::ExecArguments(arguments);
+  const std::vector<char*> envp = os::ExecArguments(environment);
   pid_t pid = -1;
   int status = 0;
   return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 &&

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Environment.h"
+#include "ExecArguments.h"
 #include "ReadFile.h"
 #include "WaitFor.h"
 
@@ -83,8 +84,8 @@ const ManagerStart& StartOf(XvfbServer::WindowManager manager) {
 pid_t Spawn(std::vector<std::string> arguments, posix_spawn_file_actions_t* actions = nullptr,
             const std::vector<std::string>& settings = {}) {
   std::vector<std::string> environment = EnvironmentWith(settings);
-  const std::vector<char*> argv = NullTerminated(arguments);
-  const std::vector<char*> envp = NullTerminated(environment);
+  const std::vector<char*> argv = os::ExecArguments(arguments);
+  const std::vector<char*> envp = os::ExecArguments(environment);
   pid_t pid = -1;
   return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
 }
