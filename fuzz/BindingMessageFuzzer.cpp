@@ -8,11 +8,11 @@
 #include "BindingMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  cef::BindingMessage::Failure failure;
+  browser::BindingMessage::Failure failure;
   const auto message =
-      cef::BindingMessage::Read(std::string_view(reinterpret_cast<const char*>(data), size), failure);
+      browser::BindingMessage::Read(std::string_view(reinterpret_cast<const char*>(data), size), failure);
   if ((!message && failure.reason.empty()) ||
-      (message && message->bounds.size() > cef::BindingMessage::kMaxCompositionRects)) {
+      (message && message->bounds.size() > browser::BindingMessage::kMaxCompositionRects)) {
     __builtin_trap();
   }
   return 0;

@@ -8,7 +8,7 @@
 #include "EngineMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto message = cef::EngineMessage::Read(std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto message = browser::EngineMessage::Read(std::string_view(reinterpret_cast<const char*>(data), size));
   if (message && !message->id && message->method.empty()) {
     __builtin_trap();
   }

@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-namespace cef {
+namespace browser {
 
 std::string Base64::Decode(const std::string& text) {
   if (text.size() % 4 != 0) {
@@ -27,4 +27,4 @@ std::string Base64::Encode(const std::string& bytes) {
   return text;
 }
 
-}  // namespace cef
+}  // namespace browser

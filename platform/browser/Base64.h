@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace cef {
+namespace browser {
 
 // Base64 as the engine's protocol carries binary data. Any thread.
 class Base64 {
@@ -12,4 +12,4 @@ class Base64 {
   static std::string Encode(const std::string& bytes);
 };
 
-}  // namespace cef
+}  // namespace browser

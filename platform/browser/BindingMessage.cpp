@@ -7,7 +7,7 @@
 #include "JsonFields.h"
 #include "JsonText.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::optional<BindingMessage> BindingMessage::Read(std::string_view payload, Fai
   return message;
 }
 
-}  // namespace cef
+}  // namespace browser

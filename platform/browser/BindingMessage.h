@@ -9,7 +9,7 @@
 #include "CefTypes.h"
 #include "JsonReader.h"
 
-namespace cef {
+namespace browser {
 
 // One message of the page script to the program, as the binding hands it
 // over: "<query id>:" followed by a JSON object (the id is 0 for messages
@@ -44,4 +44,4 @@ struct BindingMessage {
   static std::optional<BindingMessage> Read(std::string_view payload, Failure& failure);
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -14,7 +14,7 @@
 #include "Translation.h"
 #include "WindowApi.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -404,4 +404,4 @@ void BrowserRuntime::OnEngineClosed() {
   });
 }
 
-}  // namespace cef
+}  // namespace browser

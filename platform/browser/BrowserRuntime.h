@@ -19,7 +19,7 @@
 #include "SchemeRegistry.h"
 #include "UiTaskQueue.h"
 
-namespace cef {
+namespace browser {
 
 class PageBrowser;
 
@@ -133,4 +133,4 @@ class BrowserRuntime {
   std::map<std::string, std::weak_ptr<PageBrowser>> sessions_;
 };
 
-}  // namespace cef
+}  // namespace browser

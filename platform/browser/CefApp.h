@@ -5,7 +5,7 @@
 #include "CefProcessMessage.h"
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 // Process-wide callbacks of the browser process. UI thread.
 class CefBrowserProcessHandler {
@@ -39,4 +39,4 @@ class CefApp {
   virtual CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() { return nullptr; }
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -5,7 +5,7 @@
 
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 class CefBrowser;
 class CefBrowserHost;
@@ -95,4 +95,4 @@ class CefBrowserHost {
                             const CefBrowserSettings& settings) = 0;
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -5,7 +5,7 @@
 #include "CefSSLInfo.h"
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 class CefProcessMessage;
 class CefResourceHandler;
@@ -139,4 +139,4 @@ class CefClient {
   }
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace cef {
+namespace browser {
 
 CefRefPtr<CefCommandLine> CefCommandLine::CreateCommandLine() { return std::make_shared<CefCommandLine>(); }
 
@@ -87,4 +87,4 @@ std::vector<CefString> CefCommandLine::GetArgv() const {
   return argv;
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -5,7 +5,7 @@
 
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 // A command line: the program, switches ("--name" or "--name=value") and
 // other arguments. A switch name given without leading dashes gets them.
@@ -35,4 +35,4 @@ class CefCommandLine {
   std::vector<CefString> arguments_;
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -6,7 +6,7 @@
 #include "CefProcessMessage.h"
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 // The names of the page functions that send queries and cancel them.
 struct CefMessageRouterConfig {
@@ -61,4 +61,4 @@ class CefMessageRouterBrowserSide {
                                         CefRefPtr<CefProcessMessage> message) = 0;
 };
 
-}  // namespace cef
+}  // namespace browser

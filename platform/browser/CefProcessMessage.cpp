@@ -1,9 +1,9 @@
 #include "CefProcessMessage.h"
 
-namespace cef {
+namespace browser {
 
 CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {
   return std::make_shared<CefProcessMessage>(name);
 }
 
-}  // namespace cef
+}  // namespace browser

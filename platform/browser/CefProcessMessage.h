@@ -5,7 +5,7 @@
 
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 // A named message between the program and the page side, with a list of
 // integer and text arguments.
@@ -25,4 +25,4 @@ class CefProcessMessage {
   std::vector<Argument> arguments_;
 };
 
-}  // namespace cef
+}  // namespace browser

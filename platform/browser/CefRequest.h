@@ -6,7 +6,7 @@
 
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 // One part of a request body.
 class CefPostDataElement {
@@ -67,4 +67,4 @@ class CefRequestCallback {
   virtual void Cancel() = 0;
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -5,7 +5,7 @@
 #include "CefSchemeHandler.h"
 #include "PageBrowser.h"
 
-namespace cef {
+namespace browser {
 
 bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<CefApp> app, void*) {
   return BrowserRuntime::Get().Initialize(settings, std::move(app));
@@ -77,4 +77,4 @@ bool CefClearSchemeHandlerFactories() {
   return true;
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -5,7 +5,7 @@
 #include "CefApp.h"
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 // Starts the runtime on the calling thread (the UI thread, whose message
 // loop must exist). It checks that the engine can run; the engine process
@@ -33,4 +33,4 @@ bool CefCurrentlyOnUIThread();
 using CefPageWindowOpener = std::function<void(const CefString& url, const CefString& title, os::HWND owner)>;
 void CefSetPageWindowOpener(CefPageWindowOpener opener);
 
-}  // namespace cef
+}  // namespace browser

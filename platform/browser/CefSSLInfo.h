@@ -6,7 +6,7 @@
 
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 // A name of a certificate (subject or issuer).
 class CefX509CertPrincipal {
@@ -45,4 +45,4 @@ class CefSSLInfo {
   virtual CefRefPtr<CefX509Certificate> GetX509Certificate() const = 0;
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -4,7 +4,7 @@
 #include "CefRequest.h"
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 // Serves one request of a scheme the program registered. IO thread.
 class CefResourceHandler {
@@ -40,4 +40,4 @@ bool CefRegisterSchemeHandlerFactory(const CefString& schemeName, const CefStrin
                                      CefRefPtr<CefSchemeHandlerFactory> factory);
 bool CefClearSchemeHandlerFactories();
 
-}  // namespace cef
+}  // namespace browser

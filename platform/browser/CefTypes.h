@@ -10,7 +10,7 @@
 // Value types of the browser runtime: texts, geometry, input events, the
 // settings records and the enumerations the program's handlers see.
 // Texts are UTF-8 throughout.
-namespace cef {
+namespace browser {
 
 // Runtime objects are shared between the program and the runtime; the last
 // holder frees them.
@@ -167,4 +167,4 @@ struct CefWindowInfo {
 // Per-browser settings; the runtime's defaults are all there is.
 struct CefBrowserSettings {};
 
-}  // namespace cef
+}  // namespace browser

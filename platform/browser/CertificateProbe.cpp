@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <charconv>
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -140,4 +140,4 @@ bool CertificateProbe::SplitAddress(const std::string& url, std::string& host, i
   return !host.empty();
 }
 
-}  // namespace cef
+}  // namespace browser

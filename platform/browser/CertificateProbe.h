@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace cef {
+namespace browser {
 
 // The engine does not hand out the certificate of a load it refused, so the
 // runtime asks the server itself: one TLS handshake without verification,
@@ -19,4 +19,4 @@ class CertificateProbe {
   static bool SplitAddress(const std::string& url, std::string& host, int& port);
 };
 
-}  // namespace cef
+}  // namespace browser

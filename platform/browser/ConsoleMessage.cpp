@@ -2,7 +2,7 @@
 
 #include "JsonFields.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -58,4 +58,4 @@ ConsoleMessage ConsoleMessage::FromException(const Json::Value& params) {
           json::Text(place, "url"), static_cast<int>(json::Integer(place, "lineNumber")) + 1};
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace cef {
+namespace browser {
 
 // A page's console message as the display handler gets it: the arguments
 // joined by spaces, the first stack frame's address (engine form) and its
@@ -21,4 +21,4 @@ struct ConsoleMessage {
   static ConsoleMessage FromException(const Json::Value& params);
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -2,7 +2,7 @@
 
 #include "Base64.h"
 
-namespace cef {
+namespace browser {
 
 std::string DevToolsPage::HtmlEscape(const std::string& text) {
   std::string out;
@@ -30,4 +30,4 @@ std::string DevToolsPage::Build(const std::string& address, const std::string& d
   return "data:text/html;base64," + Base64::Encode(html);
 }
 
-}  // namespace cef
+}  // namespace browser

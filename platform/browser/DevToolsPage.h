@@ -3,7 +3,7 @@
 #include <deque>
 #include <string>
 
-namespace cef {
+namespace browser {
 
 // The runtime's stand-in for the developer tools, which the headless engine
 // does not carry: a page showing a document's live DOM at one moment and
@@ -15,4 +15,4 @@ class DevToolsPage {
   static std::string HtmlEscape(const std::string& text);
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -77,4 +77,4 @@ void EngineLog::ReadLoop() {
   }
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -6,7 +6,7 @@
 
 #include "RotatingLog.h"
 
-namespace cef {
+namespace browser {
 
 // The engine's standard error, kept in the runtime's log file within its
 // bound (os::RotatingLog). The engine writes into one end of a socket pair;
@@ -38,4 +38,4 @@ class EngineLog {
   std::thread reader_;
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -3,7 +3,7 @@
 #include "JsonFields.h"
 #include "JsonText.h"
 
-namespace cef {
+namespace browser {
 
 std::optional<EngineMessage> EngineMessage::Read(std::string_view text) {
   Json::Value root;
@@ -31,4 +31,4 @@ std::optional<EngineMessage> EngineMessage::Read(std::string_view text) {
   return message;
 }
 
-}  // namespace cef
+}  // namespace browser

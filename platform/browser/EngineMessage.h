@@ -10,7 +10,7 @@
 
 #include "JsonReader.h"
 
-namespace cef {
+namespace browser {
 
 // One message the engine sent over the pipe, read within bounds: the answer
 // to a command (its id, result or error) or an event (method, params and
@@ -32,4 +32,4 @@ struct EngineMessage {
   static std::optional<EngineMessage> Read(std::string_view text);
 };
 
-}  // namespace cef
+}  // namespace browser

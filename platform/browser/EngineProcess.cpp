@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -150,4 +150,4 @@ void EngineProcess::Stop() {
   log_.Stop();
 }
 
-}  // namespace cef
+}  // namespace browser

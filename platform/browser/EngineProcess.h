@@ -7,7 +7,7 @@
 
 #include "EngineLog.h"
 
-namespace cef {
+namespace browser {
 
 // The one headless Chromium process, driven over a socket that it sees as
 // its debugging pipe (fd 3 in, fd 4 out). The child dies with the thread
@@ -45,4 +45,4 @@ class EngineProcess {
   EngineLog log_;
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -88,4 +88,4 @@ bool EngineTrustStore::Build(const std::filesystem::path& pemFile, const std::fi
   return isBuilt;
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace cef {
+namespace browser {
 
 // Authorities the engine trusts for HTTPS pages beyond the system's: the
 // engine verifies certificates with NSS, which also reads the user's
@@ -21,4 +21,4 @@ class EngineTrustStore {
   static bool Build(const std::filesystem::path& pemFile, const std::filesystem::path& home, std::string& error);
 };
 
-}  // namespace cef
+}  // namespace browser

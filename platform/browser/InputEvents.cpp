@@ -5,7 +5,7 @@
 
 #include "TextConversion.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -213,4 +213,4 @@ Json::Value InputEvents::Key(const CefKeyEvent& event) {
 }
 
 
-}  // namespace cef
+}  // namespace browser

@@ -6,7 +6,7 @@
 
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 // The parameters of the engine's Input commands for the program's input
 // events. Pure functions; any thread.
@@ -25,4 +25,4 @@ class InputEvents {
   static Json::Value Key(const CefKeyEvent& event);
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -1,6 +1,6 @@
 #include "IoThread.h"
 
-namespace cef {
+namespace browser {
 
 IoThread::~IoThread() { Stop(); }
 
@@ -64,4 +64,4 @@ void IoThread::Run() {
   }
 }
 
-}  // namespace cef
+}  // namespace browser

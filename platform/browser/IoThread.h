@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-namespace cef {
+namespace browser {
 
 // The runtime's IO thread: runs, in order, the callbacks that the program's
 // handlers get off the UI thread (resource loads and handlers, responses,
@@ -46,4 +46,4 @@ class IoThread {
   std::thread thread_;
 };
 
-}  // namespace cef
+}  // namespace browser

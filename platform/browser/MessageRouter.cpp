@@ -5,7 +5,7 @@
 #include "BrowserRuntime.h"
 #include "QueryMessages.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -175,4 +175,4 @@ void MessageRouter::Answer(std::int64_t queryId, bool isSuccess, int errorCode, 
                                                                   isSuccess, errorCode, text}));
 }
 
-}  // namespace cef
+}  // namespace browser

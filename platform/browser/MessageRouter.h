@@ -7,7 +7,7 @@
 #include "CefMessageRouter.h"
 #include "QueryMessages.h"
 
-namespace cef {
+namespace browser {
 
 // The query router over the runtime's page script: queries arrive as
 // process messages, answers leave through CefBrowser::SendProcessMessage
@@ -48,4 +48,4 @@ class MessageRouter : public CefMessageRouterBrowserSide, public std::enable_sha
   std::int64_t nextQueryId_ = 1;
 };
 
-}  // namespace cef
+}  // namespace browser

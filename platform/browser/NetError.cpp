@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -93,4 +93,4 @@ cef_cert_status_t NetError::CertStatusOf(cef_errorcode_t code) {
   return known ? known->certStatus : 0;
 }
 
-}  // namespace cef
+}  // namespace browser

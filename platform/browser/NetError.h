@@ -4,7 +4,7 @@
 
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 // Chromium's network error names ("net::ERR_NAME_NOT_RESOLVED") as the
 // engine reports them, read back into codes and certificate status bits.
@@ -18,4 +18,4 @@ class NetError {
   static cef_cert_status_t CertStatusOf(cef_errorcode_t code);
 };
 
-}  // namespace cef
+}  // namespace browser

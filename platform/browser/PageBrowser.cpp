@@ -18,7 +18,7 @@
 #include "TextConversion.h"
 #include "X509Certificate.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -1034,4 +1034,4 @@ void PageBrowser::OnDocumentFailed(const std::string& engineFrameId, const std::
   }
 }
 
-}  // namespace cef
+}  // namespace browser

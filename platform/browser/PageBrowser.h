@@ -21,7 +21,7 @@
 #include "PopupRequests.h"
 #include "RequestInterceptor.h"
 
-namespace cef {
+namespace browser {
 
 class BrowserRuntime;
 
@@ -193,4 +193,4 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   std::map<std::string, std::pair<std::string, std::string>> documentRequests_;
 };
 
-}  // namespace cef
+}  // namespace browser

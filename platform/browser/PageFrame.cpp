@@ -4,7 +4,7 @@
 
 #include "PageBrowser.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 std::atomic<std::int64_t> nextFrameIdentifier{1};
@@ -64,4 +64,4 @@ void PageFrame::SetURL(const std::string& url) {
   url_ = url;
 }
 
-}  // namespace cef
+}  // namespace browser

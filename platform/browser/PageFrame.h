@@ -6,7 +6,7 @@
 
 #include "CefBrowser.h"
 
-namespace cef {
+namespace browser {
 
 class PageBrowser;
 
@@ -51,4 +51,4 @@ class PageFrame : public CefFrame {
   std::string origin_;
 };
 
-}  // namespace cef
+}  // namespace browser

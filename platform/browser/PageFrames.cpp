@@ -1,6 +1,6 @@
 #include "PageFrames.h"
 
-namespace cef {
+namespace browser {
 
 PageFrames::PageFrames(const std::weak_ptr<PageBrowser>& browser)
     : browser_(browser), main_(std::make_shared<PageFrame>(browser, true)) {}
@@ -73,4 +73,4 @@ void PageFrames::Remove(const std::string& engineFrameId) {
   subFrames_.erase(engineFrameId);
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -7,7 +7,7 @@
 
 #include "PageFrame.h"
 
-namespace cef {
+namespace browser {
 
 // The frames of one page, found by the engine's frame id, by the program's
 // identifier or by their script context. The main frame stays the same
@@ -41,4 +41,4 @@ class PageFrames {
   std::map<std::string, CefRefPtr<PageFrame>> subFrames_;  // by engine frame id
 };
 
-}  // namespace cef
+}  // namespace browser

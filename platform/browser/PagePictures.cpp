@@ -1,6 +1,6 @@
 #include "PagePictures.h"
 
-namespace cef {
+namespace browser {
 
 void PagePictures::SetDeviceSize(int width, int height) {
   std::lock_guard lock(mutex_);
@@ -39,4 +39,4 @@ bool PagePictures::TakeNewest() {
   return true;
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -5,7 +5,7 @@
 
 #include "PaintFrame.h"
 
-namespace cef {
+namespace browser {
 
 // The pictures of one page: its size in device pixels, the newest picture
 // the engine sent (decoded on the reader thread) and the one last painted
@@ -33,4 +33,4 @@ class PagePictures {
   PaintFrame last_;
 };
 
-}  // namespace cef
+}  // namespace browser

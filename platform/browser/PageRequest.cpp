@@ -5,7 +5,7 @@
 
 #include "Base64.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -59,4 +59,4 @@ CefRefPtr<PageRequest> PageRequest::FromProtocol(const Json::Value& request, Cef
   return result;
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -4,7 +4,7 @@
 
 #include "CefRequest.h"
 
-namespace cef {
+namespace browser {
 
 // A request of the page as the engine paused it (Fetch.requestPaused),
 // with its address in the program's form. Immutable; any thread.
@@ -41,4 +41,4 @@ class PageResponse : public CefResponse {
   int status_ = 200;
 };
 
-}  // namespace cef
+}  // namespace browser

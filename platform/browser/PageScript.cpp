@@ -3,7 +3,7 @@
 #include <json/value.h>
 #include <json/writer.h>
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -192,4 +192,4 @@ std::string PageScript::Answer(const std::string& answerName, std::int64_t id, b
          Quote(text) + "); })()";
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace cef {
+namespace browser {
 
 // The script the runtime adds to every document of every frame before the
 // page's own scripts. It installs the query functions (window.cefQuery and
@@ -27,4 +27,4 @@ class PageScript {
   static std::string Quote(const std::string& text);
 };
 
-}  // namespace cef
+}  // namespace browser

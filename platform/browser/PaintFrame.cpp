@@ -6,7 +6,7 @@
 
 #include "Base64.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -88,4 +88,4 @@ PaintFrame PaintFrame::FromBase64Png(const std::string& base64, int width, int h
   return frame;
 }
 
-}  // namespace cef
+}  // namespace browser

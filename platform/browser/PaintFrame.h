@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace cef {
+namespace browser {
 
 // One picture of a page: premultiplied 32-bit pixels, B, G, R, A in memory,
 // rows top to bottom without padding. A value; any thread.
@@ -23,4 +23,4 @@ struct PaintFrame {
   static constexpr std::int64_t kMaxPixels = 16384LL * 16384LL;
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -54,4 +54,4 @@ void PopupRequests::ForgetOld() {
   requests_.erase(std::remove_if(requests_.begin(), requests_.end(), isOld), requests_.end());
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -8,7 +8,7 @@
 #include "CefBrowser.h"
 #include "CefTypes.h"
 
-namespace cef {
+namespace browser {
 
 // Joins the two halves of a page's pop-up: the engine's word that a window
 // was asked for (with the player's click or without), and the page script's
@@ -54,4 +54,4 @@ class PopupRequests {
   std::deque<Waiting<Request>> requests_;
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -10,7 +10,7 @@
 #include "EngineMessage.h"
 #include "JsonText.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -145,4 +145,4 @@ bool ProtocolConnection::Dispatch(std::string_view text) {
   return true;
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-namespace cef {
+namespace browser {
 
 // The DevTools protocol over the engine's pipe: JSON messages, each ended
 // by a NUL byte. One reader thread reads them; answers go to the callback
@@ -73,4 +73,4 @@ class ProtocolConnection {
   std::map<std::int64_t, AnswerCallback> answers_;
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace cef::query_messages {
+namespace browser::query_messages {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::optional<Answer> DecodeAnswer(const CefProcessMessage& message) {
   return Answer{*place, *isSuccess != 0, static_cast<int>(*errorCode), *text};
 }
 
-}  // namespace cef::query_messages
+}  // namespace browser::query_messages

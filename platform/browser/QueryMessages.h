@@ -9,7 +9,7 @@
 // page script) and the query router, each with its one encoding as a
 // process message and its one decoding, which refuses a message of another
 // name or shape.
-namespace cef::query_messages {
+namespace browser::query_messages {
 
 inline constexpr const char* kQuery = "ewQueryRequest";
 inline constexpr const char* kCancel = "ewQueryCancel";
@@ -50,4 +50,4 @@ std::optional<Query> DecodeQuery(const CefProcessMessage& message);
 std::optional<Cancel> DecodeCancel(const CefProcessMessage& message);
 std::optional<Answer> DecodeAnswer(const CefProcessMessage& message);
 
-}  // namespace cef::query_messages
+}  // namespace browser::query_messages

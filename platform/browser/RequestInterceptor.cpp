@@ -8,7 +8,7 @@
 #include "PageBrowser.h"
 #include "ResourceReader.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -259,4 +259,4 @@ void RequestInterceptor::Fail(const Paused& paused, const char* reason) {
   runtime_.Send("Fetch.failRequest", params, paused.sessionId);
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -11,7 +11,7 @@
 #include "CefClient.h"
 #include "PageRequest.h"
 
-namespace cef {
+namespace browser {
 
 class BrowserRuntime;
 class PageBrowser;
@@ -59,4 +59,4 @@ class RequestInterceptor {
   std::set<std::string> settledOrigins_;
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -5,7 +5,7 @@
 
 #include "PageRequest.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::optional<ResourceReader::Response> ResourceReader::Read(const CefRefPtr<Cef
   return response;
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -6,7 +6,7 @@
 
 #include "CefSchemeHandler.h"
 
-namespace cef {
+namespace browser {
 
 // Runs a resource handler to the end and keeps its whole response, as the
 // engine takes a served request in one piece. IO thread (the reader).
@@ -27,4 +27,4 @@ class ResourceReader {
                                       const CefRefPtr<CefRequest>& request);
 };
 
-}  // namespace cef
+}  // namespace browser

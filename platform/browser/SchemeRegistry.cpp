@@ -2,7 +2,7 @@
 
 #include "TextConversion.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::optional<SchemeRegistry::Match> SchemeRegistry::FactoryFor(const std::strin
   return std::nullopt;
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -8,7 +8,7 @@
 
 #include "CefSchemeHandler.h"
 
-namespace cef {
+namespace browser {
 
 // The program's scheme handler factories and the reserved http origin each
 // is served from: "scheme://domain/path" loads as
@@ -39,4 +39,4 @@ class SchemeRegistry {
   std::map<Key, CefRefPtr<CefSchemeHandlerFactory>> factories_;
 };
 
-}  // namespace cef
+}  // namespace browser

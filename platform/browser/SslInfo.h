@@ -2,7 +2,7 @@
 
 #include "CefSSLInfo.h"
 
-namespace cef {
+namespace browser {
 
 // What the runtime knows of a failed secure load. Immutable; any thread.
 class SslInfo : public CefSSLInfo {
@@ -18,4 +18,4 @@ class SslInfo : public CefSSLInfo {
   CefRefPtr<CefX509Certificate> certificate_;
 };
 
-}  // namespace cef
+}  // namespace browser

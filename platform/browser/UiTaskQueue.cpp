@@ -2,7 +2,7 @@
 
 #include "WindowApi.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -63,4 +63,4 @@ void UiTaskQueue::RunPending() {
   }
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -7,7 +7,7 @@
 
 #include "WindowTypes.h"
 
-namespace cef {
+namespace browser {
 
 // Work for the UI thread from any thread. Tasks wait in a queue; the first
 // one queued wakes the UI thread's message loop through a message window of
@@ -39,4 +39,4 @@ class UiTaskQueue {
   bool isWakePending_ = false;
 };
 
-}  // namespace cef
+}  // namespace browser

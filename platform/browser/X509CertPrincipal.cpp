@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -39,4 +39,4 @@ CefRefPtr<CefX509CertPrincipal> X509CertPrincipal::FromName(const X509_NAME* nam
   return std::make_shared<X509CertPrincipal>(CefString());
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -4,7 +4,7 @@
 
 #include "CefSSLInfo.h"
 
-namespace cef {
+namespace browser {
 
 // A certificate's subject or issuer name, read once from OpenSSL. Any thread.
 class X509CertPrincipal : public CefX509CertPrincipal {
@@ -19,4 +19,4 @@ class X509CertPrincipal : public CefX509CertPrincipal {
   CefString displayName_;
 };
 
-}  // namespace cef
+}  // namespace browser

@@ -10,7 +10,7 @@
 
 #include "X509CertPrincipal.h"
 
-namespace cef {
+namespace browser {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::string X509Certificate::ToPem(const std::string& der) {
   return pem;
 }
 
-}  // namespace cef
+}  // namespace browser

@@ -5,7 +5,7 @@
 
 #include "CefSSLInfo.h"
 
-namespace cef {
+namespace browser {
 
 // A certificate chain as a server sent it (leaf first), parsed from DER with
 // OpenSSL. Immutable; any thread.
@@ -37,4 +37,4 @@ class X509Certificate : public CefX509Certificate {
   IssuerChainBinaryList issuers_;
 };
 
-}  // namespace cef
+}  // namespace browser

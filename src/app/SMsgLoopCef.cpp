@@ -5,7 +5,7 @@
 namespace app {
 
 void SMsgLoopCef::OnIdle() {
-  cef::cef_do_message_loop_work();
+  browser::cef_do_message_loop_work();
   toolkit::SMessageLoop::OnIdle();
 }
 

@@ -134,11 +134,11 @@ bool SOUIEngine::StartForPageWindows(const char* const* argv) {
 
 void SOUIEngine::StartRuntime(int argc, const char* const* argv) {
   context_.reset();
-  context_ = std::make_unique<browser::MainContextImpl>();
+  context_ = std::make_unique<cef::MainContextImpl>();
   app_->SetMsgLoopFactory(std::make_unique<SMsgLoopFactory>());
-  context_->StartRuntime(cef::CefMainArgs{argc, argv}, browser::CreateProcessApp(argc, argv), nullptr);
+  context_->StartRuntime(browser::CefMainArgs{argc, argv}, cef::CreateProcessApp(argc, argv), nullptr);
   pageWindows_ = std::make_unique<ui::PageWindows>();
-  cef::CefSetPageWindowOpener([windows = pageWindows_.get()](const std::string& url, const std::string& title,
+  browser::CefSetPageWindowOpener([windows = pageWindows_.get()](const std::string& url, const std::string& title,
                                                              os::HWND owner) { windows->Open(url, title, owner); });
 }
 

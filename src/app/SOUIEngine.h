@@ -48,7 +48,7 @@ class SOUIEngine {
  private:
   std::wstring imageDecoder_;
   std::unique_ptr<toolkit::SApplication> app_;
-  std::unique_ptr<browser::MainContextImpl> context_;
+  std::unique_ptr<cef::MainContextImpl> context_;
   std::unique_ptr<ui::PageWindows> pageWindows_;
 };
 

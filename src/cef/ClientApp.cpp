@@ -3,17 +3,17 @@
 #include "ClientAppBrowser.h"
 #include "ClientAppRender.h"
 
-namespace browser {
+namespace cef {
 
-ProcessKind ProcessKindOf(const cef::CefCommandLine& commandLine) {
+ProcessKind ProcessKindOf(const browser::CefCommandLine& commandLine) {
   if (!commandLine.HasSwitch("type")) {
     return ProcessKind::kBrowser;
   }
   return commandLine.GetSwitchValue("type") == "renderer" ? ProcessKind::kRenderer : ProcessKind::kOther;
 }
 
-cef::CefRefPtr<cef::CefApp> CreateProcessApp(int argc, const char* const* argv) {
-  const auto commandLine = cef::CefCommandLine::CreateCommandLine();
+browser::CefRefPtr<browser::CefApp> CreateProcessApp(int argc, const char* const* argv) {
+  const auto commandLine = browser::CefCommandLine::CreateCommandLine();
   commandLine->InitFromArgv(argc, argv);
   switch (ProcessKindOf(*commandLine)) {
     case ProcessKind::kBrowser:
@@ -26,4 +26,4 @@ cef::CefRefPtr<cef::CefApp> CreateProcessApp(int argc, const char* const* argv) 
   return nullptr;
 }
 
-}  // namespace browser
+}  // namespace cef

@@ -1,9 +1,9 @@
 #include "ClientAppBrowser.h"
 
-namespace browser {
+namespace cef {
 
-void ClientAppBrowser::OnBeforeCommandLineProcessing(const cef::CefString& processType,
-                                                     cef::CefRefPtr<cef::CefCommandLine> commandLine) {
+void ClientAppBrowser::OnBeforeCommandLineProcessing(const browser::CefString& processType,
+                                                     browser::CefRefPtr<browser::CefCommandLine> commandLine) {
   if (!processType.empty()) {
     return;
   }
@@ -14,4 +14,4 @@ void ClientAppBrowser::OnBeforeCommandLineProcessing(const cef::CefString& proce
   commandLine->AppendSwitch("process-per-site");
 }
 
-}  // namespace browser
+}  // namespace cef

@@ -4,21 +4,21 @@
 
 #include "CefApp.h"
 
-namespace browser {
+namespace cef {
 
 // The application object of a process started as "--type=renderer". The
 // engine's renderers are its own processes here, and the page side of the
 // query bridge is the script the runtime adds to every document; what is
 // left is to take every message addressed to the page side as handled.
-class ClientAppRender : public cef::CefApp,
-                        public cef::CefRenderProcessHandler,
+class ClientAppRender : public browser::CefApp,
+                        public browser::CefRenderProcessHandler,
                         public std::enable_shared_from_this<ClientAppRender> {
  public:
-  cef::CefRefPtr<cef::CefRenderProcessHandler> GetRenderProcessHandler() override { return shared_from_this(); }
-  bool OnProcessMessageReceived(cef::CefRefPtr<cef::CefBrowser>, cef::cef_process_id_t,
-                                cef::CefRefPtr<cef::CefProcessMessage>) override {
+  browser::CefRefPtr<browser::CefRenderProcessHandler> GetRenderProcessHandler() override { return shared_from_this(); }
+  bool OnProcessMessageReceived(browser::CefRefPtr<browser::CefBrowser>, browser::cef_process_id_t,
+                                browser::CefRefPtr<browser::CefProcessMessage>) override {
     return true;
   }
 };
 
-}  // namespace browser
+}  // namespace cef

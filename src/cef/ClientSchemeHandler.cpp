@@ -5,7 +5,7 @@
 
 #include "MarkupText.h"
 
-namespace browser {
+namespace cef {
 
 namespace {
 
@@ -25,8 +25,8 @@ constexpr const char* kPageTail =
 
 }  // namespace
 
-bool ClientSchemeHandler::ProcessRequest(cef::CefRefPtr<cef::CefRequest> request,
-                                         cef::CefRefPtr<cef::CefCallback> callback) {
+bool ClientSchemeHandler::ProcessRequest(browser::CefRefPtr<browser::CefRequest> request,
+                                         browser::CefRefPtr<browser::CefCallback> callback) {
   if (request->GetURL().find("handler.html") == std::string::npos) {
     return false;
   }
@@ -38,15 +38,15 @@ bool ClientSchemeHandler::ProcessRequest(cef::CefRefPtr<cef::CefRequest> request
   return true;
 }
 
-void ClientSchemeHandler::GetResponseHeaders(cef::CefRefPtr<cef::CefResponse> response, std::int64_t& responseLength,
-                                             cef::CefString&) {
+void ClientSchemeHandler::GetResponseHeaders(browser::CefRefPtr<browser::CefResponse> response, std::int64_t& responseLength,
+                                             browser::CefString&) {
   response->SetMimeType(mimeType_);
   response->SetStatus(200);
   responseLength = static_cast<std::int64_t>(data_.size());
 }
 
 bool ClientSchemeHandler::ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
-                                       cef::CefRefPtr<cef::CefCallback>) {
+                                       browser::CefRefPtr<browser::CefCallback>) {
   bytesRead = 0;
   if (offset_ >= data_.size() || bytesToRead <= 0) {
     return false;
@@ -58,9 +58,9 @@ bool ClientSchemeHandler::ReadResponse(void* dataOut, int bytesToRead, int& byte
   return true;
 }
 
-std::string ClientSchemeHandler::DumpRequest(const cef::CefRequest& request) {
+std::string ClientSchemeHandler::DumpRequest(const browser::CefRequest& request) {
   std::string dump = "URL: " + request.GetURL() + "\nMethod: " + request.GetMethod();
-  const cef::CefRequest::HeaderMap headers = request.GetHeaderMap();
+  const browser::CefRequest::HeaderMap headers = request.GetHeaderMap();
   if (!headers.empty()) {
     dump += "\nHeaders:";
     for (const auto& [name, value] : headers) {
@@ -68,11 +68,11 @@ std::string ClientSchemeHandler::DumpRequest(const cef::CefRequest& request) {
     }
   }
   const auto postData = request.GetPostData();
-  const auto elements = postData ? postData->GetElements() : cef::CefPostData::ElementVector{};
+  const auto elements = postData ? postData->GetElements() : browser::CefPostData::ElementVector{};
   if (!elements.empty()) {
     dump += "\nPost Data:";
     for (const auto& element : elements) {
-      if (element->GetType() == cef::CefPostDataElement::PDE_TYPE_FILE) {
+      if (element->GetType() == browser::CefPostDataElement::PDE_TYPE_FILE) {
         dump += "\n\tFile: " + element->GetFile();
       } else {
         const std::string bytes = element->GetBytes();
@@ -83,4 +83,4 @@ std::string ClientSchemeHandler::DumpRequest(const cef::CefRequest& request) {
   return dump;
 }
 
-}  // namespace browser
+}  // namespace cef

@@ -5,22 +5,22 @@
 
 #include "CefSchemeHandler.h"
 
-namespace browser {
+namespace cef {
 
 // Serves one request of the built-in "live" scheme: "handler.html" is a
 // small test page showing the request it was asked with; everything else
 // (the page's "logo.png" included, which the program does not ship) is
 // refused. IO thread.
-class ClientSchemeHandler : public cef::CefResourceHandler {
+class ClientSchemeHandler : public browser::CefResourceHandler {
  public:
-  bool ProcessRequest(cef::CefRefPtr<cef::CefRequest> request, cef::CefRefPtr<cef::CefCallback> callback) override;
-  void GetResponseHeaders(cef::CefRefPtr<cef::CefResponse> response, std::int64_t& responseLength,
-                          cef::CefString& redirectUrl) override;
-  bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead, cef::CefRefPtr<cef::CefCallback> callback) override;
+  bool ProcessRequest(browser::CefRefPtr<browser::CefRequest> request, browser::CefRefPtr<browser::CefCallback> callback) override;
+  void GetResponseHeaders(browser::CefRefPtr<browser::CefResponse> response, std::int64_t& responseLength,
+                          browser::CefString& redirectUrl) override;
+  bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead, browser::CefRefPtr<browser::CefCallback> callback) override;
   void Cancel() override {}
 
   // The request as the page shows it: address, method, headers, post data.
-  static std::string DumpRequest(const cef::CefRequest& request);
+  static std::string DumpRequest(const browser::CefRequest& request);
 
  private:
   std::string data_;
@@ -28,4 +28,4 @@ class ClientSchemeHandler : public cef::CefResourceHandler {
   std::size_t offset_ = 0;
 };
 
-}  // namespace browser
+}  // namespace cef

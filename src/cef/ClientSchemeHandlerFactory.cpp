@@ -2,17 +2,17 @@
 
 #include "ClientSchemeHandler.h"
 
-namespace browser {
+namespace cef {
 
-cef::CefRefPtr<cef::CefResourceHandler> ClientSchemeHandlerFactory::Create(cef::CefRefPtr<cef::CefBrowser>,
-                                                                           cef::CefRefPtr<cef::CefFrame>,
-                                                                           const cef::CefString&,
-                                                                           cef::CefRefPtr<cef::CefRequest>) {
+browser::CefRefPtr<browser::CefResourceHandler> ClientSchemeHandlerFactory::Create(browser::CefRefPtr<browser::CefBrowser>,
+                                                                           browser::CefRefPtr<browser::CefFrame>,
+                                                                           const browser::CefString&,
+                                                                           browser::CefRefPtr<browser::CefRequest>) {
   return std::make_shared<ClientSchemeHandler>();
 }
 
 void RegisterLiveScheme() {
-  cef::CefRegisterSchemeHandlerFactory("live", "tests", std::make_shared<ClientSchemeHandlerFactory>());
+  browser::CefRegisterSchemeHandlerFactory("live", "tests", std::make_shared<ClientSchemeHandlerFactory>());
 }
 
-}  // namespace browser
+}  // namespace cef

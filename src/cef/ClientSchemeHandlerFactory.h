@@ -2,18 +2,18 @@
 
 #include "CefSchemeHandler.h"
 
-namespace browser {
+namespace cef {
 
 // Makes a ClientSchemeHandler for every request of "live://tests/". IO thread.
-class ClientSchemeHandlerFactory : public cef::CefSchemeHandlerFactory {
+class ClientSchemeHandlerFactory : public browser::CefSchemeHandlerFactory {
  public:
-  cef::CefRefPtr<cef::CefResourceHandler> Create(cef::CefRefPtr<cef::CefBrowser> browser,
-                                                 cef::CefRefPtr<cef::CefFrame> frame, const cef::CefString& schemeName,
-                                                 cef::CefRefPtr<cef::CefRequest> request) override;
+  browser::CefRefPtr<browser::CefResourceHandler> Create(browser::CefRefPtr<browser::CefBrowser> browser,
+                                                 browser::CefRefPtr<browser::CefFrame> frame, const browser::CefString& schemeName,
+                                                 browser::CefRefPtr<browser::CefRequest> request) override;
 };
 
 // Registers the factory for scheme "live", domain "tests". UI thread, once
 // the runtime runs.
 void RegisterLiveScheme();
 
-}  // namespace browser
+}  // namespace cef

@@ -8,11 +8,11 @@
 #include "Base64.h"
 #include "MarkupText.h"
 
-namespace browser {
+namespace cef {
 
 namespace {
 
-constexpr std::pair<cef::cef_errorcode_t, const char*> kErrorNames[] = {
+constexpr std::pair<browser::cef_errorcode_t, const char*> kErrorNames[] = {
     {0, "ERR_NONE"},
     {-2, "ERR_FAILED"},
     {-3, "ERR_ABORTED"},
@@ -64,7 +64,7 @@ constexpr std::pair<cef::cef_errorcode_t, const char*> kErrorNames[] = {
     {-501, "ERR_INSECURE_RESPONSE"},
 };
 
-constexpr std::pair<cef::cef_cert_status_t, const char*> kCertStatusNames[] = {
+constexpr std::pair<browser::cef_cert_status_t, const char*> kCertStatusNames[] = {
     {0x1, "CERT_STATUS_COMMON_NAME_INVALID"},
     {0x2, "CERT_STATUS_DATE_INVALID"},
     {0x4, "CERT_STATUS_AUTHORITY_INVALID"},
@@ -90,18 +90,18 @@ constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",
 constexpr const char* kNoValue = "&nbsp;";
 constexpr const char* kBinaryCell = "<td style=\"max-width:800px;overflow:scroll;\">";
 
-std::string Base64OrNone(const std::string& bytes) { return bytes.empty() ? kNoValue : cef::Base64::Encode(bytes); }
+std::string Base64OrNone(const std::string& bytes) { return bytes.empty() ? kNoValue : browser::Base64::Encode(bytes); }
 
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 // A principal's name as page text, or the empty-cell placeholder.
-std::string DisplayName(const cef::CefRefPtr<cef::CefX509CertPrincipal>& principal) {
+std::string DisplayName(const browser::CefRefPtr<browser::CefX509CertPrincipal>& principal) {
   return principal ? os::EscapeMarkup(principal->GetDisplayName()) : kNoValue;
 }
 
-std::string ChainRows(const cef::CefX509Certificate& certificate) {
-  cef::CefX509Certificate::IssuerChainBinaryList der{certificate.GetDEREncoded()};
-  cef::CefX509Certificate::IssuerChainBinaryList pem{certificate.GetPEMEncoded()};
+std::string ChainRows(const browser::CefX509Certificate& certificate) {
+  browser::CefX509Certificate::IssuerChainBinaryList der{certificate.GetDEREncoded()};
+  browser::CefX509Certificate::IssuerChainBinaryList pem{certificate.GetPEMEncoded()};
   const auto derIssuers = certificate.GetDEREncodedIssuerChain();
   const auto pemIssuers = certificate.GetPEMEncodedIssuerChain();
   der.insert(der.end(), derIssuers.begin(), derIssuers.end());
@@ -135,7 +135,7 @@ std::string PercentEscape(const std::string& text) {
 
 }  // namespace
 
-const char* ErrorCodeName(cef::cef_errorcode_t code) {
+const char* ErrorCodeName(browser::cef_errorcode_t code) {
   const auto* found = std::find_if(std::begin(kErrorNames), std::end(kErrorNames),
                                    [code](const auto& entry) { return entry.first == code; });
   return found == std::end(kErrorNames) ? "UNKNOWN" : found->second;
@@ -152,7 +152,7 @@ std::string TimeText(std::time_t time) {
          TwoDigits(fields.tm_hour) + ":" + TwoDigits(fields.tm_min) + ":" + TwoDigits(fields.tm_sec);
 }
 
-std::string CertStatusText(cef::cef_cert_status_t status) {
+std::string CertStatusText(browser::cef_cert_status_t status) {
   std::string text;
   for (const auto& [bit, name] : kCertStatusNames) {
     if ((status & bit) != 0) {
@@ -162,7 +162,7 @@ std::string CertStatusText(cef::cef_cert_status_t status) {
   return text.empty() ? kNoValue : text;
 }
 
-std::string CertificateInfoText(const cef::CefSSLInfo& sslInfo) {
+std::string CertificateInfoText(const browser::CefSSLInfo& sslInfo) {
   const auto certificate = sslInfo.GetX509Certificate();
   std::string text = "X.509 Certificate Information:<table border=1><tr><th>Field</th><th>Value</th></tr>";
   text += "<tr><td>Subject</td><td>" + (certificate ? DisplayName(certificate->GetSubject()) : kNoValue);
@@ -177,7 +177,7 @@ std::string CertificateInfoText(const cef::CefSSLInfo& sslInfo) {
   return text + "</table> * Displayed value is base64 encoded.";
 }
 
-std::string ErrorPageHtml(const std::string& url, cef::cef_errorcode_t code, const std::string& extraText) {
+std::string ErrorPageHtml(const std::string& url, browser::cef_errorcode_t code, const std::string& extraText) {
   const std::string address = os::EscapeMarkup(url);
   std::string html =
       "<html><head><title>Page failed to load</title></head><body bgcolor=\"white\"><h3>Page failed to load.</h3>URL: "
@@ -189,6 +189,6 @@ std::string ErrorPageHtml(const std::string& url, cef::cef_errorcode_t code, con
   return html + "</body></html>";
 }
 
-std::string HtmlDataAddress(const std::string& html) { return "data:text/html;base64," + PercentEscape(cef::Base64::Encode(html)); }
+std::string HtmlDataAddress(const std::string& html) { return "data:text/html;base64," + PercentEscape(browser::Base64::Encode(html)); }
 
-}  // namespace browser
+}  // namespace cef

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-namespace browser {
+namespace cef {
 
 namespace {
 MainContext* current = nullptr;
@@ -17,4 +17,4 @@ MainContext::MainContext() {
 
 MainContext::~MainContext() { current = nullptr; }
 
-}  // namespace browser
+}  // namespace cef

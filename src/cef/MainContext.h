@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace browser {
+namespace cef {
 
 // What the browser core asks of the process-wide runtime context. Exactly
 // one exists per process; making it makes it current. UI thread.
@@ -26,4 +26,4 @@ class MainContext {
   virtual ~MainContext();
 };
 
-}  // namespace browser
+}  // namespace cef

@@ -9,7 +9,7 @@
 #include "Config.h"
 #include "ModulePath.h"
 
-namespace browser {
+namespace cef {
 
 namespace {
 
@@ -18,8 +18,8 @@ namespace {
 std::filesystem::path RuntimeLogPath() { return os::WritableFolder(os::FolderKind::State) / "log" / "web.log"; }
 std::filesystem::path CachePath() { return os::WritableFolder(os::FolderKind::Cache) / "tmp" / "webcache" / ""; }
 
-cef::CefSettings RuntimeSettings() {
-  cef::CefSettings settings;
+browser::CefSettings RuntimeSettings() {
+  browser::CefSettings settings;
   // The engine keeps its own sandbox; the runtime turns it off only where
   // the engine cannot run one (as root).
   settings.no_sandbox = false;
@@ -38,7 +38,7 @@ cef::CefSettings RuntimeSettings() {
 MainContextImpl::MainContextImpl() = default;
 MainContextImpl::~MainContextImpl() = default;
 
-bool MainContextImpl::StartRuntime(const cef::CefMainArgs& args, cef::CefRefPtr<cef::CefApp> app,
+bool MainContextImpl::StartRuntime(const browser::CefMainArgs& args, browser::CefRefPtr<browser::CefApp> app,
                                    void* sandboxInfo) {
   TrimLogFile(ConsoleLogFilePath());
   TrimLogFile(RuntimeLogPath());
@@ -46,7 +46,7 @@ bool MainContextImpl::StartRuntime(const cef::CefMainArgs& args, cef::CefRefPtr<
   std::error_code error;
   std::filesystem::create_directories(RuntimeLogPath().parent_path(), error);
   std::filesystem::create_directories(std::filesystem::path(ConsoleLogFilePath()).parent_path(), error);
-  if (!cef::CefInitialize(args, RuntimeSettings(), std::move(app), sandboxInfo)) {
+  if (!browser::CefInitialize(args, RuntimeSettings(), std::move(app), sandboxInfo)) {
     return false;
   }
   RegisterLiveScheme();
@@ -55,7 +55,7 @@ bool MainContextImpl::StartRuntime(const cef::CefMainArgs& args, cef::CefRefPtr<
 }
 
 void MainContextImpl::StopRuntime() {
-  cef::CefShutdown();
+  browser::CefShutdown();
   isShutDown_ = true;
 }
 
@@ -81,4 +81,4 @@ void MainContextImpl::TrimLogFile(const std::filesystem::path& path) {
   }
 }
 
-}  // namespace browser
+}  // namespace cef

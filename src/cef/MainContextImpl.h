@@ -7,7 +7,7 @@
 #include "CefTypes.h"
 #include "MainContext.h"
 
-namespace browser {
+namespace cef {
 
 // The process's browser runtime context: fills the runtime settings,
 // starts and stops the runtime, keeps its two log files from growing
@@ -30,7 +30,7 @@ class MainContextImpl : public MainContext {
   // Trims the logs, starts the runtime with `app` (may be none) and
   // registers the "live" scheme. False when the runtime could not start:
   // the program goes on without pages.
-  bool StartRuntime(const cef::CefMainArgs& args, cef::CefRefPtr<cef::CefApp> app, void* sandboxInfo);
+  bool StartRuntime(const browser::CefMainArgs& args, browser::CefRefPtr<browser::CefApp> app, void* sandboxInfo);
   void StopRuntime();
   bool IsInitialized() const { return isInitialized_; }
   bool IsShutDown() const { return isShutDown_; }
@@ -48,4 +48,4 @@ class MainContextImpl : public MainContext {
   bool isShutDown_ = false;
 };
 
-}  // namespace browser
+}  // namespace cef

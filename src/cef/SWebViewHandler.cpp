@@ -12,7 +12,7 @@
 #include "TextConversion.h"
 #include "WindowApi.h"
 
-namespace browser {
+namespace cef {
 
 namespace {
 
@@ -25,8 +25,8 @@ constexpr std::uint32_t kDevToolsStyle = 0x16CF0000;
 
 // The value a key event carries as its character: the key code of a key
 // press, the typed character of a character event.
-int CharacterValue(const cef::CefKeyEvent& event) {
-  return event.type == cef::KEYEVENT_CHAR && event.character != 0 ? event.character : event.windows_key_code;
+int CharacterValue(const browser::CefKeyEvent& event) {
+  return event.type == browser::KEYEVENT_CHAR && event.character != 0 ? event.character : event.windows_key_code;
 }
 
 bool IsShiftDown() { return os::GetKeyState(os::VK_SHIFT) < 0; }
@@ -45,14 +45,14 @@ bool SWebViewHandler::CreateBrowser(os::HWND parent) {
   if (browser_) {
     return true;
   }
-  cef::CefWindowInfo windowInfo;
+  browser::CefWindowInfo windowInfo;
   windowInfo.SetAsWindowless(parent);
-  return cef::CefBrowserHost::CreateBrowser(windowInfo, shared_from_this(), "", cef::CefBrowserSettings{});
+  return browser::CefBrowserHost::CreateBrowser(windowInfo, shared_from_this(), "", browser::CefBrowserSettings{});
 }
 
 void SWebViewHandler::CloseBrowser(bool forceClose) {
-  if (!cef::CefCurrentlyOnUIThread()) {
-    cef::CefPostTask([self = shared_from_this(), forceClose] { self->CloseBrowser(forceClose); });
+  if (!browser::CefCurrentlyOnUIThread()) {
+    browser::CefPostTask([self = shared_from_this(), forceClose] { self->CloseBrowser(forceClose); });
     return;
   }
   if (browser_) {
@@ -70,8 +70,8 @@ void SWebViewHandler::SetQueryHandler(MessageHandler* handler) {
   }
 }
 
-bool SWebViewHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, cef::cef_process_id_t sourceProcess,
-                                               CefRefPtr<cef::CefProcessMessage> message) {
+bool SWebViewHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, browser::cef_process_id_t sourceProcess,
+                                               CefRefPtr<browser::CefProcessMessage> message) {
   if (router_ && router_->OnProcessMessageReceived(browser, sourceProcess, message)) {
     return true;
   }
@@ -97,7 +97,7 @@ bool SWebViewHandler::GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, i
   return delegate != nullptr && delegate->GetScreenPoint(browser, viewX, viewY, screenX, screenY);
 }
 
-bool SWebViewHandler::GetScreenInfo(CefRefPtr<CefBrowser> browser, cef::CefScreenInfo& screenInfo) {
+bool SWebViewHandler::GetScreenInfo(CefRefPtr<CefBrowser> browser, browser::CefScreenInfo& screenInfo) {
   OsrDelegate* delegate = delegate_;
   return delegate != nullptr && delegate->GetScreenInfo(browser, screenInfo);
 }
@@ -114,14 +114,14 @@ void SWebViewHandler::OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& 
   }
 }
 
-void SWebViewHandler::OnPaint(CefRefPtr<CefBrowser> browser, cef::cef_paint_element_type_t type,
-                              const cef::RectList& dirtyRects, const void* buffer, int width, int height) {
+void SWebViewHandler::OnPaint(CefRefPtr<CefBrowser> browser, browser::cef_paint_element_type_t type,
+                              const browser::RectList& dirtyRects, const void* buffer, int width, int height) {
   if (OsrDelegate* delegate = delegate_) {
     delegate->OnPaint(browser, type, dirtyRects, buffer, width, height);
   }
 }
 
-void SWebViewHandler::OnCursorChange(CefRefPtr<CefBrowser> browser, cef::cef_cursor_type_t type) {
+void SWebViewHandler::OnCursorChange(CefRefPtr<CefBrowser> browser, browser::cef_cursor_type_t type) {
   if (OsrDelegate* delegate = delegate_) {
     delegate->OnCursorChange(browser, type);
   }
@@ -135,8 +135,8 @@ void SWebViewHandler::UpdateDragCursor(CefRefPtr<CefBrowser> browser) {
   }
 }
 
-void SWebViewHandler::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const cef::CefRange& selectedRange,
-                                                   const cef::RectList& characterBounds) {
+void SWebViewHandler::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const browser::CefRange& selectedRange,
+                                                   const browser::RectList& characterBounds) {
   if (OsrDelegate* delegate = delegate_) {
     delegate->OnImeCompositionRangeChanged(browser, selectedRange, characterBounds);
   }
@@ -160,7 +160,7 @@ bool SWebViewHandler::OnConsoleMessage(CefRefPtr<CefBrowser>, const CefString& m
   return false;
 }
 
-bool SWebViewHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const cef::CefKeyEvent& event, bool*) {
+bool SWebViewHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const browser::CefKeyEvent& event, bool*) {
   if (!isPageLoaded_) {
     return false;
   }
@@ -187,16 +187,16 @@ void SWebViewHandler::ShowDevTools() {
     return;
   }
   const auto host = browser_->GetHost();
-  cef::CefWindowInfo windowInfo;
+  browser::CefWindowInfo windowInfo;
   windowInfo.parent_window = host->GetWindowHandle();
   windowInfo.window_name = "DevTools";
   windowInfo.style = kDevToolsStyle;
-  host->ShowDevTools(windowInfo, shared_from_this(), cef::CefBrowserSettings{});
+  host->ShowDevTools(windowInfo, shared_from_this(), browser::CefBrowserSettings{});
 }
 
 bool SWebViewHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                     const CefString& targetUrl, const CefString& targetFrameName,
-                                    cef::cef_window_open_disposition_t disposition, bool userGesture) {
+                                    browser::cef_window_open_disposition_t disposition, bool userGesture) {
   OsrDelegate* delegate = delegate_;
   return delegate == nullptr ||
          delegate->OnBeforePopup(browser, frame, targetUrl, targetFrameName, disposition, userGesture);
@@ -205,7 +205,7 @@ bool SWebViewHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<Cef
 void SWebViewHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   ++browserCount_;
   if (!router_) {
-    router_ = cef::CefMessageRouterBrowserSide::Create(cef::CefMessageRouterConfig{});
+    router_ = browser::CefMessageRouterBrowserSide::Create(browser::CefMessageRouterConfig{});
     if (router_ && queryHandler_ != nullptr) {
       router_->AddHandler(queryHandler_, false);
     }
@@ -234,7 +234,7 @@ void SWebViewHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
 }
 
 void SWebViewHandler::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                  cef::cef_transition_type_t) {
+                                  browser::cef_transition_type_t) {
   if (OsrDelegate* delegate = delegate_) {
     delegate->OnLoadStart(browser, frame);
   }
@@ -257,21 +257,21 @@ bool SWebViewHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
 }
 
 bool SWebViewHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                       cef::cef_window_open_disposition_t disposition, bool) {
-  return disposition == cef::WOD_NEW_FOREGROUND_TAB || disposition == cef::WOD_NEW_BACKGROUND_TAB;
+                                       browser::cef_window_open_disposition_t disposition, bool) {
+  return disposition == browser::WOD_NEW_FOREGROUND_TAB || disposition == browser::WOD_NEW_BACKGROUND_TAB;
 }
 
-cef::cef_return_value_t SWebViewHandler::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser,
+browser::cef_return_value_t SWebViewHandler::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser,
                                                               CefRefPtr<CefFrame> frame,
                                                               CefRefPtr<CefRequest> request,
-                                                              CefRefPtr<cef::CefRequestCallback>) {
+                                                              CefRefPtr<browser::CefRequestCallback>) {
   return CallDelegateOffUi([&](OsrDelegate& delegate) { return delegate.OnBeforeResourceLoad(browser, frame, request); })
-             ? cef::RV_CANCEL
-             : cef::RV_CONTINUE;
+             ? browser::RV_CANCEL
+             : browser::RV_CONTINUE;
 }
 
 bool SWebViewHandler::OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                         CefRefPtr<CefRequest> request, CefRefPtr<cef::CefResponse> response) {
+                                         CefRefPtr<CefRequest> request, CefRefPtr<browser::CefResponse> response) {
   return CallDelegateOffUi(
       [&](OsrDelegate& delegate) { return delegate.OnResourceResponse(browser, frame, request, response); });
 }
@@ -304,7 +304,7 @@ bool SWebViewHandler::CallDelegateOffUi(const Call& call) {
     isLast = --ioCallsInside_ == 0;
   }
   if (isLast) {
-    cef::CefPostTask([] {});  // wakes a UI thread waiting in SetDelegate
+    browser::CefPostTask([] {});  // wakes a UI thread waiting in SetDelegate
   }
   return result;
 }
@@ -323,7 +323,7 @@ void SWebViewHandler::WaitForDelegateCalls() {
 }
 
 bool SWebViewHandler::OnQuotaRequest(CefRefPtr<CefBrowser>, const CefString&, std::int64_t newSize,
-                                     CefRefPtr<cef::CefRequestCallback> callback) {
+                                     CefRefPtr<browser::CefRequestCallback> callback) {
   callback->Continue(newSize <= kMaxStorageQuota);
   return true;
 }
@@ -334,9 +334,9 @@ void SWebViewHandler::OnProtocolExecution(CefRefPtr<CefBrowser>, const CefString
   }
 }
 
-bool SWebViewHandler::OnCertificateError(CefRefPtr<CefBrowser> browser, cef::cef_errorcode_t error,
-                                         const CefString& requestUrl, CefRefPtr<cef::CefSSLInfo> sslInfo,
-                                         CefRefPtr<cef::CefRequestCallback>) {
+bool SWebViewHandler::OnCertificateError(CefRefPtr<CefBrowser> browser, browser::cef_errorcode_t error,
+                                         const CefString& requestUrl, CefRefPtr<browser::CefSSLInfo> sslInfo,
+                                         CefRefPtr<browser::CefRequestCallback>) {
   const std::string details = sslInfo ? CertificateInfoText(*sslInfo) : std::string();
   if (const auto frame = browser->GetMainFrame()) {
     frame->LoadURL(HtmlDataAddress(ErrorPageHtml(requestUrl, error, details)));
@@ -344,7 +344,7 @@ bool SWebViewHandler::OnCertificateError(CefRefPtr<CefBrowser> browser, cef::cef
   return false;
 }
 
-void SWebViewHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, cef::cef_termination_status_t) {
+void SWebViewHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, browser::cef_termination_status_t) {
   if (router_) {
     router_->OnRenderProcessTerminated(browser);
   }
@@ -365,4 +365,4 @@ void SWebViewHandler::RecoverFromRendererCrash(CefRefPtr<CefBrowser> browser) {
   frame->LoadURL(startPage);
 }
 
-}  // namespace browser
+}  // namespace cef

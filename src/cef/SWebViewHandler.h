@@ -13,7 +13,7 @@ namespace os {
 class RotatingLog;
 }
 
-namespace browser {
+namespace cef {
 
 // The runtime client of one off-screen browser, and the program's browsing
 // policy: no context menu, Escape handed to the host's parent, two hidden
@@ -34,22 +34,22 @@ namespace browser {
 //   handler->SetQueryHandler(nullptr);
 //
 // UI thread, except where noted.
-class SWebViewHandler : public cef::CefClient,
-                        public cef::CefRenderHandler,
-                        public cef::CefDisplayHandler,
-                        public cef::CefKeyboardHandler,
-                        public cef::CefLifeSpanHandler,
-                        public cef::CefLoadHandler,
-                        public cef::CefRequestHandler,
+class SWebViewHandler : public browser::CefClient,
+                        public browser::CefRenderHandler,
+                        public browser::CefDisplayHandler,
+                        public browser::CefKeyboardHandler,
+                        public browser::CefLifeSpanHandler,
+                        public browser::CefLoadHandler,
+                        public browser::CefRequestHandler,
                         public std::enable_shared_from_this<SWebViewHandler> {
  public:
   template <typename T>
-  using CefRefPtr = cef::CefRefPtr<T>;
-  using CefBrowser = cef::CefBrowser;
-  using CefFrame = cef::CefFrame;
-  using CefRequest = cef::CefRequest;
-  using CefRect = cef::CefRect;
-  using CefString = cef::CefString;
+  using CefRefPtr = browser::CefRefPtr<T>;
+  using CefBrowser = browser::CefBrowser;
+  using CefFrame = browser::CefFrame;
+  using CefRequest = browser::CefRequest;
+  using CefRect = browser::CefRect;
+  using CefString = browser::CefString;
 
   // What the control decides; each receives the runtime callback of the
   // same name. Not owned by the handler.
@@ -60,20 +60,20 @@ class SWebViewHandler : public cef::CefClient,
     virtual bool GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) = 0;
     virtual bool GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX,
                                 int& screenY) = 0;
-    virtual bool GetScreenInfo(CefRefPtr<CefBrowser> browser, cef::CefScreenInfo& screenInfo) = 0;
+    virtual bool GetScreenInfo(CefRefPtr<CefBrowser> browser, browser::CefScreenInfo& screenInfo) = 0;
     virtual void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) = 0;
     virtual void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) = 0;
-    virtual void OnPaint(CefRefPtr<CefBrowser> browser, cef::cef_paint_element_type_t type,
-                         const cef::RectList& dirtyRects, const void* buffer, int width, int height) = 0;
-    virtual void OnCursorChange(CefRefPtr<CefBrowser> browser, cef::cef_cursor_type_t type) = 0;
+    virtual void OnPaint(CefRefPtr<CefBrowser> browser, browser::cef_paint_element_type_t type,
+                         const browser::RectList& dirtyRects, const void* buffer, int width, int height) = 0;
+    virtual void OnCursorChange(CefRefPtr<CefBrowser> browser, browser::cef_cursor_type_t type) = 0;
     virtual void UpdateDragCursor(CefRefPtr<CefBrowser> browser) = 0;
-    virtual void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const cef::CefRange& selectedRange,
-                                              const cef::RectList& characterBounds) = 0;
+    virtual void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const browser::CefRange& selectedRange,
+                                              const browser::RectList& characterBounds) = 0;
     virtual void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                  const CefString& url) = 0;
     // True cancels the pop-up.
     virtual bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                               const CefString& targetFrameName, cef::cef_window_open_disposition_t disposition,
+                               const CefString& targetFrameName, browser::cef_window_open_disposition_t disposition,
                                bool userGesture) = 0;
     virtual void OnAfterCreated(CefRefPtr<CefBrowser> browser) = 0;
     virtual void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) = 0;
@@ -86,15 +86,15 @@ class SWebViewHandler : public cef::CefClient,
                                       CefRefPtr<CefRequest> request) = 0;
     // IO thread.
     virtual bool OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                    CefRefPtr<CefRequest> request, CefRefPtr<cef::CefResponse> response) = 0;
+                                    CefRefPtr<CefRequest> request, CefRefPtr<browser::CefResponse> response) = 0;
   };
 
   // Page queries of the control. Not owned by the handler.
-  class MessageHandler : public cef::CefMessageRouterBrowserSide::Handler {
+  class MessageHandler : public browser::CefMessageRouterBrowserSide::Handler {
    public:
     // A page-side message the router did not take; true when handled.
-    virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, cef::cef_process_id_t sourceProcess,
-                                          CefRefPtr<cef::CefProcessMessage> message) = 0;
+    virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, browser::cef_process_id_t sourceProcess,
+                                          CefRefPtr<browser::CefProcessMessage> message) = 0;
   };
 
   SWebViewHandler();
@@ -115,68 +115,68 @@ class SWebViewHandler : public cef::CefClient,
   // Also takes the previous handler out of the router, so no query reaches it any more.
   void SetQueryHandler(MessageHandler* handler);
 
-  // cef::CefClient
-  CefRefPtr<cef::CefRenderHandler> GetRenderHandler() override { return shared_from_this(); }
-  CefRefPtr<cef::CefLifeSpanHandler> GetLifeSpanHandler() override { return shared_from_this(); }
-  CefRefPtr<cef::CefLoadHandler> GetLoadHandler() override { return shared_from_this(); }
-  CefRefPtr<cef::CefDisplayHandler> GetDisplayHandler() override { return shared_from_this(); }
-  CefRefPtr<cef::CefKeyboardHandler> GetKeyboardHandler() override { return shared_from_this(); }
-  CefRefPtr<cef::CefRequestHandler> GetRequestHandler() override { return shared_from_this(); }
-  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, cef::cef_process_id_t sourceProcess,
-                                CefRefPtr<cef::CefProcessMessage> message) override;
+  // browser::CefClient
+  CefRefPtr<browser::CefRenderHandler> GetRenderHandler() override { return shared_from_this(); }
+  CefRefPtr<browser::CefLifeSpanHandler> GetLifeSpanHandler() override { return shared_from_this(); }
+  CefRefPtr<browser::CefLoadHandler> GetLoadHandler() override { return shared_from_this(); }
+  CefRefPtr<browser::CefDisplayHandler> GetDisplayHandler() override { return shared_from_this(); }
+  CefRefPtr<browser::CefKeyboardHandler> GetKeyboardHandler() override { return shared_from_this(); }
+  CefRefPtr<browser::CefRequestHandler> GetRequestHandler() override { return shared_from_this(); }
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, browser::cef_process_id_t sourceProcess,
+                                CefRefPtr<browser::CefProcessMessage> message) override;
 
-  // cef::CefRenderHandler
+  // browser::CefRenderHandler
   bool GetRootScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override;
   bool GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override;
   bool GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX, int& screenY) override;
-  bool GetScreenInfo(CefRefPtr<CefBrowser> browser, cef::CefScreenInfo& screenInfo) override;
+  bool GetScreenInfo(CefRefPtr<CefBrowser> browser, browser::CefScreenInfo& screenInfo) override;
   void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) override;
   void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) override;
-  void OnPaint(CefRefPtr<CefBrowser> browser, cef::cef_paint_element_type_t type, const cef::RectList& dirtyRects,
+  void OnPaint(CefRefPtr<CefBrowser> browser, browser::cef_paint_element_type_t type, const browser::RectList& dirtyRects,
                const void* buffer, int width, int height) override;
-  void OnCursorChange(CefRefPtr<CefBrowser> browser, cef::cef_cursor_type_t type) override;
+  void OnCursorChange(CefRefPtr<CefBrowser> browser, browser::cef_cursor_type_t type) override;
   bool StartDragging(CefRefPtr<CefBrowser> browser) override;
   void UpdateDragCursor(CefRefPtr<CefBrowser> browser) override;
-  void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const cef::CefRange& selectedRange,
-                                    const cef::RectList& characterBounds) override;
+  void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const browser::CefRange& selectedRange,
+                                    const browser::RectList& characterBounds) override;
 
-  // cef::CefDisplayHandler
+  // browser::CefDisplayHandler
   void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) override;
   bool OnConsoleMessage(CefRefPtr<CefBrowser> browser, const CefString& message, const CefString& source,
                         int line) override;
 
-  // cef::CefKeyboardHandler
-  bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const cef::CefKeyEvent& event, bool* isShortcut) override;
+  // browser::CefKeyboardHandler
+  bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const browser::CefKeyEvent& event, bool* isShortcut) override;
 
-  // cef::CefLifeSpanHandler
+  // browser::CefLifeSpanHandler
   bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                     const CefString& targetFrameName, cef::cef_window_open_disposition_t disposition,
+                     const CefString& targetFrameName, browser::cef_window_open_disposition_t disposition,
                      bool userGesture) override;
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
   bool DoClose(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
-  // cef::CefLoadHandler
+  // browser::CefLoadHandler
   void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                   cef::cef_transition_type_t transition) override;
+                   browser::cef_transition_type_t transition) override;
   void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
 
-  // cef::CefRequestHandler
+  // browser::CefRequestHandler
   bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
                       bool isRedirect) override;
   bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                        cef::cef_window_open_disposition_t disposition, bool userGesture) override;
-  cef::cef_return_value_t OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                        browser::cef_window_open_disposition_t disposition, bool userGesture) override;
+  browser::cef_return_value_t OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                                CefRefPtr<CefRequest> request,
-                                               CefRefPtr<cef::CefRequestCallback> callback) override;
+                                               CefRefPtr<browser::CefRequestCallback> callback) override;
   bool OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
-                          CefRefPtr<cef::CefResponse> response) override;
+                          CefRefPtr<browser::CefResponse> response) override;
   bool OnQuotaRequest(CefRefPtr<CefBrowser> browser, const CefString& origin, std::int64_t newSize,
-                      CefRefPtr<cef::CefRequestCallback> callback) override;
+                      CefRefPtr<browser::CefRequestCallback> callback) override;
   void OnProtocolExecution(CefRefPtr<CefBrowser> browser, const CefString& url, bool& allowOsExecution) override;
-  bool OnCertificateError(CefRefPtr<CefBrowser> browser, cef::cef_errorcode_t error, const CefString& requestUrl,
-                          CefRefPtr<cef::CefSSLInfo> sslInfo, CefRefPtr<cef::CefRequestCallback> callback) override;
-  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, cef::cef_termination_status_t status) override;
+  bool OnCertificateError(CefRefPtr<CefBrowser> browser, browser::cef_errorcode_t error, const CefString& requestUrl,
+                          CefRefPtr<browser::CefSSLInfo> sslInfo, CefRefPtr<browser::CefRequestCallback> callback) override;
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, browser::cef_termination_status_t status) override;
 
  private:
   void ShowDevTools();
@@ -194,10 +194,10 @@ class SWebViewHandler : public cef::CefClient,
   std::mutex ioMutex_;
   int ioCallsInside_ = 0;
   MessageHandler* queryHandler_ = nullptr;
-  CefRefPtr<cef::CefMessageRouterBrowserSide> router_;
+  CefRefPtr<browser::CefMessageRouterBrowserSide> router_;
   std::unique_ptr<os::RotatingLog> consoleLog_;  // none without a runtime context
   bool isPageLoaded_ = false;
   int browserCount_ = 0;
 };
 
-}  // namespace browser
+}  // namespace cef

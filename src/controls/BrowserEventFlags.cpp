@@ -26,12 +26,12 @@ constexpr KeyPair kKeyPairs[] = {
 }  // namespace
 
 std::uint32_t BrowserEventFlags::Locks(DesktopInput& desktop) {
-  std::uint32_t flags = cef::EVENTFLAG_NONE;
+  std::uint32_t flags = browser::EVENTFLAG_NONE;
   if (desktop.IsKeyToggled(os::VK_NUMLOCK)) {
-    flags |= cef::EVENTFLAG_NUM_LOCK_ON;
+    flags |= browser::EVENTFLAG_NUM_LOCK_ON;
   }
   if (desktop.IsKeyToggled(os::VK_CAPITAL)) {
-    flags |= cef::EVENTFLAG_CAPS_LOCK_ON;
+    flags |= browser::EVENTFLAG_CAPS_LOCK_ON;
   }
   return flags;
 }
@@ -42,9 +42,9 @@ std::uint32_t BrowserEventFlags::ForMouse(os::WPARAM keys, DesktopInput& desktop
     os::WPARAM bit;
     std::uint32_t flag;
   } keyBits[] = {
-      {os::MK_SHIFT, cef::EVENTFLAG_SHIFT_DOWN},         {os::MK_CONTROL, cef::EVENTFLAG_CONTROL_DOWN},
-      {os::MK_LBUTTON, cef::EVENTFLAG_LEFT_MOUSE_BUTTON}, {os::MK_MBUTTON, cef::EVENTFLAG_MIDDLE_MOUSE_BUTTON},
-      {os::MK_RBUTTON, cef::EVENTFLAG_RIGHT_MOUSE_BUTTON},
+      {os::MK_SHIFT, browser::EVENTFLAG_SHIFT_DOWN},         {os::MK_CONTROL, browser::EVENTFLAG_CONTROL_DOWN},
+      {os::MK_LBUTTON, browser::EVENTFLAG_LEFT_MOUSE_BUTTON}, {os::MK_MBUTTON, browser::EVENTFLAG_MIDDLE_MOUSE_BUTTON},
+      {os::MK_RBUTTON, browser::EVENTFLAG_RIGHT_MOUSE_BUTTON},
   };
   for (const auto& keyBit : keyBits) {
     if ((keys & keyBit.bit) != 0) {
@@ -52,7 +52,7 @@ std::uint32_t BrowserEventFlags::ForMouse(os::WPARAM keys, DesktopInput& desktop
     }
   }
   if (desktop.IsKeyDown(os::VK_MENU)) {
-    flags |= cef::EVENTFLAG_ALT_DOWN;
+    flags |= browser::EVENTFLAG_ALT_DOWN;
   }
   return flags;
 }
@@ -60,13 +60,13 @@ std::uint32_t BrowserEventFlags::ForMouse(os::WPARAM keys, DesktopInput& desktop
 std::uint32_t BrowserEventFlags::ForKey(os::WPARAM keyCode, os::LPARAM lParam, DesktopInput& desktop) {
   std::uint32_t flags = Locks(desktop);
   if (desktop.IsKeyDown(os::VK_SHIFT)) {
-    flags |= cef::EVENTFLAG_SHIFT_DOWN;
+    flags |= browser::EVENTFLAG_SHIFT_DOWN;
   }
   if (desktop.IsKeyDown(os::VK_CONTROL)) {
-    flags |= cef::EVENTFLAG_CONTROL_DOWN;
+    flags |= browser::EVENTFLAG_CONTROL_DOWN;
   }
   if (desktop.IsKeyDown(os::VK_MENU)) {
-    flags |= cef::EVENTFLAG_ALT_DOWN;
+    flags |= browser::EVENTFLAG_ALT_DOWN;
   }
   return flags | KeyPosition(keyCode, lParam, desktop);
 }
@@ -74,27 +74,27 @@ std::uint32_t BrowserEventFlags::ForKey(os::WPARAM keyCode, os::LPARAM lParam, D
 std::uint32_t BrowserEventFlags::KeyPosition(os::WPARAM keyCode, os::LPARAM lParam, DesktopInput& desktop) {
   const bool isExtended = (lParam & os::KF_EXTENDED_BIT) != 0;
   if (IsNumberPadKey(keyCode)) {
-    return cef::EVENTFLAG_IS_KEY_PAD;
+    return browser::EVENTFLAG_IS_KEY_PAD;
   }
   if (keyCode == os::VK_RETURN) {
-    return isExtended ? cef::EVENTFLAG_IS_KEY_PAD : cef::EVENTFLAG_NONE;
+    return isExtended ? browser::EVENTFLAG_IS_KEY_PAD : browser::EVENTFLAG_NONE;
   }
   // The arrows and the block above them share their codes with the number pad's.
   if ((keyCode >= os::VK_PRIOR && keyCode <= os::VK_DOWN) || keyCode == os::VK_INSERT || keyCode == os::VK_DELETE) {
-    return isExtended ? cef::EVENTFLAG_NONE : cef::EVENTFLAG_IS_KEY_PAD;
+    return isExtended ? browser::EVENTFLAG_NONE : browser::EVENTFLAG_IS_KEY_PAD;
   }
   for (const KeyPair& pair : kKeyPairs) {
     if (keyCode == pair.key) {
       if (desktop.IsKeyDown(pair.left)) {
-        return cef::EVENTFLAG_IS_LEFT;
+        return browser::EVENTFLAG_IS_LEFT;
       }
-      return desktop.IsKeyDown(pair.right) ? cef::EVENTFLAG_IS_RIGHT : cef::EVENTFLAG_NONE;
+      return desktop.IsKeyDown(pair.right) ? browser::EVENTFLAG_IS_RIGHT : browser::EVENTFLAG_NONE;
     }
   }
   if (keyCode == os::VK_LWIN) {
-    return cef::EVENTFLAG_IS_LEFT;
+    return browser::EVENTFLAG_IS_LEFT;
   }
-  return keyCode == os::VK_RWIN ? cef::EVENTFLAG_IS_RIGHT : cef::EVENTFLAG_NONE;
+  return keyCode == os::VK_RWIN ? browser::EVENTFLAG_IS_RIGHT : browser::EVENTFLAG_NONE;
 }
 
 }  // namespace controls

@@ -7,7 +7,7 @@
 
 namespace controls {
 
-// The runtime's event flags (cef::EVENTFLAG_*) for the host's messages. UI thread.
+// The runtime's event flags (browser::EVENTFLAG_*) for the host's messages. UI thread.
 class BrowserEventFlags {
  public:
   // A mouse message: Shift, Control and the buttons from its MK_* key state,

@@ -22,7 +22,7 @@ void ClickSeries::Reset() {
   time_ = 0;
 }
 
-int ClickSeries::Press(cef::cef_mouse_button_type_t button, os::POINT point, std::int64_t timeMs, bool isBroken) {
+int ClickSeries::Press(browser::cef_mouse_button_type_t button, os::POINT point, std::int64_t timeMs, bool isBroken) {
   if (!isBroken && button == button_) {
     ++count_;
   } else {

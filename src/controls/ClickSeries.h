@@ -24,7 +24,7 @@ class ClickSeries {
   // Starts the series again: count, position and time 0 (the button stays).
   void Reset();
   // Counts a press; returns the click count to report.
-  int Press(cef::cef_mouse_button_type_t button, os::POINT point, std::int64_t timeMs, bool isBroken);
+  int Press(browser::cef_mouse_button_type_t button, os::POINT point, std::int64_t timeMs, bool isBroken);
   int Count() const { return count_; }
 
  private:
@@ -32,7 +32,7 @@ class ClickSeries {
   int halfHeight_;
   double maxInterval_;
   os::POINT first_;
-  cef::cef_mouse_button_type_t button_ = cef::MBT_LEFT;
+  browser::cef_mouse_button_type_t button_ = browser::MBT_LEFT;
   int count_ = 0;
   double time_ = 0;
 };

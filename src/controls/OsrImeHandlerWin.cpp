@@ -11,7 +11,7 @@ bool IsTarget(std::uint8_t attribute) {
   return attribute == os::ATTR_TARGET_CONVERTED || attribute == os::ATTR_TARGET_NOTCONVERTED;
 }
 
-cef::CefCompositionUnderline Underline(int from, int to, bool isThick) {
+browser::CefCompositionUnderline Underline(int from, int to, bool isThick) {
   return {{from, to}, kUnderlineColor, kUnderlineBackground, isThick};
 }
 
@@ -20,7 +20,7 @@ cef::CefCompositionUnderline Underline(int from, int to, bool isThick) {
 OsrImeHandlerWin::OsrImeHandlerWin(os::HWND hostWindow, std::shared_ptr<DesktopInput> desktop)
     : hostWindow_(hostWindow), desktop_(std::move(desktop)) {}
 
-void OsrImeHandlerWin::ChangeCompositionRange(const cef::CefRange& range, std::vector<os::RECT> characterBounds) {
+void OsrImeHandlerWin::ChangeCompositionRange(const browser::CefRange& range, std::vector<os::RECT> characterBounds) {
   compositionRange_ = range;
   characterBounds_ = std::move(characterBounds);
   MoveImeWindow();
@@ -57,14 +57,14 @@ bool OsrImeHandlerWin::GetResult(os::LPARAM lParam, std::wstring& result) {
 }
 
 bool OsrImeHandlerWin::GetComposition(os::LPARAM lParam, std::wstring& text,
-                                      std::vector<cef::CefCompositionUnderline>& underlines, int& start) {
+                                      std::vector<browser::CefCompositionUnderline>& underlines, int& start) {
   os::ImeComposition composition;
   if ((lParam & os::GCS_COMPSTR) == 0 || !desktop_->ImmGetComposition(hostWindow_, composition) ||
       composition.text.empty()) {
     return false;
   }
   text = composition.text;
-  const cef::CefRange target = TargetRange(lParam, composition);
+  const browser::CefRange target = TargetRange(lParam, composition);
   const bool hasCaret = (lParam & os::GCS_CURSORPOS) != 0 && (lParam & os::CS_NOMOVECARET) == 0;
   start = hasCaret ? composition.cursor : 0;
   underlines = Underlines(lParam, composition, target);
@@ -72,7 +72,7 @@ bool OsrImeHandlerWin::GetComposition(os::LPARAM lParam, std::wstring& text,
   return true;
 }
 
-cef::CefRange OsrImeHandlerWin::TargetRange(os::LPARAM lParam, const os::ImeComposition& composition) {
+browser::CefRange OsrImeHandlerWin::TargetRange(os::LPARAM lParam, const os::ImeComposition& composition) {
   const int length = static_cast<int>(composition.text.size());
   if ((lParam & os::GCS_COMPATTR) == 0) {
     return {length, length};
@@ -87,13 +87,13 @@ cef::CefRange OsrImeHandlerWin::TargetRange(os::LPARAM lParam, const os::ImeComp
   while (to < count && IsTarget(attributes[static_cast<std::size_t>(to)])) {
     ++to;
   }
-  return from == count ? cef::CefRange{length, length} : cef::CefRange{from, to};
+  return from == count ? browser::CefRange{length, length} : browser::CefRange{from, to};
 }
 
-std::vector<cef::CefCompositionUnderline> OsrImeHandlerWin::Underlines(os::LPARAM lParam,
+std::vector<browser::CefCompositionUnderline> OsrImeHandlerWin::Underlines(os::LPARAM lParam,
                                                                        const os::ImeComposition& composition,
-                                                                       const cef::CefRange& target) {
-  std::vector<cef::CefCompositionUnderline> underlines;
+                                                                       const browser::CefRange& target) {
+  std::vector<browser::CefCompositionUnderline> underlines;
   const auto& clauses = composition.clauses;
   if ((lParam & os::GCS_COMPCLAUSE) != 0 && clauses.size() >= 2) {
     for (std::size_t i = 0; i + 1 < clauses.size(); ++i) {

@@ -15,7 +15,7 @@ namespace controls {
 // window's input context composes (the page shows the composition itself)
 // and keeps the candidate window next to the text being composed.
 //
-//   std::wstring text; std::vector<cef::CefCompositionUnderline> underlines; int start = 0;
+//   std::wstring text; std::vector<browser::CefCompositionUnderline> underlines; int start = 0;
 //   if (ime.GetComposition(lParam, text, underlines, start)) { host->ImeSetComposition(...); }
 //
 // Without an input context (no input method running) reading gives nothing
@@ -28,7 +28,7 @@ class OsrImeHandlerWin {
   void SetOrigin(os::POINT origin) { origin_ = origin; }
   // The page's composition range and the bounds of its characters (device
   // pixels, control coordinates); moves the candidate window.
-  void ChangeCompositionRange(const cef::CefRange& range, std::vector<os::RECT> characterBounds);
+  void ChangeCompositionRange(const browser::CefRange& range, std::vector<os::RECT> characterBounds);
   // The caret within the composition; -1 for none.
   void UpdateCaretPosition(int index) { cursorIndex_ = index; }
   // Places the candidate window at the caret (or the range's start), only
@@ -41,21 +41,21 @@ class OsrImeHandlerWin {
   bool GetResult(os::LPARAM lParam, std::wstring& result);
   // The text being composed with its underlines and the caret start, when
   // `lParam` announces one and it is not empty; composing from then on.
-  bool GetComposition(os::LPARAM lParam, std::wstring& text, std::vector<cef::CefCompositionUnderline>& underlines,
+  bool GetComposition(os::LPARAM lParam, std::wstring& text, std::vector<browser::CefCompositionUnderline>& underlines,
                       int& start);
 
   bool IsComposing() const { return isComposing_; }
 
  private:
-  static cef::CefRange TargetRange(os::LPARAM lParam, const os::ImeComposition& composition);
-  static std::vector<cef::CefCompositionUnderline> Underlines(os::LPARAM lParam, const os::ImeComposition& composition,
-                                                              const cef::CefRange& target);
+  static browser::CefRange TargetRange(os::LPARAM lParam, const os::ImeComposition& composition);
+  static std::vector<browser::CefCompositionUnderline> Underlines(os::LPARAM lParam, const os::ImeComposition& composition,
+                                                              const browser::CefRange& target);
 
   os::HWND hostWindow_;
   std::shared_ptr<DesktopInput> desktop_;
   bool isComposing_ = false;
   int cursorIndex_ = -1;
-  cef::CefRange compositionRange_;
+  browser::CefRange compositionRange_;
   std::vector<os::RECT> characterBounds_;
   os::POINT origin_;
 };

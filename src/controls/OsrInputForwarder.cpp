@@ -25,16 +25,16 @@ os::POINT PointOf(os::LPARAM lParam) { return {os::GET_X_LPARAM(lParam), os::GET
 
 os::POINT Minus(os::POINT a, os::POINT b) { return {a.x - b.x, a.y - b.y}; }
 
-cef::cef_mouse_button_type_t ButtonOf(os::UINT message) {
+browser::cef_mouse_button_type_t ButtonOf(os::UINT message) {
   switch (message) {
     case os::WM_RBUTTONDOWN:
     case os::WM_RBUTTONUP:
-      return cef::MBT_RIGHT;
+      return browser::MBT_RIGHT;
     case os::WM_MBUTTONDOWN:
     case os::WM_MBUTTONUP:
-      return cef::MBT_MIDDLE;
+      return browser::MBT_MIDDLE;
     default:
-      return cef::MBT_LEFT;
+      return browser::MBT_LEFT;
   }
 }
 
@@ -48,7 +48,7 @@ bool OsrInputForwarder::IsInputMessage(os::UINT message) {
 }
 
 bool OsrInputForwarder::Forward(os::UINT message, os::WPARAM wParam, os::LPARAM lParam,
-                                const cef::CefRefPtr<cef::CefBrowserHost>& host, bool isShown, OsrImeHandlerWin* ime) {
+                                const browser::CefRefPtr<browser::CefBrowserHost>& host, bool isShown, OsrImeHandlerWin* ime) {
   if (IsImeMessage(message)) {
     // The page shows the composition; the input method's own window stays closed (result 0).
     if (host && ime != nullptr) {
@@ -75,13 +75,13 @@ os::RECT OsrInputForwarder::HostRect() const {
   return control_.GetHost() != nullptr ? control_.GetHost()->GetWindowRect() : os::RECT{};
 }
 
-cef::CefMouseEvent OsrInputForwarder::MouseEvent(os::POINT point, os::WPARAM keys) const {
+browser::CefMouseEvent OsrInputForwarder::MouseEvent(os::POINT point, os::WPARAM keys) const {
   return {point.x, point.y, BrowserEventFlags::ForMouse(keys, *desktop_)};
 }
 
 // ---- Pointer ----
 
-void OsrInputForwarder::OnMouseMessage(cef::CefBrowserHost& host, os::UINT message, os::WPARAM wParam,
+void OsrInputForwarder::OnMouseMessage(browser::CefBrowserHost& host, os::UINT message, os::WPARAM wParam,
                                        os::LPARAM lParam) {
   if (message == os::WM_MOUSEWHEEL) {
     OnMouseWheel(host, wParam, lParam);
@@ -112,7 +112,7 @@ void OsrInputForwarder::OnMouseMessage(cef::CefBrowserHost& host, os::UINT messa
   }
 }
 
-void OsrInputForwarder::OnMouseMove(cef::CefBrowserHost& host, os::POINT hostPoint, os::POINT point,
+void OsrInputForwarder::OnMouseMove(browser::CefBrowserHost& host, os::POINT hostPoint, os::POINT point,
                                     os::WPARAM keys) {
   isPointerOutside_ = !(control_.GetWindowRect().Contains(hostPoint) || control_.HasCapture());
   if (isShiftPress_) {
@@ -124,7 +124,7 @@ void OsrInputForwarder::OnMouseMove(cef::CefBrowserHost& host, os::POINT hostPoi
   host.SendMouseMoveEvent(MouseEvent(popup_.Apply(point), keys), false);
 }
 
-void OsrInputForwarder::OnButtonDown(cef::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys,
+void OsrInputForwarder::OnButtonDown(browser::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys,
                                      bool isBroken) {
   control_.SetCapture();
   control_.SetFocus();
@@ -132,13 +132,13 @@ void OsrInputForwarder::OnButtonDown(cef::CefBrowserHost& host, os::UINT message
     isShiftPress_ = true;
     return;
   }
-  const cef::cef_mouse_button_type_t button = ButtonOf(message);
+  const browser::cef_mouse_button_type_t button = ButtonOf(message);
   const int clickCount = clicks_.Press(button, point, desktop_->MessageTimeMs(), isBroken);
   isDownOnView_ = !popup_.IsOver(point);
   host.SendMouseClickEvent(MouseEvent(popup_.Apply(point), keys), button, false, clickCount);
 }
 
-void OsrInputForwarder::OnButtonUp(cef::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys) {
+void OsrInputForwarder::OnButtonUp(browser::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys) {
   // The host holds the pointer from press to release (X's implicit grab).
   control_.ReleaseCapture();
   if (isShiftPress_) {
@@ -153,7 +153,7 @@ void OsrInputForwarder::OnButtonUp(cef::CefBrowserHost& host, os::UINT message, 
   host.SendMouseClickEvent(MouseEvent(popup_.Apply(point), keys), ButtonOf(message), true, clicks_.Count());
 }
 
-void OsrInputForwarder::OnMouseWheel(cef::CefBrowserHost& host, os::WPARAM wParam, os::LPARAM lParam) {
+void OsrInputForwarder::OnMouseWheel(browser::CefBrowserHost& host, os::WPARAM wParam, os::LPARAM lParam) {
   // The wheel comes in root coordinates; over another window it is not ours.
   const os::POINT screenPoint = PointOf(lParam);
   const os::RECT hostRect = HostRect();
@@ -163,7 +163,7 @@ void OsrInputForwarder::OnMouseWheel(cef::CefBrowserHost& host, os::WPARAM wPara
   const os::POINT onHost = Minus(screenPoint, {hostRect.left, hostRect.top});
   const os::POINT point = Minus({scale_.ToLogical(onHost.x), scale_.ToLogical(onHost.y)}, TopLeft());
   const int delta = os::GET_WHEEL_DELTA_WPARAM(wParam);
-  const cef::CefMouseEvent event = MouseEvent(popup_.Apply(point), wParam & 0xFFFF);
+  const browser::CefMouseEvent event = MouseEvent(popup_.Apply(point), wParam & 0xFFFF);
   if (desktop_->IsKeyDown(os::VK_SHIFT)) {
     host.SendMouseWheelEvent(event, delta, 0);
   } else {
@@ -171,7 +171,7 @@ void OsrInputForwarder::OnMouseWheel(cef::CefBrowserHost& host, os::WPARAM wPara
   }
 }
 
-void OsrInputForwarder::OnMouseLeave(cef::CefBrowserHost& host, os::WPARAM keys) {
+void OsrInputForwarder::OnMouseLeave(browser::CefBrowserHost& host, os::WPARAM keys) {
   isTrackingLeave_ = false;
   // The toolkit says "left" when the pointer leaves the control, not only the host.
   isPointerOutside_ = true;
@@ -186,17 +186,17 @@ void OsrInputForwarder::OnMouseLeave(cef::CefBrowserHost& host, os::WPARAM keys)
 
 // ---- Keys ----
 
-void OsrInputForwarder::OnKeyMessage(cef::CefBrowserHost& host, os::UINT message, os::WPARAM wParam,
+void OsrInputForwarder::OnKeyMessage(browser::CefBrowserHost& host, os::UINT message, os::WPARAM wParam,
                                      os::LPARAM lParam) {
-  cef::CefKeyEvent event;
+  browser::CefKeyEvent event;
   event.windows_key_code = static_cast<int>(wParam);
   event.native_key_code = static_cast<int>(lParam);
   event.is_system_key = message >= os::WM_SYSKEYDOWN;
   event.modifiers = BrowserEventFlags::ForKey(wParam, lParam, *desktop_);
   if (message == os::WM_KEYDOWN || message == os::WM_SYSKEYDOWN) {
-    event.type = cef::KEYEVENT_RAWKEYDOWN;
+    event.type = browser::KEYEVENT_RAWKEYDOWN;
   } else if (message == os::WM_KEYUP || message == os::WM_SYSKEYUP) {
-    event.type = cef::KEYEVENT_KEYUP;
+    event.type = browser::KEYEVENT_KEYUP;
   } else {
     SendCharacter(host, event, wParam);
     return;
@@ -204,10 +204,10 @@ void OsrInputForwarder::OnKeyMessage(cef::CefBrowserHost& host, os::UINT message
   host.SendKeyEvent(event);
 }
 
-void OsrInputForwarder::SendCharacter(cef::CefBrowserHost& host, cef::CefKeyEvent event, os::WPARAM character) {
+void OsrInputForwarder::SendCharacter(browser::CefBrowserHost& host, browser::CefKeyEvent event, os::WPARAM character) {
   // The desktop layer types whole code points; the page takes UTF-16 units,
   // one event each, as Windows sends them.
-  event.type = cef::KEYEVENT_CHAR;
+  event.type = browser::KEYEVENT_CHAR;
   for (const char16_t unit : os::WideToUtf16(std::wstring(1, static_cast<wchar_t>(character)))) {
     event.windows_key_code = unit;
     event.character = unit;
@@ -218,7 +218,7 @@ void OsrInputForwarder::SendCharacter(cef::CefBrowserHost& host, cef::CefKeyEven
 
 // ---- Input method ----
 
-void OsrInputForwarder::OnImeMessage(cef::CefBrowserHost& host, OsrImeHandlerWin& ime, os::UINT message,
+void OsrInputForwarder::OnImeMessage(browser::CefBrowserHost& host, OsrImeHandlerWin& ime, os::UINT message,
                                      os::LPARAM lParam) {
   switch (message) {
     case os::WM_IME_SETCONTEXT:
@@ -237,13 +237,13 @@ void OsrInputForwarder::OnImeMessage(cef::CefBrowserHost& host, OsrImeHandlerWin
   }
 }
 
-void OsrInputForwarder::OnImeComposition(cef::CefBrowserHost& host, OsrImeHandlerWin& ime, os::LPARAM lParam) {
+void OsrInputForwarder::OnImeComposition(browser::CefBrowserHost& host, OsrImeHandlerWin& ime, os::LPARAM lParam) {
   std::wstring text;
   if (ime.GetResult(lParam, text)) {
-    host.ImeCommitText(os::WideToUtf16(text), cef::kInvalidRange, 0);
+    host.ImeCommitText(os::WideToUtf16(text), browser::kInvalidRange, 0);
     ime.ResetComposition();
   }
-  std::vector<cef::CefCompositionUnderline> underlines;
+  std::vector<browser::CefCompositionUnderline> underlines;
   int start = 0;
   if (!ime.GetComposition(lParam, text, underlines, start)) {
     CancelComposition(host, ime);
@@ -251,12 +251,12 @@ void OsrInputForwarder::OnImeComposition(cef::CefBrowserHost& host, OsrImeHandle
   }
   const std::u16string composition = os::WideToUtf16(text);
   const int length = static_cast<int>(composition.size());
-  host.ImeSetComposition(composition, underlines, cef::kInvalidRange, {start, start + length});
+  host.ImeSetComposition(composition, underlines, browser::kInvalidRange, {start, start + length});
   ime.UpdateCaretPosition(start - 1);
   ime.MoveImeWindow();
 }
 
-void OsrInputForwarder::CancelComposition(cef::CefBrowserHost& host, OsrImeHandlerWin& ime) {
+void OsrInputForwarder::CancelComposition(browser::CefBrowserHost& host, OsrImeHandlerWin& ime) {
   host.ImeCancelComposition();
   ime.ResetComposition();
 }

@@ -35,7 +35,7 @@ class OsrInputForwarder {
   // Sends `host` what the message means; whether the message was used.
   // Pointer and key messages need `isShown` (the control was shown once);
   // input-method messages need `ime`. Nothing is sent without `host`.
-  bool Forward(os::UINT message, os::WPARAM wParam, os::LPARAM lParam, const cef::CefRefPtr<cef::CefBrowserHost>& host,
+  bool Forward(os::UINT message, os::WPARAM wParam, os::LPARAM lParam, const browser::CefRefPtr<browser::CefBrowserHost>& host,
                bool isShown, OsrImeHandlerWin* ime);
 
   // The pointer is neither over the control nor captured by it.
@@ -44,21 +44,21 @@ class OsrInputForwarder {
   bool IsShiftPressPending() const { return isShiftPress_; }
 
  private:
-  void OnMouseMessage(cef::CefBrowserHost& host, os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
-  void OnMouseMove(cef::CefBrowserHost& host, os::POINT hostPoint, os::POINT point, os::WPARAM keys);
-  void OnButtonDown(cef::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys, bool isBroken);
-  void OnButtonUp(cef::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys);
-  void OnMouseWheel(cef::CefBrowserHost& host, os::WPARAM wParam, os::LPARAM lParam);
-  void OnMouseLeave(cef::CefBrowserHost& host, os::WPARAM keys);
-  void OnKeyMessage(cef::CefBrowserHost& host, os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
-  void SendCharacter(cef::CefBrowserHost& host, cef::CefKeyEvent event, os::WPARAM character);
-  void OnImeMessage(cef::CefBrowserHost& host, OsrImeHandlerWin& ime, os::UINT message, os::LPARAM lParam);
-  void OnImeComposition(cef::CefBrowserHost& host, OsrImeHandlerWin& ime, os::LPARAM lParam);
-  static void CancelComposition(cef::CefBrowserHost& host, OsrImeHandlerWin& ime);
+  void OnMouseMessage(browser::CefBrowserHost& host, os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
+  void OnMouseMove(browser::CefBrowserHost& host, os::POINT hostPoint, os::POINT point, os::WPARAM keys);
+  void OnButtonDown(browser::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys, bool isBroken);
+  void OnButtonUp(browser::CefBrowserHost& host, os::UINT message, os::POINT point, os::WPARAM keys);
+  void OnMouseWheel(browser::CefBrowserHost& host, os::WPARAM wParam, os::LPARAM lParam);
+  void OnMouseLeave(browser::CefBrowserHost& host, os::WPARAM keys);
+  void OnKeyMessage(browser::CefBrowserHost& host, os::UINT message, os::WPARAM wParam, os::LPARAM lParam);
+  void SendCharacter(browser::CefBrowserHost& host, browser::CefKeyEvent event, os::WPARAM character);
+  void OnImeMessage(browser::CefBrowserHost& host, OsrImeHandlerWin& ime, os::UINT message, os::LPARAM lParam);
+  void OnImeComposition(browser::CefBrowserHost& host, OsrImeHandlerWin& ime, os::LPARAM lParam);
+  static void CancelComposition(browser::CefBrowserHost& host, OsrImeHandlerWin& ime);
 
   // A page event at a control point: the toolkit's layout pixels are the
   // page's logical pixels.
-  cef::CefMouseEvent MouseEvent(os::POINT point, os::WPARAM keys) const;
+  browser::CefMouseEvent MouseEvent(os::POINT point, os::WPARAM keys) const;
   os::POINT TopLeft() const;
   // The host window's client area in root coordinates.
   os::RECT HostRect() const;

@@ -4,7 +4,7 @@
 
 namespace controls {
 
-void PopupPlacement::Place(const cef::CefRect& origin, os::SIZE view) {
+void PopupPlacement::Place(const browser::CefRect& origin, os::SIZE view) {
   origin_ = origin;
   if (origin.width <= 0 || origin.height <= 0) {
     return;

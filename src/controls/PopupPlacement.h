@@ -14,7 +14,7 @@ class PopupPlacement {
   // The runtime placed the pop-up at `origin`: keep it inside a view of
   // `view`'s size, preferring its left and top edges. Nothing is shown
   // when the pop-up has no area.
-  void Place(const cef::CefRect& origin, os::SIZE view);
+  void Place(const browser::CefRect& origin, os::SIZE view);
   void Close();
 
   bool IsShown() const { return isShown_; }
@@ -26,7 +26,7 @@ class PopupPlacement {
   os::POINT Apply(os::POINT point) const;
 
  private:
-  cef::CefRect origin_;
+  browser::CefRect origin_;
   os::RECT rect_;
   bool isShown_ = false;
 };

@@ -10,22 +10,22 @@ namespace {
 
 using toolkit::PointerCursor;
 
-PointerCursor PointerCursorOf(cef::cef_cursor_type_t type) {
+PointerCursor PointerCursorOf(browser::cef_cursor_type_t type) {
   switch (type) {
-    case cef::CT_CROSS:
+    case browser::CT_CROSS:
       return PointerCursor::kCross;
-    case cef::CT_HAND:
-    case cef::CT_GRAB:
+    case browser::CT_HAND:
+    case browser::CT_GRAB:
       return PointerCursor::kHand;
-    case cef::CT_IBEAM:
+    case browser::CT_IBEAM:
       return PointerCursor::kIBeam;
-    case cef::CT_WAIT:
+    case browser::CT_WAIT:
       return PointerCursor::kWait;
-    case cef::CT_HELP:
+    case browser::CT_HELP:
       return PointerCursor::kHelp;
-    case cef::CT_MOVE:
+    case browser::CT_MOVE:
       return PointerCursor::kMove;
-    case cef::CT_NOTALLOWED:
+    case browser::CT_NOTALLOWED:
       return PointerCursor::kNotAllowed;
     default:
       return PointerCursor::kArrow;
@@ -46,7 +46,7 @@ const char* OverflowScript(bool isXHidden, bool isYHidden) {
 }  // namespace
 
 SCefBrowser::SCefBrowser()
-    : handler_(std::make_shared<browser::SWebViewHandler>()), input_(*this, popup_, scale_) {}
+    : handler_(std::make_shared<cef::SWebViewHandler>()), input_(*this, popup_, scale_) {}
 
 SCefBrowser::~SCefBrowser() {
   // The runtime may hold the handler longer than the control lives.
@@ -56,12 +56,12 @@ SCefBrowser::~SCefBrowser() {
 
 os::HWND SCefBrowser::GetHostHwnd() const { return GetHost() != nullptr ? GetHost()->Handle() : 0; }
 
-cef::CefRefPtr<cef::CefBrowserHost> SCefBrowser::BrowserHost() const {
+browser::CefRefPtr<browser::CefBrowserHost> SCefBrowser::BrowserHost() const {
   const CefRefPtr<CefBrowser> browser = handler_->GetBrowser();
   return browser ? browser->GetHost() : nullptr;
 }
 
-cef::CefRefPtr<cef::CefBrowserHost> SCefBrowser::InputHost() const {
+browser::CefRefPtr<browser::CefBrowserHost> SCefBrowser::InputHost() const {
   return isNeverShown_ ? nullptr : BrowserHost();
 }
 
@@ -243,9 +243,9 @@ os::SIZE SCefBrowser::PageSize() const {
   return {scale_.ToLogical(pageBitmap_->Width()), scale_.ToLogical(pageBitmap_->Height())};
 }
 
-bool SCefBrowser::GetRootScreenRect(CefRefPtr<CefBrowser>, cef::CefRect&) { return false; }
+bool SCefBrowser::GetRootScreenRect(CefRefPtr<CefBrowser>, browser::CefRect&) { return false; }
 
-bool SCefBrowser::GetViewRect(CefRefPtr<CefBrowser>, cef::CefRect& rect) {
+bool SCefBrowser::GetViewRect(CefRefPtr<CefBrowser>, browser::CefRect& rect) {
   // The toolkit's layout pixels are the page's logical pixels.
   const os::SIZE view = ViewSize();
   rect = {0, 0, view.cx, view.cy};
@@ -260,7 +260,7 @@ bool SCefBrowser::GetScreenPoint(CefRefPtr<CefBrowser>, int viewX, int viewY, in
   return true;
 }
 
-bool SCefBrowser::GetScreenInfo(CefRefPtr<CefBrowser> browser, cef::CefScreenInfo& screenInfo) {
+bool SCefBrowser::GetScreenInfo(CefRefPtr<CefBrowser> browser, browser::CefScreenInfo& screenInfo) {
   screenInfo.device_scale_factor = scale_.Factor();
   GetViewRect(browser, screenInfo.rect);
   screenInfo.available_rect = screenInfo.rect;
@@ -275,25 +275,25 @@ void SCefBrowser::OnPopupShow(CefRefPtr<CefBrowser>, bool show) {
   }
   popup_.Close();
   if (const auto host = InputHost()) {
-    host->Invalidate(cef::PET_VIEW);
+    host->Invalidate(browser::PET_VIEW);
   }
 }
 
-void SCefBrowser::OnPopupSize(CefRefPtr<CefBrowser>, const cef::CefRect& rect) {
+void SCefBrowser::OnPopupSize(CefRefPtr<CefBrowser>, const browser::CefRect& rect) {
   popup_.Place(rect, ViewSize());
 }
 
 // ---- Painting ----
 
-void SCefBrowser::OnPaint(CefRefPtr<CefBrowser> browser, cef::cef_paint_element_type_t type, const cef::RectList&,
+void SCefBrowser::OnPaint(CefRefPtr<CefBrowser> browser, browser::cef_paint_element_type_t type, const browser::RectList&,
                           const void* buffer, int width, int height) {
   CopyPaint(type, buffer, width, height);
   if (isPaintingPopup_) {
     return;  // the nested pop-up repaint below
   }
-  if (type == cef::PET_VIEW && popup_.IsShown() && browser) {
+  if (type == browser::PET_VIEW && popup_.IsShown() && browser) {
     isPaintingPopup_ = true;
-    browser->GetHost()->Invalidate(cef::PET_POPUP);
+    browser->GetHost()->Invalidate(browser::PET_POPUP);
     isPaintingPopup_ = false;
   }
   if (pageBitmap_) {
@@ -301,13 +301,13 @@ void SCefBrowser::OnPaint(CefRefPtr<CefBrowser> browser, cef::cef_paint_element_
   }
 }
 
-void SCefBrowser::CopyPaint(cef::cef_paint_element_type_t type, const void* buffer, int width, int height) {
+void SCefBrowser::CopyPaint(browser::cef_paint_element_type_t type, const void* buffer, int width, int height) {
   if (!pageBitmap_) {
     pageBitmap_ = std::make_unique<OsrBitmap>(width, height);
     pageBitmap_->SetScale(scale_.Factor());
   }
   pageBitmap_->CopyPixels(buffer, width, height);
-  lastPaintWasPopup_ = type == cef::PET_POPUP;
+  lastPaintWasPopup_ = type == browser::PET_POPUP;
 }
 
 void SCefBrowser::DrawDirect(os::POINT offset) {
@@ -362,7 +362,7 @@ void SCefBrowser::OnPaint(cairo_t* cr) {
       return;  // no page to show
     }
     isToolkitPaintActive_ = true;
-    host->Invalidate(cef::PET_VIEW);
+    host->Invalidate(browser::PET_VIEW);
     isToolkitPaintActive_ = false;
   }
   if (pageBitmap_) {
@@ -376,7 +376,7 @@ void SCefBrowser::OnPaint(cairo_t* cr) {
   }
 }
 
-void SCefBrowser::OnCursorChange(CefRefPtr<CefBrowser>, cef::cef_cursor_type_t type) {
+void SCefBrowser::OnCursorChange(CefRefPtr<CefBrowser>, browser::cef_cursor_type_t type) {
   if (!input_.IsPointerOutside() && GetHost() != nullptr) {
     GetHost()->SetCursor(PointerCursorOf(type));
   }
@@ -384,13 +384,13 @@ void SCefBrowser::OnCursorChange(CefRefPtr<CefBrowser>, cef::cef_cursor_type_t t
 
 void SCefBrowser::UpdateDragCursor(CefRefPtr<CefBrowser>) {}
 
-void SCefBrowser::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser>, const cef::CefRange& selectedRange,
-                                               const cef::RectList& characterBounds) {
+void SCefBrowser::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser>, const browser::CefRange& selectedRange,
+                                               const browser::RectList& characterBounds) {
   if (!ime_) {
     return;
   }
   std::vector<os::RECT> bounds;
-  for (const cef::CefRect& rect : characterBounds) {
+  for (const browser::CefRect& rect : characterBounds) {
     const int left = scale_.ToDevice(rect.x);
     const int top = scale_.ToDevice(rect.y);
     bounds.push_back({left, top, left + scale_.ToDevice(rect.width), top + scale_.ToDevice(rect.height)});
@@ -400,13 +400,13 @@ void SCefBrowser::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser>, const cef:
 
 // ---- Navigation and loading ----
 
-void SCefBrowser::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const cef::CefString& url) {
+void SCefBrowser::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const browser::CefString& url) {
   currentAddress_ = os::Utf8ToWide(url);
   Notify(BrowserNotifyCode::kAddressChange, url, 0);
 }
 
-bool SCefBrowser::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, const cef::CefString& targetUrl,
-                                const cef::CefString&, cef::cef_window_open_disposition_t, bool userGesture) {
+bool SCefBrowser::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, const browser::CefString& targetUrl,
+                                const browser::CefString&, browser::cef_window_open_disposition_t, bool userGesture) {
   if (!userGesture || !frame || (isPopupOpener_ && !isPopupOpener_(frame->GetSecurityOrigin()))) {
     return true;
   }
@@ -429,7 +429,7 @@ void SCefBrowser::OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, in
   Notify(BrowserNotifyCode::kLoadEnd, os::WideToUtf8(currentAddress_), httpStatusCode);
 }
 
-bool SCefBrowser::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<cef::CefRequest> request,
+bool SCefBrowser::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<browser::CefRequest> request,
                                  bool) {
   if (!request) {
     return false;
@@ -440,7 +440,7 @@ bool SCefBrowser::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, Cef
 }
 
 bool SCefBrowser::OnBeforeResourceLoad(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                       CefRefPtr<cef::CefRequest> request) {
+                                       CefRefPtr<browser::CefRequest> request) {
   if (!request) {
     return false;
   }
@@ -448,8 +448,8 @@ bool SCefBrowser::OnBeforeResourceLoad(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame
   return reply.has_value() && *reply != 0;
 }
 
-bool SCefBrowser::OnResourceResponse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<cef::CefRequest> request,
-                                     CefRefPtr<cef::CefResponse>) {
+bool SCefBrowser::OnResourceResponse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<browser::CefRequest> request,
+                                     CefRefPtr<browser::CefResponse>) {
   if (IsNetHookOn() && request) {
     Notify(BrowserNotifyCode::kResourceResponse, request->GetURL(), 0);
   }
@@ -459,8 +459,8 @@ bool SCefBrowser::OnResourceResponse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
 // ---- Page queries ----
 
 bool SCefBrowser::OnQuery(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, std::int64_t,
-                          const cef::CefString& request, bool,
-                          CefRefPtr<cef::CefMessageRouterBrowserSide::Callback> callback) {
+                          const browser::CefString& request, bool,
+                          CefRefPtr<browser::CefMessageRouterBrowserSide::Callback> callback) {
   EventCefQuery event(this, os::Utf8ToWide(request), frame ? frame->GetSecurityOrigin() : std::string("null"));
   event.deferrer = [callback] {
     return [callback](const std::wstring& response, int errorCode) { Answer(callback, response, errorCode); };
@@ -472,7 +472,7 @@ bool SCefBrowser::OnQuery(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, std:
   return true;
 }
 
-void SCefBrowser::Answer(const CefRefPtr<cef::CefMessageRouterBrowserSide::Callback>& callback,
+void SCefBrowser::Answer(const CefRefPtr<browser::CefMessageRouterBrowserSide::Callback>& callback,
                          const std::wstring& response, int errorCode) {
   if (!callback) {
     return;
@@ -487,8 +487,8 @@ void SCefBrowser::Answer(const CefRefPtr<cef::CefMessageRouterBrowserSide::Callb
 
 void SCefBrowser::OnQueryCanceled(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, std::int64_t) {}
 
-bool SCefBrowser::OnProcessMessageReceived(CefRefPtr<CefBrowser>, cef::cef_process_id_t,
-                                           CefRefPtr<cef::CefProcessMessage>) {
+bool SCefBrowser::OnProcessMessageReceived(CefRefPtr<CefBrowser>, browser::cef_process_id_t,
+                                           CefRefPtr<browser::CefProcessMessage>) {
   return true;
 }
 

@@ -34,15 +34,15 @@ namespace controls {
 // together with its parents. UI thread, except OnBeforeResourceLoad and
 // OnResourceResponse (the runtime's IO thread).
 class SCefBrowser : public SBaseBrowser,
-                    public browser::SWebViewHandler::OsrDelegate,
-                    public browser::SWebViewHandler::MessageHandler,
+                    public cef::SWebViewHandler::OsrDelegate,
+                    public cef::SWebViewHandler::MessageHandler,
                     public IBrowserClient {
  public:
   static constexpr std::string_view kClassName = "CefBrowser";
   template <typename T>
-  using CefRefPtr = cef::CefRefPtr<T>;
-  using CefBrowser = cef::CefBrowser;
-  using CefFrame = cef::CefFrame;
+  using CefRefPtr = browser::CefRefPtr<T>;
+  using CefBrowser = browser::CefBrowser;
+  using CefFrame = browser::CefFrame;
 
   SCefBrowser();
   ~SCefBrowser() override;
@@ -60,7 +60,7 @@ class SCefBrowser : public SBaseBrowser,
   void SetPopupOpeners(std::function<bool(std::string_view origin)> isOpener) { isPopupOpener_ = std::move(isOpener); }
 
   // IBrowserClient
-  std::shared_ptr<browser::SWebViewHandler> GetClientHandler() const override { return handler_; }
+  std::shared_ptr<cef::SWebViewHandler> GetClientHandler() const override { return handler_; }
   os::HWND GetHostHwnd() const override;
 
   // SWindow
@@ -76,48 +76,48 @@ class SCefBrowser : public SBaseBrowser,
   void OnSetCursor() override {}
 
   // SWebViewHandler::OsrDelegate
-  bool GetRootScreenRect(CefRefPtr<CefBrowser> browser, cef::CefRect& rect) override;
-  bool GetViewRect(CefRefPtr<CefBrowser> browser, cef::CefRect& rect) override;
+  bool GetRootScreenRect(CefRefPtr<CefBrowser> browser, browser::CefRect& rect) override;
+  bool GetViewRect(CefRefPtr<CefBrowser> browser, browser::CefRect& rect) override;
   bool GetScreenPoint(CefRefPtr<CefBrowser> browser, int viewX, int viewY, int& screenX, int& screenY) override;
-  bool GetScreenInfo(CefRefPtr<CefBrowser> browser, cef::CefScreenInfo& screenInfo) override;
+  bool GetScreenInfo(CefRefPtr<CefBrowser> browser, browser::CefScreenInfo& screenInfo) override;
   void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) override;
-  void OnPopupSize(CefRefPtr<CefBrowser> browser, const cef::CefRect& rect) override;
-  void OnPaint(CefRefPtr<CefBrowser> browser, cef::cef_paint_element_type_t type, const cef::RectList& dirtyRects,
+  void OnPopupSize(CefRefPtr<CefBrowser> browser, const browser::CefRect& rect) override;
+  void OnPaint(CefRefPtr<CefBrowser> browser, browser::cef_paint_element_type_t type, const browser::RectList& dirtyRects,
                const void* buffer, int width, int height) override;
-  void OnCursorChange(CefRefPtr<CefBrowser> browser, cef::cef_cursor_type_t type) override;
+  void OnCursorChange(CefRefPtr<CefBrowser> browser, browser::cef_cursor_type_t type) override;
   void UpdateDragCursor(CefRefPtr<CefBrowser> browser) override;
-  void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const cef::CefRange& selectedRange,
-                                    const cef::RectList& characterBounds) override;
-  void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const cef::CefString& url) override;
-  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const cef::CefString& targetUrl,
-                     const cef::CefString& targetFrameName, cef::cef_window_open_disposition_t disposition,
+  void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const browser::CefRange& selectedRange,
+                                    const browser::RectList& characterBounds) override;
+  void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const browser::CefString& url) override;
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const browser::CefString& targetUrl,
+                     const browser::CefString& targetFrameName, browser::cef_window_open_disposition_t disposition,
                      bool userGesture) override;
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
   void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) override;
   void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
-  bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<cef::CefRequest> request,
+  bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<browser::CefRequest> request,
                       bool isRedirect) override;
   bool OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                            CefRefPtr<cef::CefRequest> request) override;
-  bool OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<cef::CefRequest> request,
-                          CefRefPtr<cef::CefResponse> response) override;
+                            CefRefPtr<browser::CefRequest> request) override;
+  bool OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<browser::CefRequest> request,
+                          CefRefPtr<browser::CefResponse> response) override;
 
   // SWebViewHandler::MessageHandler
   bool OnQuery(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, std::int64_t queryId,
-               const cef::CefString& request, bool persistent,
-               CefRefPtr<cef::CefMessageRouterBrowserSide::Callback> callback) override;
+               const browser::CefString& request, bool persistent,
+               CefRefPtr<browser::CefMessageRouterBrowserSide::Callback> callback) override;
   void OnQueryCanceled(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, std::int64_t queryId) override;
-  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, cef::cef_process_id_t sourceProcess,
-                                CefRefPtr<cef::CefProcessMessage> message) override;
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, browser::cef_process_id_t sourceProcess,
+                                CefRefPtr<browser::CefProcessMessage> message) override;
 
  protected:
   void OnPaint(cairo_t* cr) override;
 
  private:
   // The browser's host when a browser exists; nullptr otherwise.
-  CefRefPtr<cef::CefBrowserHost> BrowserHost() const;
+  CefRefPtr<browser::CefBrowserHost> BrowserHost() const;
   // Input goes to the page once the control was shown and a browser exists.
-  CefRefPtr<cef::CefBrowserHost> InputHost() const;
+  CefRefPtr<browser::CefBrowserHost> InputHost() const;
 
   // Control messages.
   os::LRESULT LoadUrl(os::WPARAM narrow, os::LPARAM wide);
@@ -125,11 +125,11 @@ class SCefBrowser : public SBaseBrowser,
   os::LRESULT RunScript(os::LPARAM script);
   void LoadCurrentAddress();
   // A page query's answer, now or later (any thread).
-  static void Answer(const CefRefPtr<cef::CefMessageRouterBrowserSide::Callback>& callback,
+  static void Answer(const CefRefPtr<browser::CefMessageRouterBrowserSide::Callback>& callback,
                      const std::wstring& response, int errorCode);
 
   // Painting.
-  void CopyPaint(cef::cef_paint_element_type_t type, const void* buffer, int width, int height);
+  void CopyPaint(browser::cef_paint_element_type_t type, const void* buffer, int width, int height);
   void DrawDirect(os::POINT offset);
   // Whether a visible window drawn after this one covers part of it.
   bool HasSiblingAbove() const;
@@ -141,7 +141,7 @@ class SCefBrowser : public SBaseBrowser,
   // The page bitmap's size in layout pixels.
   os::SIZE PageSize() const;
 
-  std::shared_ptr<browser::SWebViewHandler> handler_;
+  std::shared_ptr<cef::SWebViewHandler> handler_;
   std::unique_ptr<OsrImeHandlerWin> ime_;
   std::wstring currentAddress_;
   std::function<bool(std::string_view)> isPopupOpener_;

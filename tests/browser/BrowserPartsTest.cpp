@@ -15,7 +15,7 @@
 #include "TempDir.h"
 #include "TestCertificate.h"
 
-namespace cef {
+namespace browser {
 namespace {
 
 using testing_support::ReadFile;
@@ -171,4 +171,4 @@ TEST(Base64Test, RoundTrips) {
 }
 
 }  // namespace
-}  // namespace cef
+}  // namespace browser

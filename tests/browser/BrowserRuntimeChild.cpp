@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace cef;
+using namespace browser;
 
 class PaintingClient : public CefClient, public CefRenderHandler, public std::enable_shared_from_this<PaintingClient> {
  public:

@@ -12,7 +12,7 @@
 
 namespace browser_test {
 
-using namespace cef;
+using namespace browser;
 
 // A client that records what the runtime tells it, with the program's
 // usual answers (and a few switches tests flip). Every callback runs on the

@@ -4,7 +4,7 @@
 
 #include "QueryMessages.h"
 
-namespace cef {
+namespace browser {
 namespace {
 
 class FakeFrame : public CefFrame {
@@ -118,4 +118,4 @@ TEST_F(MessageRouterTest, OtherMessagesAreNotTheRouters) {
 }
 
 }  // namespace
-}  // namespace cef
+}  // namespace browser

@@ -9,7 +9,7 @@
 
 #include "WaitFor.h"
 
-namespace cef {
+namespace browser {
 namespace {
 
 using testing_support::WaitFor;
@@ -112,4 +112,4 @@ TEST_F(ProtocolConnectionTest, TheEnginesEndIsNoticed) {
 }
 
 }  // namespace
-}  // namespace cef
+}  // namespace browser

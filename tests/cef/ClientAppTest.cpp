@@ -10,10 +10,10 @@
 #include "ClientAppBrowser.h"
 #include "ClientAppRender.h"
 
-namespace browser {
+namespace cef {
 namespace {
 
-cef::CefRefPtr<cef::CefApp> AppFor(std::vector<const char*> argv) {
+browser::CefRefPtr<browser::CefApp> AppFor(std::vector<const char*> argv) {
   return CreateProcessApp(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -27,7 +27,7 @@ TEST(ClientAppTest, TheTypeSwitchChoosesTheApplicationObject) {
 }
 
 TEST(ClientAppTest, CommandLinesFromTextKeepQuotedWordsAndFindSwitchesWithOrWithoutDashes) {
-  const auto commandLine = cef::CefCommandLine::CreateCommandLine();
+  const auto commandLine = browser::CefCommandLine::CreateCommandLine();
   commandLine->InitFromString("\"/opt/Ember Watch/emberwatch\" --type=renderer --lang=\"zh CN\" page.html");
   EXPECT_EQ(ProcessKindOf(*commandLine), ProcessKind::kRenderer);
   EXPECT_TRUE(commandLine->HasSwitch("--lang"));
@@ -40,7 +40,7 @@ TEST(ClientAppTest, OnlyTheBrowserProcessGetsTheEngineSwitchesInTheirOrder) {
   const auto app = std::make_shared<ClientAppBrowser>();
   EXPECT_EQ(app->GetBrowserProcessHandler(), app);
   for (const char* processType : {"", "renderer"}) {
-    const auto commandLine = cef::CefCommandLine::CreateCommandLine();
+    const auto commandLine = browser::CefCommandLine::CreateCommandLine();
     commandLine->InitFromArgv(1, std::vector<const char*>{"engine"}.data());
     app->OnBeforeCommandLineProcessing(processType, commandLine);
     const std::vector<std::string> expected =
@@ -55,8 +55,8 @@ TEST(ClientAppTest, OnlyTheBrowserProcessGetsTheEngineSwitchesInTheirOrder) {
 TEST(ClientAppTest, ARendererTakesEveryMessageAsHandled) {
   const auto app = std::make_shared<ClientAppRender>();
   ASSERT_EQ(app->GetRenderProcessHandler(), app);
-  EXPECT_TRUE(app->OnProcessMessageReceived(nullptr, cef::PID_BROWSER, cef::CefProcessMessage::Create("unknown")));
+  EXPECT_TRUE(app->OnProcessMessageReceived(nullptr, browser::PID_BROWSER, browser::CefProcessMessage::Create("unknown")));
 }
 
 }  // namespace
-}  // namespace browser
+}  // namespace cef

@@ -7,34 +7,34 @@
 
 #include "ClientSchemeHandlerFactory.h"
 
-namespace browser {
+namespace cef {
 namespace {
 
-class Element : public cef::CefPostDataElement {
+class Element : public browser::CefPostDataElement {
  public:
   Element(Type type, std::string value) : type_(type), value_(std::move(value)) {}
   Type GetType() const override { return type_; }
   std::string GetBytes() const override { return type_ == PDE_TYPE_BYTES ? value_ : ""; }
-  cef::CefString GetFile() const override { return type_ == PDE_TYPE_FILE ? value_ : ""; }
+  browser::CefString GetFile() const override { return type_ == PDE_TYPE_FILE ? value_ : ""; }
 
  private:
   Type type_;
   std::string value_;
 };
 
-class PostData : public cef::CefPostData {
+class PostData : public browser::CefPostData {
  public:
   ElementVector GetElements() const override { return elements; }
   ElementVector elements;
 };
 
-class Request : public cef::CefRequest {
+class Request : public browser::CefRequest {
  public:
-  cef::CefString GetURL() const override { return url; }
-  cef::CefString GetMethod() const override { return method; }
+  browser::CefString GetURL() const override { return url; }
+  browser::CefString GetMethod() const override { return method; }
   HeaderMap GetHeaderMap() const override { return headers; }
-  cef::CefRefPtr<cef::CefPostData> GetPostData() const override { return postData; }
-  cef::cef_transition_type_t GetTransitionType() const override { return cef::TT_LINK; }
+  browser::CefRefPtr<browser::CefPostData> GetPostData() const override { return postData; }
+  browser::cef_transition_type_t GetTransitionType() const override { return browser::TT_LINK; }
 
   std::string url = "live://tests/handler.html";
   std::string method = "GET";
@@ -42,7 +42,7 @@ class Request : public cef::CefRequest {
   std::shared_ptr<PostData> postData;
 };
 
-class Callback : public cef::CefCallback {
+class Callback : public browser::CefCallback {
  public:
   void Continue() override { ++continued; }
   void Cancel() override { ++cancelled; }
@@ -50,9 +50,9 @@ class Callback : public cef::CefCallback {
   int cancelled = 0;
 };
 
-class Response : public cef::CefResponse {
+class Response : public browser::CefResponse {
  public:
-  void SetMimeType(const cef::CefString& type) override { mimeType = type; }
+  void SetMimeType(const browser::CefString& type) override { mimeType = type; }
   void SetStatus(int value) override { status = value; }
   int GetStatus() const override { return status; }
   std::string mimeType;
@@ -86,9 +86,9 @@ TEST(ClientSchemeHandlerTest, HandlerPageShowsTheRequestItWasAskedWith) {
   request->method = "POST";
   request->headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"X-Test", "<b>"}};
   request->postData = std::make_shared<PostData>();
-  request->postData->elements = {std::make_shared<Element>(cef::CefPostDataElement::PDE_TYPE_BYTES, "field1=a&b"),
-                                 std::make_shared<Element>(cef::CefPostDataElement::PDE_TYPE_BYTES, ""),
-                                 std::make_shared<Element>(cef::CefPostDataElement::PDE_TYPE_FILE, "/tmp/f.txt")};
+  request->postData->elements = {std::make_shared<Element>(browser::CefPostDataElement::PDE_TYPE_BYTES, "field1=a&b"),
+                                 std::make_shared<Element>(browser::CefPostDataElement::PDE_TYPE_BYTES, ""),
+                                 std::make_shared<Element>(browser::CefPostDataElement::PDE_TYPE_FILE, "/tmp/f.txt")};
   Response response;
   const std::string page = Serve(request, response);
   EXPECT_EQ(response.mimeType, "text/html");
@@ -122,4 +122,4 @@ TEST(ClientSchemeHandlerTest, EverythingButTheHandlerPageIsRefused) {
 }
 
 }  // namespace
-}  // namespace browser
+}  // namespace cef

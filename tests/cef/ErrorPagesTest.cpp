@@ -6,22 +6,22 @@
 #include <memory>
 #include <string>
 
-namespace browser {
+namespace cef {
 namespace {
 
-class Principal : public cef::CefX509CertPrincipal {
+class Principal : public browser::CefX509CertPrincipal {
  public:
   explicit Principal(std::string name) : name_(std::move(name)) {}
-  cef::CefString GetDisplayName() const override { return name_; }
+  browser::CefString GetDisplayName() const override { return name_; }
 
  private:
   std::string name_;
 };
 
-class Certificate : public cef::CefX509Certificate {
+class Certificate : public browser::CefX509Certificate {
  public:
-  cef::CefRefPtr<cef::CefX509CertPrincipal> GetSubject() const override { return subject; }
-  cef::CefRefPtr<cef::CefX509CertPrincipal> GetIssuer() const override { return issuer; }
+  browser::CefRefPtr<browser::CefX509CertPrincipal> GetSubject() const override { return subject; }
+  browser::CefRefPtr<browser::CefX509CertPrincipal> GetIssuer() const override { return issuer; }
   std::string GetSerialNumber() const override { return serial; }
   std::time_t GetValidStart() const override { return start; }
   std::time_t GetValidExpiry() const override { return expiry; }
@@ -31,19 +31,19 @@ class Certificate : public cef::CefX509Certificate {
   IssuerChainBinaryList GetDEREncodedIssuerChain() const override { return {"der1"}; }
   IssuerChainBinaryList GetPEMEncodedIssuerChain() const override { return {""}; }
 
-  cef::CefRefPtr<cef::CefX509CertPrincipal> subject;
-  cef::CefRefPtr<cef::CefX509CertPrincipal> issuer;
+  browser::CefRefPtr<browser::CefX509CertPrincipal> subject;
+  browser::CefRefPtr<browser::CefX509CertPrincipal> issuer;
   std::string serial;
   std::time_t start = 0;
   std::time_t expiry = 0;
 };
 
-class SslInfo : public cef::CefSSLInfo {
+class SslInfo : public browser::CefSSLInfo {
  public:
-  cef::cef_cert_status_t GetCertStatus() const override { return status; }
-  cef::CefRefPtr<cef::CefX509Certificate> GetX509Certificate() const override { return certificate; }
-  cef::cef_cert_status_t status = 0;
-  cef::CefRefPtr<cef::CefX509Certificate> certificate;
+  browser::cef_cert_status_t GetCertStatus() const override { return status; }
+  browser::CefRefPtr<browser::CefX509Certificate> GetX509Certificate() const override { return certificate; }
+  browser::cef_cert_status_t status = 0;
+  browser::CefRefPtr<browser::CefX509Certificate> certificate;
 };
 
 std::string FromBase64(const std::string& text) {
@@ -151,4 +151,4 @@ TEST(ErrorPagesTest, ErrorPageNamesTheAddressAndTheErrorAndTravelsAsData) {
 }
 
 }  // namespace
-}  // namespace browser
+}  // namespace cef

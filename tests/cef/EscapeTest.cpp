@@ -15,7 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace browser {
+namespace cef {
 namespace {
 
 struct Received {
@@ -46,8 +46,8 @@ TEST(EscapeTest, ALoadedPageHandsEscapeToItsHostsOwner) {
   const auto handler = std::make_shared<SWebViewHandler>();
   handler->OnAfterCreated(browser);
 
-  cef::CefKeyEvent escape;
-  escape.type = cef::KEYEVENT_RAWKEYDOWN;
+  browser::CefKeyEvent escape;
+  escape.type = browser::KEYEVENT_RAWKEYDOWN;
   escape.windows_key_code = 27;
   EXPECT_FALSE(handler->OnPreKeyEvent(browser, escape, nullptr));  // the page has not loaded yet
   handler->OnLoadEnd(browser, browser->MainFrame(), 200);
@@ -64,4 +64,4 @@ TEST(EscapeTest, ALoadedPageHandsEscapeToItsHostsOwner) {
 }
 
 }  // namespace
-}  // namespace browser
+}  // namespace cef

@@ -11,7 +11,7 @@
 #include "ModulePath.h"
 #include "TempDir.h"
 
-namespace browser {
+namespace cef {
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,4 +81,4 @@ TEST_F(MainContextImplTest, AFailedStartTrimsTheLogsAndLeavesTheRuntimeOff) {
 }
 
 }  // namespace
-}  // namespace browser
+}  // namespace cef

@@ -17,14 +17,14 @@
 #include "RecordingBrowser.h"
 #include "TempDir.h"
 
-namespace browser {
+namespace cef {
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::RecordingBrowser;
 using Loads = std::vector<std::string>;
 
-class QuotaAnswer : public cef::CefRequestCallback {
+class QuotaAnswer : public browser::CefRequestCallback {
  public:
   void Continue(bool allow) override { granted = allow; }
   void Cancel() override { granted = false; }
@@ -86,11 +86,11 @@ TEST_F(SWebViewHandlerTest, StorageIsGrantedUpToTwentyMebibytes) {
 
 TEST_F(SWebViewHandlerTest, NewTabsAreDroppedAndOnlySpotifyGoesToTheSystem) {
   const struct {
-    cef::cef_window_open_disposition_t disposition;
+    browser::cef_window_open_disposition_t disposition;
     bool dropped;
-  } cases[] = {{cef::WOD_NEW_FOREGROUND_TAB, true}, {cef::WOD_NEW_BACKGROUND_TAB, true},
-               {cef::WOD_CURRENT_TAB, false},       {cef::WOD_NEW_POPUP, false},
-               {cef::WOD_NEW_WINDOW, false}};
+  } cases[] = {{browser::WOD_NEW_FOREGROUND_TAB, true}, {browser::WOD_NEW_BACKGROUND_TAB, true},
+               {browser::WOD_CURRENT_TAB, false},       {browser::WOD_NEW_POPUP, false},
+               {browser::WOD_NEW_WINDOW, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(handler_->OnOpenURLFromTab(browser_, browser_->MainFrame(), "http://a.test/", c.disposition, true),
               c.dropped);
@@ -112,7 +112,7 @@ TEST_F(SWebViewHandlerTest, ARendererCrashFallsBackToTheStartPageOnce) {
                {"", {}}};
   for (const auto& c : cases) {
     browser_->MainFrame()->address = c.address;
-    handler_->OnRenderProcessTerminated(browser_, cef::TS_PROCESS_CRASHED);
+    handler_->OnRenderProcessTerminated(browser_, browser::TS_PROCESS_CRASHED);
     EXPECT_EQ(std::exchange(browser_->calls.loads, {}), c.calls) << c.address;
   }
 }
@@ -125,16 +125,16 @@ TEST_F(SWebViewHandlerTest, ACertificateErrorShowsTheCertificatePageAndCancels) 
 }
 
 TEST_F(SWebViewHandlerTest, KeysBeforeTheFirstLoadGoToThePageAndEscapeAfterItDoesNot) {
-  cef::CefKeyEvent escape;
-  escape.type = cef::KEYEVENT_RAWKEYDOWN;
+  browser::CefKeyEvent escape;
+  escape.type = browser::KEYEVENT_RAWKEYDOWN;
   escape.windows_key_code = 27;
   EXPECT_FALSE(handler_->OnPreKeyEvent(browser_, escape, nullptr));
   handler_->OnLoadEnd(browser_, browser_->MainFrame(), 200);
   EXPECT_TRUE(handler_->OnPreKeyEvent(browser_, escape, nullptr));
-  escape.type = cef::KEYEVENT_CHAR;
+  escape.type = browser::KEYEVENT_CHAR;
   EXPECT_TRUE(handler_->OnPreKeyEvent(browser_, escape, nullptr));
 
-  cef::CefKeyEvent f12;
+  browser::CefKeyEvent f12;
   f12.windows_key_code = 0x7B;  // without Shift: the page's
   EXPECT_FALSE(handler_->OnPreKeyEvent(browser_, f12, nullptr));
   EXPECT_TRUE(browser_->calls.devTools.empty());
@@ -142,9 +142,9 @@ TEST_F(SWebViewHandlerTest, KeysBeforeTheFirstLoadGoToThePageAndEscapeAfterItDoe
 }
 
 TEST_F(SWebViewHandlerTest, PopUpsWithoutADelegateAreCancelledAndTheBrowserGoesWithItsClose) {
-  EXPECT_TRUE(handler_->OnBeforePopup(browser_, browser_->MainFrame(), "http://a.test/", "", cef::WOD_NEW_POPUP, true));
+  EXPECT_TRUE(handler_->OnBeforePopup(browser_, browser_->MainFrame(), "http://a.test/", "", browser::WOD_NEW_POPUP, true));
   EXPECT_FALSE(handler_->OnBeforeBrowse(browser_, browser_->MainFrame(), nullptr, false));
-  EXPECT_EQ(handler_->OnBeforeResourceLoad(browser_, browser_->MainFrame(), nullptr, nullptr), cef::RV_CONTINUE);
+  EXPECT_EQ(handler_->OnBeforeResourceLoad(browser_, browser_->MainFrame(), nullptr, nullptr), browser::RV_CONTINUE);
   EXPECT_FALSE(handler_->StartDragging(browser_));
   EXPECT_FALSE(handler_->DoClose(browser_));
 
@@ -159,4 +159,4 @@ TEST_F(SWebViewHandlerTest, PopUpsWithoutADelegateAreCancelledAndTheBrowserGoesW
 }
 
 }  // namespace
-}  // namespace browser
+}  // namespace cef

@@ -55,7 +55,7 @@ TEST(BrowserGalleryTest, APageSitsAmongTheProgramControls) {
 
   const os::RECT rect = page->GetWindowRect();
   const std::vector<std::uint32_t> picture = RampWithHole(rect.Width(), rect.Height());
-  browser->Host().onInvalidate = [&](cef::cef_paint_element_type_t type) {
+  browser->Host().onInvalidate = [&](browser::cef_paint_element_type_t type) {
     page->OnPaint(browser, type, {}, picture.data(), rect.Width(), rect.Height());
   };
   host.InvalidateRect({0, 0, 420, 220});

@@ -10,7 +10,7 @@ namespace {
 
 TEST(PopupPlacementTest, KeepsThePopupInsideTheView) {
   struct Case {
-    cef::CefRect origin;
+    browser::CefRect origin;
     os::RECT drawn;
     os::POINT offset;
   };
@@ -47,12 +47,12 @@ TEST(ClickSeriesTest, APressContinuesTheSeriesOnlyNearSoonAndWithTheSameButton) 
   ClickSeries series;
   const std::int64_t start = 5'000;
   EXPECT_TRUE(series.IsBroken({10, 10}, start));
-  EXPECT_EQ(series.Press(cef::MBT_LEFT, {10, 10}, start, true), 1);
+  EXPECT_EQ(series.Press(browser::MBT_LEFT, {10, 10}, start, true), 1);
   EXPECT_FALSE(series.IsBroken({12, 8}, start + 500));  // half of 4 x 4 pixels, 500 ms
   EXPECT_TRUE(series.IsBroken({13, 10}, start + 100));
   EXPECT_TRUE(series.IsBroken({10, 10}, start + 501));
-  EXPECT_EQ(series.Press(cef::MBT_LEFT, {12, 8}, start + 100, false), 2);
-  EXPECT_EQ(series.Press(cef::MBT_RIGHT, {12, 8}, start + 200, false), 1);
+  EXPECT_EQ(series.Press(browser::MBT_LEFT, {12, 8}, start + 100, false), 2);
+  EXPECT_EQ(series.Press(browser::MBT_RIGHT, {12, 8}, start + 200, false), 1);
   series.Reset();
   EXPECT_EQ(series.Count(), 0);
   EXPECT_TRUE(series.IsBroken({0, 0}, start + 250));

@@ -132,7 +132,7 @@ TEST_F(SCefBrowserInputTest, TheWheelScrollsSidewaysWhileShiftIsHeld) {
   EXPECT_EQ(Calls().wheels[1].deltaY, 0);
   EXPECT_EQ(Calls().wheels[1].event.x, 70);
   EXPECT_EQ(Calls().wheels[1].event.y, 80);
-  EXPECT_NE(Calls().wheels[1].event.modifiers & cef::EVENTFLAG_SHIFT_DOWN, 0u);
+  EXPECT_NE(Calls().wheels[1].event.modifiers & browser::EVENTFLAG_SHIFT_DOWN, 0u);
 }
 
 TEST_F(SCefBrowserInputTest, MovesCarryTheButtonsAndKeysAndLeavingIsReported) {
@@ -143,8 +143,8 @@ TEST_F(SCefBrowserInputTest, MovesCarryTheButtonsAndKeysAndLeavingIsReported) {
   harness_->SendMouse(os::WM_MOUSEMOVE, {5, 6}, os::MK_LBUTTON | os::MK_CONTROL);
   ASSERT_EQ(Calls().moves.size(), 1u);
   EXPECT_FALSE(Calls().moves[0].isLeave);
-  EXPECT_EQ(Calls().moves[0].event.modifiers, cef::EVENTFLAG_LEFT_MOUSE_BUTTON | cef::EVENTFLAG_CONTROL_DOWN |
-                                                   cef::EVENTFLAG_ALT_DOWN | cef::EVENTFLAG_CAPS_LOCK_ON);
+  EXPECT_EQ(Calls().moves[0].event.modifiers, browser::EVENTFLAG_LEFT_MOUSE_BUTTON | browser::EVENTFLAG_CONTROL_DOWN |
+                                                   browser::EVENTFLAG_ALT_DOWN | browser::EVENTFLAG_CAPS_LOCK_ON);
 
   // The host window left: the page hears it at the pointer's place.
   const os::RECT hostRect = harness_->Host().GetWindowRect();
@@ -165,31 +165,31 @@ TEST_F(SCefBrowserInputTest, KeysCarryTheirCodesAndWhereTheyAreOnTheKeyboard) {
     os::WPARAM key;
     os::LPARAM lParam;
     std::vector<os::WPARAM> down;
-    cef::cef_key_event_type_t type;
+    browser::cef_key_event_type_t type;
     bool isSystem;
     std::uint32_t flags;
   };
   const os::LPARAM extended = os::KF_EXTENDED_BIT;
   const Case cases[] = {
-      {"main Enter", os::WM_KEYDOWN, os::VK_RETURN, 0x1C0001, {}, cef::KEYEVENT_RAWKEYDOWN, false, 0},
-      {"pad Enter", os::WM_KEYDOWN, os::VK_RETURN, 0x1C0001 | extended, {}, cef::KEYEVENT_RAWKEYDOWN, false,
-       cef::EVENTFLAG_IS_KEY_PAD},
-      {"arrow", os::WM_KEYUP, os::VK_LEFT, 0x4B0001 | extended, {}, cef::KEYEVENT_KEYUP, false, 0},
-      {"pad arrow", os::WM_KEYDOWN, os::VK_LEFT, 0x4B0001, {}, cef::KEYEVENT_RAWKEYDOWN, false,
-       cef::EVENTFLAG_IS_KEY_PAD},
-      {"Delete", os::WM_KEYDOWN, os::VK_DELETE, extended, {}, cef::KEYEVENT_RAWKEYDOWN, false, 0},
-      {"pad 5", os::WM_KEYDOWN, os::VK_NUMPAD0 + 5, 0, {}, cef::KEYEVENT_RAWKEYDOWN, false, cef::EVENTFLAG_IS_KEY_PAD},
-      {"left Shift", os::WM_KEYDOWN, os::VK_SHIFT, 0, {os::VK_SHIFT, os::VK_LSHIFT}, cef::KEYEVENT_RAWKEYDOWN, false,
-       cef::EVENTFLAG_SHIFT_DOWN | cef::EVENTFLAG_IS_LEFT},
+      {"main Enter", os::WM_KEYDOWN, os::VK_RETURN, 0x1C0001, {}, browser::KEYEVENT_RAWKEYDOWN, false, 0},
+      {"pad Enter", os::WM_KEYDOWN, os::VK_RETURN, 0x1C0001 | extended, {}, browser::KEYEVENT_RAWKEYDOWN, false,
+       browser::EVENTFLAG_IS_KEY_PAD},
+      {"arrow", os::WM_KEYUP, os::VK_LEFT, 0x4B0001 | extended, {}, browser::KEYEVENT_KEYUP, false, 0},
+      {"pad arrow", os::WM_KEYDOWN, os::VK_LEFT, 0x4B0001, {}, browser::KEYEVENT_RAWKEYDOWN, false,
+       browser::EVENTFLAG_IS_KEY_PAD},
+      {"Delete", os::WM_KEYDOWN, os::VK_DELETE, extended, {}, browser::KEYEVENT_RAWKEYDOWN, false, 0},
+      {"pad 5", os::WM_KEYDOWN, os::VK_NUMPAD0 + 5, 0, {}, browser::KEYEVENT_RAWKEYDOWN, false, browser::EVENTFLAG_IS_KEY_PAD},
+      {"left Shift", os::WM_KEYDOWN, os::VK_SHIFT, 0, {os::VK_SHIFT, os::VK_LSHIFT}, browser::KEYEVENT_RAWKEYDOWN, false,
+       browser::EVENTFLAG_SHIFT_DOWN | browser::EVENTFLAG_IS_LEFT},
       {"right Control", os::WM_KEYDOWN, os::VK_CONTROL, extended, {os::VK_CONTROL, os::VK_RCONTROL},
-       cef::KEYEVENT_RAWKEYDOWN, false, cef::EVENTFLAG_CONTROL_DOWN | cef::EVENTFLAG_IS_RIGHT},
-      {"right Windows", os::WM_KEYDOWN, os::VK_RWIN, extended, {}, cef::KEYEVENT_RAWKEYDOWN, false,
-       cef::EVENTFLAG_IS_RIGHT},
-      {"Alt+F", os::WM_SYSKEYDOWN, 'F', 0x210001, {os::VK_MENU, os::VK_LMENU}, cef::KEYEVENT_RAWKEYDOWN, true,
-       cef::EVENTFLAG_ALT_DOWN},
-      {"Alt up", os::WM_SYSKEYUP, 'F', 0x210001, {os::VK_MENU}, cef::KEYEVENT_KEYUP, true, cef::EVENTFLAG_ALT_DOWN},
-      {"system char", os::WM_SYSCHAR, 'x', 0x2D0001, {os::VK_MENU}, cef::KEYEVENT_CHAR, true, cef::EVENTFLAG_ALT_DOWN},
-      {"char", os::WM_CHAR, 0x4E2D, 0, {}, cef::KEYEVENT_CHAR, false, 0},
+       browser::KEYEVENT_RAWKEYDOWN, false, browser::EVENTFLAG_CONTROL_DOWN | browser::EVENTFLAG_IS_RIGHT},
+      {"right Windows", os::WM_KEYDOWN, os::VK_RWIN, extended, {}, browser::KEYEVENT_RAWKEYDOWN, false,
+       browser::EVENTFLAG_IS_RIGHT},
+      {"Alt+F", os::WM_SYSKEYDOWN, 'F', 0x210001, {os::VK_MENU, os::VK_LMENU}, browser::KEYEVENT_RAWKEYDOWN, true,
+       browser::EVENTFLAG_ALT_DOWN},
+      {"Alt up", os::WM_SYSKEYUP, 'F', 0x210001, {os::VK_MENU}, browser::KEYEVENT_KEYUP, true, browser::EVENTFLAG_ALT_DOWN},
+      {"system char", os::WM_SYSCHAR, 'x', 0x2D0001, {os::VK_MENU}, browser::KEYEVENT_CHAR, true, browser::EVENTFLAG_ALT_DOWN},
+      {"char", os::WM_CHAR, 0x4E2D, 0, {}, browser::KEYEVENT_CHAR, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,13 +200,13 @@ TEST_F(SCefBrowserInputTest, KeysCarryTheirCodesAndWhereTheyAreOnTheKeyboard) {
     Calls().keys.clear();
     harness_->SendToHost(c.message, c.key, c.lParam);
     ASSERT_EQ(Calls().keys.size(), 1u);
-    const cef::CefKeyEvent& event = Calls().keys[0];
+    const browser::CefKeyEvent& event = Calls().keys[0];
     EXPECT_EQ(event.type, c.type);
     EXPECT_EQ(event.windows_key_code, static_cast<int>(c.key));
     EXPECT_EQ(event.native_key_code, static_cast<int>(c.lParam));
     EXPECT_EQ(event.is_system_key, c.isSystem);
     EXPECT_EQ(event.modifiers, c.flags);
-    if (c.type == cef::KEYEVENT_CHAR) {
+    if (c.type == browser::KEYEVENT_CHAR) {
       EXPECT_EQ(event.character, static_cast<char16_t>(c.key));
     }
   }
@@ -224,7 +224,7 @@ TEST_F(SCefBrowserInputTest, ClicksOverAnOpenPopupGoWhereTheRuntimePlacedIt) {
   Show();
   SCefBrowser& control = harness_->Control();
   struct Case {
-    cef::CefRect popup;
+    browser::CefRect popup;
     os::POINT click;
     os::POINT page;
   };
@@ -252,7 +252,7 @@ TEST_F(SCefBrowserInputTest, ClicksOverAnOpenPopupGoWhereTheRuntimePlacedIt) {
   EXPECT_EQ(Calls().clicks.size(), 1u);
 
   control.OnPopupShow(nullptr, false);
-  EXPECT_EQ(Calls().invalidates, std::vector<cef::cef_paint_element_type_t>{cef::PET_VIEW});
+  EXPECT_EQ(Calls().invalidates, std::vector<browser::cef_paint_element_type_t>{browser::PET_VIEW});
   Calls().clicks.clear();
   Click(os::WM_LBUTTONDOWN, os::WM_LBUTTONUP, {310, 260});
   ASSERT_EQ(Calls().clicks.size(), 2u);
@@ -263,15 +263,15 @@ TEST_F(SCefBrowserInputTest, ClicksOverAnOpenPopupGoWhereTheRuntimePlacedIt) {
 TEST_F(SCefBrowserInputTest, CompositionsReachThePageWithTheirUnderlines) {
   Show();
   auto& desktop = harness_->Desktop();
-  const cef::CefCompositionUnderline thin0{{0, 1}, 0xFF000000, 0, false};
-  const cef::CefCompositionUnderline thick12{{1, 2}, 0xFF000000, 0, true};
-  const cef::CefCompositionUnderline thin23{{2, 3}, 0xFF000000, 0, false};
+  const browser::CefCompositionUnderline thin0{{0, 1}, 0xFF000000, 0, false};
+  const browser::CefCompositionUnderline thick12{{1, 2}, 0xFF000000, 0, true};
+  const browser::CefCompositionUnderline thin23{{2, 3}, 0xFF000000, 0, false};
   struct Case {
     const char* name;
     os::LPARAM lParam;
     os::ImeComposition composition;
-    std::vector<cef::CefCompositionUnderline> underlines;
-    cef::CefRange selection;
+    std::vector<browser::CefCompositionUnderline> underlines;
+    browser::CefRange selection;
   };
   const Case cases[] = {
       {"target in the middle", os::GCS_COMPSTR | os::GCS_COMPATTR | os::GCS_CURSORPOS,
@@ -297,7 +297,7 @@ TEST_F(SCefBrowserInputTest, CompositionsReachThePageWithTheirUnderlines) {
       EXPECT_EQ(composition.underlines[i].color, c.underlines[i].color) << i;
       EXPECT_EQ(composition.underlines[i].background_color, c.underlines[i].background_color) << i;
     }
-    EXPECT_EQ(composition.replacement, cef::kInvalidRange);
+    EXPECT_EQ(composition.replacement, browser::kInvalidRange);
     EXPECT_EQ(composition.selection, c.selection);
   }
   EXPECT_EQ(Calls().compositions.back().text, u"ni");
@@ -307,7 +307,7 @@ TEST_F(SCefBrowserInputTest, CompositionsReachThePageWithTheirUnderlines) {
   harness_->SendToHost(os::WM_IME_COMPOSITION, 0, os::GCS_RESULTSTR);
   ASSERT_EQ(Calls().commits.size(), 1u);
   EXPECT_EQ(Calls().commits[0].text, u"你好");
-  EXPECT_EQ(Calls().commits[0].replacement, cef::kInvalidRange);
+  EXPECT_EQ(Calls().commits[0].replacement, browser::kInvalidRange);
   EXPECT_EQ(Calls().commits[0].relativeCursor, 0);
   EXPECT_EQ(Calls().cancels, 1);
 
@@ -318,7 +318,7 @@ TEST_F(SCefBrowserInputTest, CompositionsReachThePageWithTheirUnderlines) {
 TEST_F(SCefBrowserInputTest, TheCandidateWindowFollowsTheCompositionWhileTheHostHasTheFocus) {
   Show();
   auto& desktop = harness_->Desktop();
-  const cef::RectList bounds = {{10, 20, 8, 16}, {18, 20, 8, 16}};
+  const browser::RectList bounds = {{10, 20, 8, 16}, {18, 20, 8, 16}};
   harness_->Control().OnImeCompositionRangeChanged(nullptr, {0, 2}, bounds);
   const os::POINT origin = BrowserControlHarness::kControlTopLeft;
   ASSERT_EQ(desktop.candidateWindows.size(), 1u);

@@ -72,7 +72,7 @@ class SCefBrowserPageTest : public ProgramControlsSuite {
     environment_->PumpUntil([] { return false; }, std::chrono::milliseconds{200});
   }
 
-  browser::SWebViewHandler& Handler() { return *harness_->Control().GetClientHandler(); }
+  cef::SWebViewHandler& Handler() { return *harness_->Control().GetClientHandler(); }
 
   // Pumps the loop until the host window shows `rgb` at a control point.
   bool WaitForPixel(os::POINT point, std::uint32_t rgb) {

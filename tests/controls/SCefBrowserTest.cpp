@@ -115,9 +115,9 @@ TEST_F(SCefBrowserTest, NotificationsReachTheNotifyWindowAndItsRepliesDecide) {
   auto harness = MakeHarness("NetHookRequest=\"1\"");
   harness->AttachBrowser();
   SCefBrowser& control = harness->Control();
-  auto browser = std::shared_ptr<cef::CefBrowser>(&harness->Browser(), [](cef::CefBrowser*) {});
+  auto browser = std::shared_ptr<browser::CefBrowser>(&harness->Browser(), [](browser::CefBrowser*) {});
   const auto frame = harness->Browser().MainFrame();
-  const auto request = std::make_shared<FixedRequest>("http://req.test/a", cef::TT_FORM_SUBMIT);
+  const auto request = std::make_shared<FixedRequest>("http://req.test/a", browser::TT_FORM_SUBMIT);
 
   // Each call and what it returns to the runtime for replies 1 and 0, and without a notify window.
   struct Case {
@@ -132,9 +132,9 @@ TEST_F(SCefBrowserTest, NotificationsReachTheNotifyWindowAndItsRepliesDecide) {
   };
   const std::vector<Case> cases = {
       {"popup", 1, "http://pop.test/", 0,
-       [&] { return control.OnBeforePopup(browser, frame, "http://pop.test/", "", cef::WOD_NEW_POPUP, true); },
+       [&] { return control.OnBeforePopup(browser, frame, "http://pop.test/", "", browser::WOD_NEW_POPUP, true); },
        false, true, false},
-      {"before browse", 2, "http://req.test/a", cef::TT_FORM_SUBMIT,
+      {"before browse", 2, "http://req.test/a", browser::TT_FORM_SUBMIT,
        [&] { return control.OnBeforeBrowse(browser, frame, request, false); }, false, true, false},
       {"address", 3, "http://addr.test/", 0,
        [&] {
@@ -182,7 +182,7 @@ TEST_F(SCefBrowserTest, ResourceResponsesAreReportedOnlyWithTheNetHook) {
   harness->AttachBrowser();
   NotifyRecorder recorder;
   harness->Control().SSendMessage(kBrowserSetNotify, recorder.Handle(), 0);
-  const auto request = std::make_shared<FixedRequest>("http://req.test/b", cef::TT_LINK);
+  const auto request = std::make_shared<FixedRequest>("http://req.test/b", browser::TT_LINK);
   EXPECT_FALSE(harness->Control().OnResourceResponse(nullptr, nullptr, request, nullptr));
   EXPECT_TRUE(recorder.Notices().empty());
 }
@@ -302,7 +302,7 @@ TEST_F(SCefBrowserTest, RuntimePaintsReachTheScreenAtOnceOverTheHostBackground) 
 
   const std::vector<std::uint32_t> page = HalfRedPage();
   const os::SIZE size = BrowserControlHarness::kControlSize;
-  harness->Control().OnPaint(nullptr, cef::PET_VIEW, {}, page.data(), size.cx, size.cy);
+  harness->Control().OnPaint(nullptr, browser::PET_VIEW, {}, page.data(), size.cx, size.cy);
 
   // No loop turn runs here: the pixels can only come from the direct drawing.
   EXPECT_FALSE(harness->Host().Canvas().IsDirty());
@@ -319,7 +319,7 @@ TEST_F(SCefBrowserTest, AToolkitPaintAsksTheRuntimeAndShowsThePagePicture) {
   ASSERT_TRUE(harness->Show());
   const os::SIZE size = BrowserControlHarness::kControlSize;
   const std::vector<std::uint32_t> green = HalfRedPage(0xFF00FF00);
-  harness->Browser().Host().onInvalidate = [&](cef::cef_paint_element_type_t type) {
+  harness->Browser().Host().onInvalidate = [&](browser::cef_paint_element_type_t type) {
     harness->Control().OnPaint(nullptr, type, {}, green.data(), size.cx, size.cy);
   };
   harness->Calls().invalidates.clear();
@@ -327,7 +327,7 @@ TEST_F(SCefBrowserTest, AToolkitPaintAsksTheRuntimeAndShowsThePagePicture) {
   harness->Host().InvalidateRect({0, 0, 640, 480});
   harness->Host().UpdateNow();
 
-  EXPECT_EQ(harness->Calls().invalidates, std::vector<cef::cef_paint_element_type_t>{cef::PET_VIEW});
+  EXPECT_EQ(harness->Calls().invalidates, std::vector<browser::cef_paint_element_type_t>{browser::PET_VIEW});
   const os::POINT topLeft = BrowserControlHarness::kControlTopLeft;
   EXPECT_EQ(ToolkitEnvironment::PixelAt(harness->Host().Canvas(), topLeft.x + 100, topLeft.y + 100),
             (toolkit::Color{0, 255, 0, 255}));

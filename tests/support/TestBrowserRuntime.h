@@ -13,16 +13,16 @@ namespace testing_support {
 class TestBrowserRuntime {
  public:
   TestBrowserRuntime(os::MessageLoop& loop, const std::filesystem::path& folder) : loop_(loop) {
-    loop_.SetIdleHandler([] { cef::cef_do_message_loop_work(); });
-    cef::CefSettings settings;
+    loop_.SetIdleHandler([] { browser::cef_do_message_loop_work(); });
+    browser::CefSettings settings;
     settings.windowless_rendering_enabled = true;
     settings.cache_path = (folder / "profile").string();
     settings.log_file = (folder / "web.log").string();
-    isStarted_ = cef::CefInitialize(cef::CefMainArgs{}, settings, nullptr, nullptr);
+    isStarted_ = browser::CefInitialize(browser::CefMainArgs{}, settings, nullptr, nullptr);
   }
   ~TestBrowserRuntime() {
     if (isStarted_) {
-      cef::CefShutdown();
+      browser::CefShutdown();
     }
     loop_.SetIdleHandler(nullptr);
   }

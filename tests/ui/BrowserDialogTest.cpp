@@ -284,10 +284,10 @@ class BrowserDialogTest : public ::testing::Test {
   void ClickPage(int x, int y) {
     const auto browser = static_cast<controls::SCefBrowser*>(browser_)->GetClientHandler()->GetBrowser();
     ASSERT_TRUE(browser);
-    const cef::CefMouseEvent event{x, y, 0};
+    const browser::CefMouseEvent event{x, y, 0};
     browser->GetHost()->SendMouseMoveEvent(event, false);
-    browser->GetHost()->SendMouseClickEvent(event, cef::MBT_LEFT, false, 1);
-    browser->GetHost()->SendMouseClickEvent(event, cef::MBT_LEFT, true, 1);
+    browser->GetHost()->SendMouseClickEvent(event, browser::MBT_LEFT, false, 1);
+    browser->GetHost()->SendMouseClickEvent(event, browser::MBT_LEFT, true, 1);
   }
 
   // Sends the dialog a notification as its browser control does.

@@ -75,10 +75,10 @@ void PageTest::UseEngineWithoutBridge() {
   client_->browser->GetHost()->CloseBrowser(true);
   ASSERT_TRUE(PumpUntil([&] { return client_->isClosed; }));
   client_ = std::make_shared<browser_test::BrowserTestClient>();
-  cef::CefMessageRouterConfig otherNames;
+  browser::CefMessageRouterConfig otherNames;
   otherNames.js_query_function = kOtherQueryName;
   otherNames.js_cancel_function = std::string(kOtherQueryName) + "Cancel";
-  client_->router = cef::CefMessageRouterBrowserSide::Create(otherNames);
+  client_->router = browser::CefMessageRouterBrowserSide::Create(otherNames);
   client_->router->AddHandler(client_.get(), false);
   ASSERT_TRUE(CreateBrowser(client_));
   isWithoutBridge_ = true;
@@ -101,11 +101,11 @@ bool PageTest::ClickOn(const std::string& selector) {
     ADD_FAILURE() << "no place for " << selector << ": " << middle;
     return false;
   }
-  const cef::CefMouseEvent event{std::stoi(middle.substr(0, space)), std::stoi(middle.substr(space + 1)), 0};
+  const browser::CefMouseEvent event{std::stoi(middle.substr(0, space)), std::stoi(middle.substr(space + 1)), 0};
   const auto host = client_->browser->GetHost();
   host->SendMouseMoveEvent(event, false);
-  host->SendMouseClickEvent(event, cef::MBT_LEFT, false, 1);
-  host->SendMouseClickEvent(event, cef::MBT_LEFT, true, 1);
+  host->SendMouseClickEvent(event, browser::MBT_LEFT, false, 1);
+  host->SendMouseClickEvent(event, browser::MBT_LEFT, true, 1);
   return true;
 }
 

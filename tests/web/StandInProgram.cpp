@@ -16,9 +16,9 @@ int StandInProgram::CountOf(const std::string& command) const {
   return static_cast<int>(std::count(commands.begin(), commands.end(), command));
 }
 
-bool StandInProgram::OnQuery(cef::CefRefPtr<cef::CefBrowser>, cef::CefRefPtr<cef::CefFrame>, std::int64_t,
-                             const cef::CefString& request, bool,
-                             cef::CefRefPtr<cef::CefMessageRouterBrowserSide::Callback> callback) {
+bool StandInProgram::OnQuery(browser::CefRefPtr<browser::CefBrowser>, browser::CefRefPtr<browser::CefFrame>, std::int64_t,
+                             const browser::CefString& request, bool,
+                             browser::CefRefPtr<browser::CefMessageRouterBrowserSide::Callback> callback) {
   if (request.starts_with(kFixtureReadBack)) {
     return false;
   }

@@ -10,7 +10,7 @@ namespace web_test {
 // Answers the pages' commands the way the program's page-query handler
 // does, from documents the test sets; every other query (the fixture's own
 // read-backs among them) is left to the next handler. UI thread only.
-class StandInProgram : public cef::CefMessageRouterBrowserSide::Handler {
+class StandInProgram : public browser::CefMessageRouterBrowserSide::Handler {
  public:
   static constexpr const char* kNoLeftTimes = R"({"helltideLeftTime":-1,"legionLeftTime":-1,"worldBossLeftTime":-1})";
 
@@ -29,9 +29,9 @@ class StandInProgram : public cef::CefMessageRouterBrowserSide::Handler {
 
   int CountOf(const std::string& command) const;
 
-  bool OnQuery(cef::CefRefPtr<cef::CefBrowser> browser, cef::CefRefPtr<cef::CefFrame> frame, std::int64_t queryId,
-               const cef::CefString& request, bool persistent,
-               cef::CefRefPtr<cef::CefMessageRouterBrowserSide::Callback> callback) override;
+  bool OnQuery(browser::CefRefPtr<browser::CefBrowser> browser, browser::CefRefPtr<browser::CefFrame> frame, std::int64_t queryId,
+               const browser::CefString& request, bool persistent,
+               browser::CefRefPtr<browser::CefMessageRouterBrowserSide::Callback> callback) override;
 };
 
 }  // namespace web_test
