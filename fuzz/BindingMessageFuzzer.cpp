@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "BindingMessage.h"
+#include "page/BindingMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  browser::BindingMessage::Failure failure;
+  browser::page::BindingMessage::Failure failure;
   const auto message =
-      browser::BindingMessage::Read(std::string_view(reinterpret_cast<const char*>(data), size), failure);
+      browser::page::BindingMessage::Read(std::string_view(reinterpret_cast<const char*>(data), size), failure);
   if ((!message && failure.reason.empty()) ||
-      (message && message->bounds.size() > browser::BindingMessage::kMaxCompositionRects)) {
+      (message && message->bounds.size() > browser::page::BindingMessage::kMaxCompositionRects)) {
     __builtin_trap();
   }
   return 0;

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "EngineMessage.h"
+#include "engine/EngineMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto message = browser::EngineMessage::Read(std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto message = browser::engine::EngineMessage::Read(std::string_view(reinterpret_cast<const char*>(data), size));
   if (message && !message->id && message->method.empty()) {
     __builtin_trap();
   }

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "EngineTrustStore.h"
+#include "requests/EngineTrustStore.h"
 #include "JsonFields.h"
 #include "MessageLoop.h"
-#include "PageBrowser.h"
-#include "PageScript.h"
+#include "page/PageBrowser.h"
+#include "page/PageScript.h"
 #include "Translation.h"
 #include "WindowApi.h"
 
@@ -66,7 +66,7 @@ bool BrowserRuntime::Initialize(const CefSettings& settings, CefRefPtr<CefApp> a
   if (isRunning_) {
     return true;
   }
-  executable_ = EngineProcess::FindExecutable(settings.browser_subprocess_path);
+  executable_ = engine::EngineProcess::FindExecutable(settings.browser_subprocess_path);
   if (executable_.empty()) {
     std::fprintf(stderr, "emberwatch: no browser engine can run (%s); pages stay empty\n",
                  settings.browser_subprocess_path.empty() ? "chromium-headless-shell or chromium not installed"
@@ -87,7 +87,7 @@ bool BrowserRuntime::Initialize(const CefSettings& settings, CefRefPtr<CefApp> a
   appSwitches_.assign(argv.begin() + 1, argv.end());
   bindingName_ = PrivateName("__ewBinding");
   answerName_ = PrivateName("__ewAnswer");
-  pageScript_ = PageScript::Build(bindingName_, answerName_, queryFunction_, cancelFunction_);
+  pageScript_ = page::PageScript::Build(bindingName_, answerName_, queryFunction_, cancelFunction_);
   isRunning_ = true;
   if (app) {
     if (const auto handler = app->GetBrowserProcessHandler()) {
@@ -121,11 +121,11 @@ void BrowserRuntime::SetQueryFunctionNames(const std::string& query, const std::
   queryFunction_ = query;
   cancelFunction_ = cancel;
   if (!bindingName_.empty()) {
-    pageScript_ = PageScript::Build(bindingName_, answerName_, queryFunction_, cancelFunction_);
+    pageScript_ = page::PageScript::Build(bindingName_, answerName_, queryFunction_, cancelFunction_);
   }
 }
 
-void BrowserRuntime::AddBrowser(const CefRefPtr<PageBrowser>& browser) {
+void BrowserRuntime::AddBrowser(const CefRefPtr<page::PageBrowser>& browser) {
   std::lock_guard lock(mutex_);
   browsers_[browser->GetIdentifier()] = browser;
 }
@@ -135,9 +135,9 @@ void BrowserRuntime::RemoveBrowser(int id) {
   browsers_.erase(id);
 }
 
-std::vector<CefRefPtr<PageBrowser>> BrowserRuntime::Browsers() const {
+std::vector<CefRefPtr<page::PageBrowser>> BrowserRuntime::Browsers() const {
   std::lock_guard lock(mutex_);
-  std::vector<CefRefPtr<PageBrowser>> browsers;
+  std::vector<CefRefPtr<page::PageBrowser>> browsers;
   for (const auto& [id, browser] : browsers_) {
     browsers.push_back(browser);
   }
@@ -146,7 +146,7 @@ std::vector<CefRefPtr<PageBrowser>> BrowserRuntime::Browsers() const {
 
 std::vector<std::string> BrowserRuntime::EngineCommandLine(const std::string& executable, float deviceScale) const {
   std::vector<std::string> argv{executable};
-  if (EngineProcess::NeedsHeadlessSwitch(executable)) {
+  if (engine::EngineProcess::NeedsHeadlessSwitch(executable)) {
     argv.emplace_back("--headless");
   }
   argv.emplace_back("--remote-debugging-pipe");
@@ -189,7 +189,7 @@ const std::string& BrowserRuntime::EngineHome() {
   }
   const std::filesystem::path home = std::filesystem::path(settings_.cache_path) / "engine-home";
   std::string error;
-  if (EngineTrustStore::Build(settings_.trusted_authorities_file, home, error)) {
+  if (requests::EngineTrustStore::Build(settings_.trusted_authorities_file, home, error)) {
     *engineHome_ = home.string();
   } else {
     std::fprintf(stderr, "emberwatch: pages of the authorities in %s are not trusted: %s\n",
@@ -287,7 +287,7 @@ os::LRESULT BrowserRuntime::TimerWindowProc(os::HWND, os::UINT message, os::WPAR
 }
 
 bool BrowserRuntime::Send(const std::string& method, const Json::Value& params, const std::string& sessionId,
-                          ProtocolConnection::AnswerCallback onReaderAnswer) {
+                          engine::ProtocolConnection::AnswerCallback onReaderAnswer) {
   return connection_.Send(method, params, sessionId, std::move(onReaderAnswer));
 }
 
@@ -299,7 +299,7 @@ bool BrowserRuntime::Call(const std::string& method, const Json::Value& params, 
                           });
 }
 
-void BrowserRuntime::BindSession(const std::string& sessionId, const std::weak_ptr<PageBrowser>& browser) {
+void BrowserRuntime::BindSession(const std::string& sessionId, const std::weak_ptr<page::PageBrowser>& browser) {
   std::lock_guard lock(mutex_);
   sessions_[sessionId] = browser;
 }
@@ -370,7 +370,7 @@ void BrowserRuntime::OnEngineEvent(const std::string& method, const Json::Value&
     }
     return;
   }
-  std::shared_ptr<PageBrowser> browser;
+  std::shared_ptr<page::PageBrowser> browser;
   {
     std::lock_guard lock(mutex_);
     const auto found = sessions_.find(sessionId);

@@ -13,15 +13,17 @@
 
 #include "CefApp.h"
 #include "CefRuntime.h"
-#include "EngineProcess.h"
-#include "IoThread.h"
-#include "ProtocolConnection.h"
-#include "SchemeRegistry.h"
-#include "UiTaskQueue.h"
+#include "engine/EngineProcess.h"
+#include "engine/IoThread.h"
+#include "engine/ProtocolConnection.h"
+#include "requests/SchemeRegistry.h"
+#include "engine/UiTaskQueue.h"
 
 namespace browser {
 
+namespace page {
 class PageBrowser;
+}  // namespace page
 
 // The process-wide side of the runtime: settings, the UI task queue, the
 // engine process and its connection, the browsers and their sessions.
@@ -43,17 +45,17 @@ class BrowserRuntime {
   // Any thread.
   bool IsRunning() const { return isRunning_; }
 
-  UiTaskQueue& Ui() { return ui_; }
+  engine::UiTaskQueue& Ui() { return ui_; }
   // Runs the handlers' callbacks off the UI thread while an engine runs.
-  IoThread& Io() { return io_; }
-  SchemeRegistry& Schemes() { return schemes_; }
+  engine::IoThread& Io() { return io_; }
+  requests::SchemeRegistry& Schemes() { return schemes_; }
   // The script every frame gets, and the names it uses. Any thread.
   const std::string& PageScriptSource() const { return pageScript_; }
   const std::string& BindingName() const { return bindingName_; }
   const std::string& AnswerName() const { return answerName_; }
   void SetQueryFunctionNames(const std::string& query, const std::string& cancel);
 
-  void AddBrowser(const CefRefPtr<PageBrowser>& browser);
+  void AddBrowser(const CefRefPtr<page::PageBrowser>& browser);
   void RemoveBrowser(int id);
   int NextBrowserId() { return nextBrowserId_++; }
 
@@ -74,12 +76,12 @@ class BrowserRuntime {
 
   // Any thread. Send-and-forget, or with the answer on the reader thread.
   bool Send(const std::string& method, const Json::Value& params, const std::string& sessionId = {},
-            ProtocolConnection::AnswerCallback onReaderAnswer = {});
+            engine::ProtocolConnection::AnswerCallback onReaderAnswer = {});
   // Any thread; the answer arrives as a UI task.
   bool Call(const std::string& method, const Json::Value& params, const std::string& sessionId, UiAnswer onAnswer);
 
   // Any thread: routes a session's events to its browser.
-  void BindSession(const std::string& sessionId, const std::weak_ptr<PageBrowser>& browser);
+  void BindSession(const std::string& sessionId, const std::weak_ptr<page::PageBrowser>& browser);
   void UnbindSession(const std::string& sessionId);
   // Any thread: every frame's session gets the same set-up; `onReady` runs
   // on the reader thread once the engine took all of it.
@@ -101,7 +103,7 @@ class BrowserRuntime {
   void OnIdleTimer();
   // Builds the engine's trust store once, before its first start.
   const std::string& EngineHome();
-  std::vector<CefRefPtr<PageBrowser>> Browsers() const;
+  std::vector<CefRefPtr<page::PageBrowser>> Browsers() const;
   static os::LRESULT TimerWindowProc(os::HWND, os::UINT, os::WPARAM, os::LPARAM);
 
   std::atomic<bool> isRunning_{false};
@@ -110,13 +112,13 @@ class BrowserRuntime {
   std::string executable_;
   // HOME of the engine, holding its trust store; empty for ours.
   std::optional<std::string> engineHome_;
-  UiTaskQueue ui_;
+  engine::UiTaskQueue ui_;
   os::HWND timerWindow_ = 0;
   bool isIdleTimerSet_ = false;
-  SchemeRegistry schemes_;
-  EngineProcess engine_;
-  IoThread io_;
-  ProtocolConnection connection_;
+  requests::SchemeRegistry schemes_;
+  engine::EngineProcess engine_;
+  engine::IoThread io_;
+  engine::ProtocolConnection connection_;
   std::atomic<int> generation_{0};
   float engineScale_ = 1.0f;
   std::atomic<bool> isReaderFinished_{true};
@@ -129,8 +131,8 @@ class BrowserRuntime {
   int nextBrowserId_ = 1;
 
   mutable std::mutex mutex_;  // guards the maps below
-  std::map<int, CefRefPtr<PageBrowser>> browsers_;
-  std::map<std::string, std::weak_ptr<PageBrowser>> sessions_;
+  std::map<int, CefRefPtr<page::PageBrowser>> browsers_;
+  std::map<std::string, std::weak_ptr<page::PageBrowser>> sessions_;
 };
 
 }  // namespace browser

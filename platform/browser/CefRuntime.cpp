@@ -3,7 +3,7 @@
 #include "BrowserRuntime.h"
 #include "CefBrowser.h"
 #include "CefSchemeHandler.h"
-#include "PageBrowser.h"
+#include "page/PageBrowser.h"
 
 namespace browser {
 
@@ -39,7 +39,7 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<Ce
     return false;
   }
   auto browser =
-      std::make_shared<PageBrowser>(runtime, runtime.NextBrowserId(), std::move(client), windowInfo.parent_window, url);
+      std::make_shared<page::PageBrowser>(runtime, runtime.NextBrowserId(), std::move(client), windowInfo.parent_window, url);
   browser->Initialize();
   runtime.AddBrowser(browser);
   runtime.Ui().Post([browser, url] {

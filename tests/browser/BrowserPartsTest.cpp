@@ -4,13 +4,13 @@
 #include <fstream>
 
 #include "Base64.h"
-#include "CertificateProbe.h"
-#include "EngineTrustStore.h"
-#include "InputEvents.h"
-#include "NetError.h"
-#include "PageScript.h"
-#include "PaintFrame.h"
-#include "SchemeRegistry.h"
+#include "requests/CertificateProbe.h"
+#include "requests/EngineTrustStore.h"
+#include "page/InputEvents.h"
+#include "requests/NetError.h"
+#include "page/PageScript.h"
+#include "page/PaintFrame.h"
+#include "requests/SchemeRegistry.h"
 #include "ReadFile.h"
 #include "TempDir.h"
 #include "TestCertificate.h"
@@ -40,19 +40,19 @@ TEST(EngineTrustStoreTest, HoldsEveryAuthorityOfTheFileOrNothing) {
   const std::string database = "sql:" + (home / ".pki" / "nssdb").string();
 
   std::string error;
-  ASSERT_TRUE(EngineTrustStore::Build(folder / "both.pem", home, error)) << error;
+  ASSERT_TRUE(requests::EngineTrustStore::Build(folder / "both.pem", home, error)) << error;
   for (const char* name : {"emberwatch-authority-1", "emberwatch-authority-2"}) {
     EXPECT_EQ(std::system(("certutil -L -d " + database + " -n " + name + " >/dev/null 2>&1").c_str()), 0) << name;
   }
 
   std::ofstream(folder / "none.pem") << "no certificate here\n";
-  EXPECT_FALSE(EngineTrustStore::Build(folder / "none.pem", home, error));
+  EXPECT_FALSE(requests::EngineTrustStore::Build(folder / "none.pem", home, error));
   EXPECT_NE(error.find("no certificate"), std::string::npos) << error;
-  EXPECT_FALSE(EngineTrustStore::Build(folder / "missing.pem", home, error));
+  EXPECT_FALSE(requests::EngineTrustStore::Build(folder / "missing.pem", home, error));
 }
 
 TEST(SchemeRegistryTest, OurSchemesTravelAsReservedHttpAddresses) {
-  SchemeRegistry registry;
+  requests::SchemeRegistry registry;
   registry.Register("live", "tests", std::make_shared<NoFactory>());
   struct Case {
     std::string program;
@@ -76,19 +76,19 @@ TEST(SchemeRegistryTest, OurSchemesTravelAsReservedHttpAddresses) {
 }
 
 TEST(NetErrorTest, NamesBecomeCodesAndCertificateStatus) {
-  EXPECT_EQ(NetError::CodeOf(""), 0);
-  EXPECT_EQ(NetError::CodeOf("net::ERR_ABORTED"), -3);
-  EXPECT_EQ(NetError::CodeOf("net::ERR_NAME_NOT_RESOLVED"), -105);
-  EXPECT_EQ(NetError::CodeOf("net::ERR_SOMETHING_NEW"), -2);
-  EXPECT_EQ(NetError::CodeOf("garbage"), -2);
-  EXPECT_EQ(NetError::CodeOf("net::ERR_CERT_COMMON_NAME_INVALID"), -200);
-  EXPECT_EQ(NetError::CertStatusOf(-200), 0x1u);
-  EXPECT_EQ(NetError::CertStatusOf(-201), 0x2u);
-  EXPECT_EQ(NetError::CertStatusOf(-202), 0x4u);
-  EXPECT_EQ(NetError::CertStatusOf(-206), 0x40u);
-  EXPECT_EQ(NetError::CertStatusOf(-207), 0x80u);
-  EXPECT_TRUE(NetError::IsCertificateError(-202));
-  EXPECT_FALSE(NetError::IsCertificateError(-105));
+  EXPECT_EQ(requests::NetError::CodeOf(""), 0);
+  EXPECT_EQ(requests::NetError::CodeOf("net::ERR_ABORTED"), -3);
+  EXPECT_EQ(requests::NetError::CodeOf("net::ERR_NAME_NOT_RESOLVED"), -105);
+  EXPECT_EQ(requests::NetError::CodeOf("net::ERR_SOMETHING_NEW"), -2);
+  EXPECT_EQ(requests::NetError::CodeOf("garbage"), -2);
+  EXPECT_EQ(requests::NetError::CodeOf("net::ERR_CERT_COMMON_NAME_INVALID"), -200);
+  EXPECT_EQ(requests::NetError::CertStatusOf(-200), 0x1u);
+  EXPECT_EQ(requests::NetError::CertStatusOf(-201), 0x2u);
+  EXPECT_EQ(requests::NetError::CertStatusOf(-202), 0x4u);
+  EXPECT_EQ(requests::NetError::CertStatusOf(-206), 0x40u);
+  EXPECT_EQ(requests::NetError::CertStatusOf(-207), 0x80u);
+  EXPECT_TRUE(requests::NetError::IsCertificateError(-202));
+  EXPECT_FALSE(requests::NetError::IsCertificateError(-105));
 }
 
 TEST(InputEventsTest, KeysGetTheNamesPagesExpect) {
@@ -115,7 +115,7 @@ TEST(InputEventsTest, KeysGetTheNamesPagesExpect) {
     CefKeyEvent event;
     event.windows_key_code = each.virtualKey;
     event.modifiers = each.flags;
-    const Json::Value params = InputEvents::Key(event);
+    const Json::Value params = page::InputEvents::Key(event);
     EXPECT_EQ(params["key"].asString(), each.key) << each.virtualKey;
     EXPECT_EQ(params["code"].asString(), each.code) << each.virtualKey;
     EXPECT_EQ(params["location"].asInt(), each.location) << each.virtualKey;
@@ -124,10 +124,10 @@ TEST(InputEventsTest, KeysGetTheNamesPagesExpect) {
 }
 
 TEST(InputEventsTest, ModifiersAndWheel) {
-  EXPECT_EQ(InputEvents::Modifiers(EVENTFLAG_ALT_DOWN | EVENTFLAG_CONTROL_DOWN | EVENTFLAG_COMMAND_DOWN |
+  EXPECT_EQ(page::InputEvents::Modifiers(EVENTFLAG_ALT_DOWN | EVENTFLAG_CONTROL_DOWN | EVENTFLAG_COMMAND_DOWN |
                                    EVENTFLAG_SHIFT_DOWN),
             15);
-  const Json::Value wheel = InputEvents::MouseWheel(CefMouseEvent{5, 6, EVENTFLAG_CONTROL_DOWN}, 120, -240);
+  const Json::Value wheel = page::InputEvents::MouseWheel(CefMouseEvent{5, 6, EVENTFLAG_CONTROL_DOWN}, 120, -240);
   EXPECT_EQ(wheel["deltaX"].asInt(), -120);
   EXPECT_EQ(wheel["deltaY"].asInt(), 240);
   EXPECT_EQ(wheel["modifiers"].asInt(), 2);
@@ -136,29 +136,29 @@ TEST(InputEventsTest, ModifiersAndWheel) {
 TEST(CertificateProbeTest, SplitsHttpsAddresses) {
   std::string host;
   int port = 0;
-  EXPECT_TRUE(CertificateProbe::SplitAddress("https://example.com/a", host, port));
+  EXPECT_TRUE(requests::CertificateProbe::SplitAddress("https://example.com/a", host, port));
   EXPECT_EQ(host + ":" + std::to_string(port), "example.com:443");
-  EXPECT_TRUE(CertificateProbe::SplitAddress("https://user@127.0.0.1:8443?x", host, port));
+  EXPECT_TRUE(requests::CertificateProbe::SplitAddress("https://user@127.0.0.1:8443?x", host, port));
   EXPECT_EQ(host + ":" + std::to_string(port), "127.0.0.1:8443");
-  EXPECT_TRUE(CertificateProbe::SplitAddress("https://[::1]:9/", host, port));
+  EXPECT_TRUE(requests::CertificateProbe::SplitAddress("https://[::1]:9/", host, port));
   EXPECT_EQ(host + ":" + std::to_string(port), "::1:9");
-  EXPECT_FALSE(CertificateProbe::SplitAddress("http://example.com/", host, port));
-  EXPECT_FALSE(CertificateProbe::SplitAddress("https://example.com:99999/", host, port));
-  EXPECT_FALSE(CertificateProbe::SplitAddress("https://example.com:12x/", host, port));
+  EXPECT_FALSE(requests::CertificateProbe::SplitAddress("http://example.com/", host, port));
+  EXPECT_FALSE(requests::CertificateProbe::SplitAddress("https://example.com:99999/", host, port));
+  EXPECT_FALSE(requests::CertificateProbe::SplitAddress("https://example.com:12x/", host, port));
 }
 
 TEST(PaintFrameTest, RefusesWhatIsNoPicture) {
-  EXPECT_TRUE(PaintFrame::FromBase64Png("", 10, 10).IsEmpty());
-  EXPECT_TRUE(PaintFrame::FromBase64Png("not base64!", 10, 10).IsEmpty());
-  EXPECT_TRUE(PaintFrame::FromBase64Png(Base64::Encode("\x89PNG\r\n\x1a\n garbage that is long enough"), 10, 10).IsEmpty());
+  EXPECT_TRUE(page::PaintFrame::FromBase64Png("", 10, 10).IsEmpty());
+  EXPECT_TRUE(page::PaintFrame::FromBase64Png("not base64!", 10, 10).IsEmpty());
+  EXPECT_TRUE(page::PaintFrame::FromBase64Png(Base64::Encode("\x89PNG\r\n\x1a\n garbage that is long enough"), 10, 10).IsEmpty());
   // A header that claims a picture far too large for any view.
   std::string huge("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff", 24);
-  EXPECT_TRUE(PaintFrame::FromBase64Png(Base64::Encode(huge), 10, 10).IsEmpty());
+  EXPECT_TRUE(page::PaintFrame::FromBase64Png(Base64::Encode(huge), 10, 10).IsEmpty());
 }
 
 TEST(PageScriptTest, TextsAreQuotedForScripts) {
-  EXPECT_EQ(PageScript::Quote("a\"b\\c\n</script>"), "\"a\\\"b\\\\c\\n</script>\"");
-  EXPECT_EQ(PageScript::Answer("ans", 3, false, 5, "x'y"),
+  EXPECT_EQ(page::PageScript::Quote("a\"b\\c\n</script>"), "\"a\\\"b\\\\c\\n</script>\"");
+  EXPECT_EQ(page::PageScript::Answer("ans", 3, false, 5, "x'y"),
             "(() => { const answer = globalThis[\"ans\"]; if (typeof answer === 'function') answer(3, false, 5, "
             "\"x'y\"); })()");
 }

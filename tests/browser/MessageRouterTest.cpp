@@ -1,8 +1,8 @@
-#include "MessageRouter.h"
+#include "page/MessageRouter.h"
 
 #include <gtest/gtest.h>
 
-#include "QueryMessages.h"
+#include "page/QueryMessages.h"
 
 namespace browser {
 namespace {
@@ -65,18 +65,18 @@ class MessageRouterTest : public ::testing::Test {
   void TearDown() override { router_->RemoveHandler(&handler_); }
 
   bool Query(std::int64_t pageId, const std::string& request, bool persistent = false) {
-    auto message = CefProcessMessage::Create(query_messages::kQuery);
+    auto message = CefProcessMessage::Create(page::query_messages::kQuery);
     message->GetArgumentList() = {std::int64_t{7}, std::int64_t{3}, pageId, request, std::int64_t{persistent}};
     return router_->OnProcessMessageReceived(browser_, PID_RENDERER, message);
   }
   void Cancel(std::int64_t pageId) {
-    auto message = CefProcessMessage::Create(query_messages::kCancel);
+    auto message = CefProcessMessage::Create(page::query_messages::kCancel);
     message->GetArgumentList() = {std::int64_t{7}, std::int64_t{3}, pageId};
     router_->OnProcessMessageReceived(browser_, PID_RENDERER, message);
   }
 
   std::shared_ptr<FakeBrowser> browser_ = std::make_shared<FakeBrowser>();
-  CefRefPtr<CefMessageRouterBrowserSide> router_ = std::make_shared<MessageRouter>();
+  CefRefPtr<CefMessageRouterBrowserSide> router_ = std::make_shared<page::MessageRouter>();
   KeepingHandler handler_;
 };
 
@@ -111,7 +111,7 @@ TEST_F(MessageRouterTest, CancelledQueriesAreToldAndNeverAnswered) {
 
 TEST_F(MessageRouterTest, OtherMessagesAreNotTheRouters) {
   EXPECT_FALSE(router_->OnProcessMessageReceived(browser_, PID_RENDERER, CefProcessMessage::Create("other")));
-  auto malformed = CefProcessMessage::Create(query_messages::kQuery);
+  auto malformed = CefProcessMessage::Create(page::query_messages::kQuery);
   malformed->GetArgumentList() = {std::int64_t{7}};
   EXPECT_TRUE(router_->OnProcessMessageReceived(browser_, PID_RENDERER, malformed));
   EXPECT_TRUE(handler_.callbacks.empty());

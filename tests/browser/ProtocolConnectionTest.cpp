@@ -1,4 +1,4 @@
-#include "ProtocolConnection.h"
+#include "engine/ProtocolConnection.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -54,7 +54,7 @@ class ProtocolConnectionTest : public ::testing::Test {
   }
 
   int sockets_[2] = {-1, -1};
-  ProtocolConnection connection_;
+  engine::ProtocolConnection connection_;
   std::mutex mutex_;
   std::vector<std::string> events_;
   std::atomic<bool> isClosed_{false};
@@ -102,7 +102,7 @@ TEST_P(BrokenEngineTest, EndsTheConnection) {
 INSTANTIATE_TEST_SUITE_P(
     Garbage, BrokenEngineTest,
     ::testing::Values(std::string("not json") + '\0', std::string("[1,2]") + '\0', std::string("{\"x\":1}") + '\0',
-                      std::string("{\"method\":\"A\",\"params\":") + std::string(ProtocolConnection::kMaxMessageBytes + 2, ' '),
+                      std::string("{\"method\":\"A\",\"params\":") + std::string(engine::ProtocolConnection::kMaxMessageBytes + 2, ' '),
                       // Deeper than any message of a healthy engine: refused, not thrown.
                       "{\"method\":\"A\",\"params\":" + std::string(300, '[') + std::string(300, ']') + "}" + '\0'));
 

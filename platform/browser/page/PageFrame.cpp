@@ -1,0 +1,67 @@
+#include "page/PageFrame.h"
+
+#include <atomic>
+
+#include "page/PageBrowser.h"
+
+namespace browser::page {
+
+namespace {
+std::atomic<std::int64_t> nextFrameIdentifier{1};
+}  // namespace
+
+PageFrame::PageFrame(std::weak_ptr<PageBrowser> browser, bool isMain)
+    : browser_(std::move(browser)), isMain_(isMain), identifier_(nextFrameIdentifier++) {}
+
+CefString PageFrame::GetURL() const {
+  std::lock_guard lock(mutex_);
+  return url_;
+}
+
+CefString PageFrame::GetSecurityOrigin() const {
+  std::lock_guard lock(mutex_);
+  return origin_;
+}
+
+CefRefPtr<CefBrowser> PageFrame::GetBrowser() const { return browser_.lock(); }
+
+void PageFrame::LoadURL(const CefString& url) {
+  if (const auto browser = browser_.lock()) {
+    browser->LoadUrlInFrame(*this, url);
+  }
+}
+
+void PageFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) {
+  if (const auto browser = browser_.lock()) {
+    browser->RunScriptInFrame(*this, code, scriptUrl, startLine);
+  }
+}
+
+void PageFrame::ViewSource() {
+  if (const auto browser = browser_.lock()) {
+    browser->ViewSourceOf(*this);
+  }
+}
+
+PageFrame::Place PageFrame::GetPlace() const {
+  std::lock_guard lock(mutex_);
+  return place_;
+}
+
+void PageFrame::SetPlace(const std::string& sessionId, const std::string& engineFrameId) {
+  std::lock_guard lock(mutex_);
+  place_ = {sessionId, engineFrameId, 0};
+}
+
+void PageFrame::SetContext(int contextId, const std::string& origin) {
+  std::lock_guard lock(mutex_);
+  place_.contextId = contextId;
+  origin_ = origin;
+}
+
+void PageFrame::SetURL(const std::string& url) {
+  std::lock_guard lock(mutex_);
+  url_ = url;
+}
+
+}  // namespace browser::page
