@@ -28,7 +28,6 @@ class Certificate : public browser::CefX509Certificate {
   std::time_t GetValidExpiry() const override { return expiry; }
   std::string GetDEREncoded() const override { return "der0"; }
   std::string GetPEMEncoded() const override { return "pem0"; }
-  std::size_t GetIssuerChainSize() const override { return 1; }
   IssuerChainBinaryList GetDEREncodedIssuerChain() const override { return {"der1"}; }
   IssuerChainBinaryList GetPEMEncodedIssuerChain() const override { return {""}; }
 
