@@ -49,8 +49,7 @@ class BrowserRuntime {
   // Runs the handlers' callbacks off the UI thread while an engine runs.
   engine::IoThread& Io() { return io_; }
   requests::SchemeRegistry& Schemes() { return schemes_; }
-  // The script every frame gets, and the names it uses. Any thread.
-  const std::string& PageScriptSource() const { return pageScript_; }
+  // The names the script every frame gets uses. Any thread.
   const std::string& BindingName() const { return bindingName_; }
   const std::string& AnswerName() const { return answerName_; }
   void SetQueryFunctionNames(const std::string& query, const std::string& cancel);
@@ -121,7 +120,6 @@ class BrowserRuntime {
   engine::ProtocolConnection connection_;
   std::atomic<int> generation_{0};
   float engineScale_ = 1.0f;
-  std::atomic<bool> isReaderFinished_{true};
   std::string bindingName_;
   std::string answerName_;
   std::string queryFunction_ = "cefQuery";

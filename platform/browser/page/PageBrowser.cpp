@@ -253,12 +253,6 @@ void PageBrowser::ImeCommitText(const std::u16string& text, const CefRange&, int
   }
 }
 
-void PageBrowser::ImeFinishComposingText(bool) {
-  if (!composition_.empty()) {
-    ImeCommitText(composition_, kInvalidRange, 0);
-  }
-}
-
 void PageBrowser::ImeCancelComposition() {
   composition_.clear();
   Json::Value params = Object();
