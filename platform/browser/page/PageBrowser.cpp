@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "page/BindingMessage.h"
-#include "BrowserRuntime.h"
 #include "requests/CertificateProbe.h"
 #include "page/ConsoleMessage.h"
 #include "page/DevToolsPage.h"
@@ -72,7 +71,7 @@ bool IsPopupWindow(const Json::Value& features) {
 
 }  // namespace
 
-PageBrowser::PageBrowser(BrowserRuntime& runtime, int id, CefRefPtr<CefClient> client, os::HWND parent,
+PageBrowser::PageBrowser(PageRuntime& runtime, int id, CefRefPtr<CefClient> client, os::HWND parent,
                          std::string address)
     : runtime_(runtime),
       id_(id),
@@ -334,7 +333,7 @@ void PageBrowser::ViewSourceOf(const PageFrame& frame) {
   runtime_.OpenPageWindow("view-source:" + frame.GetURL(), "view-source", parent_);
 }
 
-CefRefPtr<PageFrame> PageBrowser::FrameForEngineId(const std::string& engineFrameId, const std::string& sessionId) {
+CefRefPtr<CefFrame> PageBrowser::FrameForEngineId(const std::string& engineFrameId, const std::string& sessionId) {
   return frames_->ByEngineId(engineFrameId, sessionId);
 }
 
@@ -706,7 +705,7 @@ void PageBrowser::OnChildAttached(const Json::Value& params, const std::string&)
       sessions_.insert(child);
     }
     runtime_.BindSession(child, weak_from_this());
-    FrameForEngineId(json::Text(info, "targetId"), child)->SetPlace(child, json::Text(info, "targetId"));
+    frames_->ByEngineId(json::Text(info, "targetId"), child)->SetPlace(child, json::Text(info, "targetId"));
     runtime_.SetUpSession(child, false, [this, keepAlive = shared_from_this(), child] {
       runtime_.Send("Runtime.runIfWaitingForDebugger", Object(), child);
     });
@@ -735,7 +734,7 @@ void PageBrowser::OnResponseReceived(const Json::Value& params, const std::strin
   auto pageResponse = std::make_shared<requests::PageResponse>();
   pageResponse->SetStatus(static_cast<int>(json::Integer(response, "status")));
   pageResponse->SetMimeType(json::Text(response, "mimeType"));
-  runtime_.Io().Post([self = shared_from_this(), handler, frame = FrameForEngineId(engineFrameId, sessionId),
+  runtime_.Io().Post([self = shared_from_this(), handler, frame = frames_->ByEngineId(engineFrameId, sessionId),
                       pageRequest, pageResponse] { handler->OnResourceResponse(self, frame, pageRequest, pageResponse); });
 }
 
@@ -752,7 +751,7 @@ void PageBrowser::OnLoadingFailed(const Json::Value& params, const std::string& 
     documentRequests_.erase(found);
   }
   const std::string errorText = json::Text(params, "errorText");
-  const bool isMain = FrameForEngineId(engineFrameId, sessionId)->IsMain();
+  const bool isMain = frames_->ByEngineId(engineFrameId, sessionId)->IsMain();
   // The certificate probe takes its time on the IO thread, not the reader's.
   runtime_.Io().Post([self = shared_from_this(), engineFrameId, sessionId, engineUrl, errorText, isMain] {
     const cef_errorcode_t code = requests::NetError::CodeOf(errorText);
@@ -814,7 +813,7 @@ void PageBrowser::OnDomContentLoaded(const Json::Value&, const std::string& sess
 void PageBrowser::OnFrameNavigated(const Json::Value& params, const std::string& sessionId) {
   const Json::Value& engineFrame = json::Field(params, "frame");
   const std::string engineFrameId = json::Text(engineFrame, "id");
-  const auto frame = FrameForEngineId(engineFrameId, sessionId);
+  const auto frame = frames_->ByEngineId(engineFrameId, sessionId);
   const std::string url =
       runtime_.Schemes().ToProgramAddress(json::Text(engineFrame, "url") + json::Text(engineFrame, "urlFragment"));
   frame->SetURL(url);
@@ -837,7 +836,7 @@ void PageBrowser::OnFrameNavigated(const Json::Value& params, const std::string&
 }
 
 void PageBrowser::OnSameDocumentNavigation(const Json::Value& params, const std::string& sessionId) {
-  const auto frame = FrameForEngineId(json::Text(params, "frameId"), sessionId);
+  const auto frame = frames_->ByEngineId(json::Text(params, "frameId"), sessionId);
   const std::string url = runtime_.Schemes().ToProgramAddress(json::Text(params, "url"));
   frame->SetURL(url);
   if (frame->IsMain()) {
@@ -860,7 +859,7 @@ void PageBrowser::OnFrameStoppedLoading(const Json::Value& params, const std::st
     status = found == documentStatus_.end() ? 0 : found->second;
   }
   if (const auto load = client_->GetLoadHandler()) {
-    load->OnLoadEnd(shared_from_this(), FrameForEngineId(engineFrameId, sessionId), status);
+    load->OnLoadEnd(shared_from_this(), frames_->ByEngineId(engineFrameId, sessionId), status);
   }
 }
 
@@ -878,7 +877,7 @@ void PageBrowser::OnContextCreated(const Json::Value& params, const std::string&
   if (!json::Flag(auxData, "isDefault")) {
     return;
   }
-  const auto frame = FrameForEngineId(json::Text(auxData, "frameId"), sessionId);
+  const auto frame = frames_->ByEngineId(json::Text(auxData, "frameId"), sessionId);
   if (frame->GetPlace().sessionId != sessionId) {
     frame->SetPlace(sessionId, json::Text(auxData, "frameId"));
   }
@@ -1021,7 +1020,7 @@ void PageBrowser::OnDragIntercepted(const Json::Value& params, const std::string
 
 void PageBrowser::OnDocumentFailed(const std::string& engineFrameId, const std::string& sessionId,
                                    const std::string& url, const std::string& errorText, CefRefPtr<CefSSLInfo> sslInfo) {
-  const auto frame = FrameForEngineId(engineFrameId, sessionId);
+  const auto frame = frames_->ByEngineId(engineFrameId, sessionId);
   const cef_errorcode_t code = requests::NetError::CodeOf(errorText);
   auto self = shared_from_this();
   if (sslInfo) {

@@ -18,12 +18,10 @@
 #include "page/PagePictures.h"
 #include "page/PageFrame.h"
 #include "page/PageFrames.h"
+#include "page/PageRuntime.h"
 #include "page/PopupRequests.h"
+#include "requests/InterceptedPage.h"
 #include "requests/RequestInterceptor.h"
-
-namespace browser {
-class BrowserRuntime;
-}  // namespace browser
 
 namespace browser::page {
 
@@ -37,9 +35,12 @@ namespace browser::page {
 // OnEngineEvent: reader thread; it answers the IO part there and hands the
 // rest to the UI thread. Answers and events of a session the browser no
 // longer has are dropped.
-class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable_shared_from_this<PageBrowser> {
+class PageBrowser : public CefBrowser,
+                    public CefBrowserHost,
+                    public requests::InterceptedPage,
+                    public std::enable_shared_from_this<PageBrowser> {
  public:
-  PageBrowser(BrowserRuntime& runtime, int id, CefRefPtr<CefClient> client, os::HWND parent, std::string address);
+  PageBrowser(PageRuntime& runtime, int id, CefRefPtr<CefClient> client, os::HWND parent, std::string address);
   void Initialize();
 
   // CefBrowser
@@ -82,7 +83,7 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
 
   // The runtime's side.
   bool NeedsEngine() const;
-  bool IsClosed() const { return isClosed_; }
+  bool IsClosed() const override { return isClosed_; }
   // The engine went away; `isUnexpected` tells the page's renderer ended.
   void OnEngineLost(bool isUnexpected);
   // Closes without asking the client (runtime shutdown).
@@ -90,9 +91,10 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   // Reader thread.
   void OnEngineEvent(const std::string& method, const Json::Value& params, const std::string& sessionId);
 
-  // For the request interceptor (any thread).
-  CefRefPtr<PageFrame> FrameForEngineId(const std::string& engineFrameId, const std::string& sessionId);
-  bool IsExplicitLoadPending() const { return isExplicitLoad_; }
+  // requests::InterceptedPage
+  CefRefPtr<CefBrowser> Browser() override { return shared_from_this(); }
+  CefRefPtr<CefFrame> FrameForEngineId(const std::string& engineFrameId, const std::string& sessionId) override;
+  bool IsExplicitLoadPending() const override { return isExplicitLoad_; }
 
  private:
   enum class Link { kNone, kAttaching, kAttached, kCrashed };
@@ -163,7 +165,7 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   void OpenInNewTab(CefRefPtr<CefFrame> frame, const std::string& url, cef_window_open_disposition_t disposition);
   void ReportConsole(const ConsoleMessage& message);
 
-  BrowserRuntime& runtime_;
+  PageRuntime& runtime_;
   const int id_;
   const CefRefPtr<CefClient> client_;
   const os::HWND parent_;
