@@ -44,8 +44,7 @@ class BrowserRuntime final : public page::PageRuntime {
   // Runs the handlers' callbacks off the UI thread while an engine runs.
   engine::IoThread& Io() override { return io_; }
   requests::SchemeRegistry& Schemes() override { return schemes_; }
-  // The script every frame gets, and the names it uses. Any thread.
-  const std::string& PageScriptSource() const { return pageScript_; }
+  // The names the script every frame gets uses. Any thread.
   const std::string& BindingName() const override { return bindingName_; }
   const std::string& AnswerName() const override { return answerName_; }
   void SetQueryFunctionNames(const std::string& query, const std::string& cancel);
@@ -117,7 +116,6 @@ class BrowserRuntime final : public page::PageRuntime {
   engine::ProtocolConnection connection_;
   std::atomic<int> generation_{0};
   float engineScale_ = 1.0f;
-  std::atomic<bool> isReaderFinished_{true};
   std::string bindingName_;
   std::string answerName_;
   std::string queryFunction_ = "cefQuery";

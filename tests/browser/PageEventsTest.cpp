@@ -277,7 +277,7 @@ TEST_F(PageEventsTest, SourceAndDeveloperToolsOpenAsPagesOfTheirOwn) {
   std::string page;
   {
     const std::string encoded = opened[1].first.substr(prefix.size());
-    page = Base64::Decode(encoded);
+    page = codec::Base64::Decode(encoded).value_or("");
   }
   EXPECT_NE(page.find("&lt;p id=&quot;p&quot;&gt;source me&lt;/p&gt;"), std::string::npos) << page;
   EXPECT_NE(page.find("said"), std::string::npos);

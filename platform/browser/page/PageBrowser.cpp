@@ -126,8 +126,6 @@ void PageBrowser::ImeSetComposition(const std::u16string& text, const std::vecto
 
 void PageBrowser::ImeCommitText(const std::u16string& text, const CefRange&, int) { input_->ImeCommitText(text); }
 
-void PageBrowser::ImeFinishComposingText(bool) { input_->ImeFinishComposingText(); }
-
 void PageBrowser::ImeCancelComposition() { input_->ImeCancelComposition(); }
 
 void PageBrowser::ShowDevTools(const CefWindowInfo&, CefRefPtr<CefClient>, const CefBrowserSettings&) {

@@ -79,7 +79,6 @@ class PageBrowser : public CefBrowser,
   void ImeSetComposition(const std::u16string& text, const std::vector<CefCompositionUnderline>& underlines,
                          const CefRange& replacementRange, const CefRange& selectionRange) override;
   void ImeCommitText(const std::u16string& text, const CefRange& replacementRange, int relativeCursorPos) override;
-  void ImeFinishComposingText(bool keepSelection) override;
   void ImeCancelComposition() override;
   void ShowDevTools(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
                     const CefBrowserSettings& settings) override;

@@ -62,7 +62,6 @@ void PageInput::SendFocusEvent(bool setFocus) {
 
 void PageInput::ImeSetComposition(const std::u16string& text, const CefRange& replacementRange,
                                   const CefRange& selectionRange) {
-  composition_ = text;
   Json::Value params(Json::objectValue);
   params["text"] = Utf8(text);
   params["selectionStart"] = selectionRange.from;
@@ -75,20 +74,12 @@ void PageInput::ImeSetComposition(const std::u16string& text, const CefRange& re
 }
 
 void PageInput::ImeCommitText(const std::u16string& text) {
-  composition_.clear();
   Json::Value params(Json::objectValue);
   params["text"] = Utf8(text);
   link_.SendWhileAttached("Input.insertText", params);
 }
 
-void PageInput::ImeFinishComposingText() {
-  if (!composition_.empty()) {
-    ImeCommitText(composition_);
-  }
-}
-
 void PageInput::ImeCancelComposition() {
-  composition_.clear();
   Json::Value params(Json::objectValue);
   params["text"] = "";
   params["selectionStart"] = 0;

@@ -28,7 +28,6 @@ class PageInput {
 
   void ImeSetComposition(const std::u16string& text, const CefRange& replacementRange, const CefRange& selectionRange);
   void ImeCommitText(const std::u16string& text);
-  void ImeFinishComposingText();
   void ImeCancelComposition();
 
   // The page script's word: the pointer shape (a CSS cursor name) and the
@@ -42,7 +41,6 @@ class PageInput {
   PageRuntime& runtime_;
   CefBrowserHost& host_;
   PageLink& link_;
-  std::u16string composition_;
   CefMouseEvent lastPointer_;
 };
 

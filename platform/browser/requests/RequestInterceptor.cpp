@@ -240,7 +240,7 @@ bool RequestInterceptor::Serve(const Paused& paused, const CefRefPtr<CefResource
   fulfil["requestId"] = paused.requestId;
   fulfil["responseCode"] = response->status;
   fulfil["responseHeaders"].append(header);
-  fulfil["body"] = Base64::Encode(response->body);
+  fulfil["body"] = codec::Base64::Encode(response->body);
   runtime_.Send("Fetch.fulfillRequest", fulfil, paused.sessionId);
   return true;
 }
