@@ -33,9 +33,7 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<Ce
   if (!runtime.IsRunning() || !runtime.Ui().IsUiThread() || !windowInfo.windowless_rendering_enabled || !client) {
     return false;
   }
-  auto browser =
-      std::make_shared<page::PageBrowser>(runtime, runtime.NextBrowserId(), std::move(client), windowInfo.parent_window, url);
-  browser->Initialize();
+  auto browser = page::PageBrowser::Create(runtime, runtime.NextBrowserId(), std::move(client), windowInfo.parent_window, url);
   runtime.AddBrowser(browser);
   runtime.Ui().Post([browser, url] {
     if (browser->IsClosed()) {

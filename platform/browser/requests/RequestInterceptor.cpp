@@ -1,10 +1,8 @@
 #include "requests/RequestInterceptor.h"
 
 #include "Base64.h"
-#include "BrowserRuntime.h"
 #include "JsonFields.h"
 #include "OneShotEvent.h"
-#include "page/PageBrowser.h"
 #include "requests/ResourceReader.h"
 
 namespace browser::requests {
@@ -40,12 +38,12 @@ std::string OriginOf(const std::string& url) {
   return url.substr(0, hostEnd);
 }
 
-cef_transition_type_t TransitionOf(const page::PageBrowser& browser, const CefRefPtr<CefFrame>& frame,
+cef_transition_type_t TransitionOf(const InterceptedPage& page, const CefRefPtr<CefFrame>& frame,
                                    const std::string& method) {
   if (!frame->IsMain()) {
     return TT_AUTO_SUBFRAME;
   }
-  if (browser.IsExplicitLoadPending()) {
+  if (page.IsExplicitLoadPending()) {
     return TT_EXPLICIT;
   }
   return method == "POST" ? TT_FORM_SUBMIT : TT_LINK;
@@ -59,13 +57,13 @@ void RequestInterceptor::OnRequestPaused(const Json::Value& params, const std::s
   paused.requestId = json::Text(params, "requestId");
   paused.sessionId = sessionId;
   paused.engineUrl = json::Text(request, "url");
-  paused.frame = browser_.FrameForEngineId(json::Text(params, "frameId"), sessionId);
+  paused.frame = page_.FrameForEngineId(json::Text(params, "frameId"), sessionId);
   if (paused.requestId.empty()) {
     return;
   }
   const bool isNavigation = json::Text(params, "resourceType") == "Document";
   paused.request = PageRequest::FromProtocol(request, runtime_.Schemes().ToProgramAddress(paused.engineUrl),
-                                             isNavigation ? TransitionOf(browser_, paused.frame, json::Text(request, "method"))
+                                             isNavigation ? TransitionOf(page_, paused.frame, json::Text(request, "method"))
                                                           : TT_LINK);
   if (isNavigation) {
     AskBeforeBrowse(std::move(paused));
@@ -75,8 +73,10 @@ void RequestInterceptor::OnRequestPaused(const Json::Value& params, const std::s
 }
 
 bool RequestInterceptor::OnIo(std::function<void()> task) {
-  return runtime_.Io().Post([keepAlive = browser_.shared_from_this(), task = std::move(task)] { task(); });
+  return runtime_.Io().Post([keepAlive = page_.Browser(), task = std::move(task)] { task(); });
 }
+
+CefRefPtr<CefRequestHandler> RequestInterceptor::Handler() { return page_.Browser()->GetHost()->GetClient()->GetRequestHandler(); }
 
 void RequestInterceptor::ForgetOrigins() {
   std::lock_guard lock(mutex_);
@@ -86,15 +86,14 @@ void RequestInterceptor::ForgetOrigins() {
 // The request stays paused in the engine while the UI thread decides; the
 // rest of its way runs on the IO thread.
 void RequestInterceptor::AskBeforeBrowse(Paused paused) {
-  const CefRefPtr<CefRequestHandler> handler = browser_.GetClient()->GetRequestHandler();
+  const CefRefPtr<CefRequestHandler> handler = Handler();
   const auto loadOnIo = [this](const Paused& allowed) { OnIo([this, allowed] { SettleQuotaThenLoad(allowed); }); };
   if (!handler) {
     loadOnIo(paused);
     return;
   }
-  auto browser = browser_.shared_from_this();
-  const bool isAsked = runtime_.Ui().Post([this, browser, handler, paused, loadOnIo] {
-    if (!browser->IsClosed() && handler->OnBeforeBrowse(browser, paused.frame, paused.request, false)) {
+  const bool isAsked = runtime_.Ui().Post([this, browser = page_.Browser(), handler, paused, loadOnIo] {
+    if (!page_.IsClosed() && handler->OnBeforeBrowse(browser, paused.frame, paused.request, false)) {
       Fail(paused, "Aborted");
     } else {
       loadOnIo(paused);
@@ -113,7 +112,7 @@ void RequestInterceptor::AskBeforeBrowse(Paused paused) {
 // nothing leaves the engine's default.
 void RequestInterceptor::SettleQuotaThenLoad(const Paused& paused) {
   const std::string origin = OriginOf(paused.engineUrl);
-  const CefRefPtr<CefRequestHandler> handler = browser_.GetClient()->GetRequestHandler();
+  const CefRefPtr<CefRequestHandler> handler = Handler();
   bool isNew = false;
   if (!origin.empty() && handler) {
     std::lock_guard lock(mutex_);
@@ -127,7 +126,7 @@ void RequestInterceptor::SettleQuotaThenLoad(const Paused& paused) {
   query["origin"] = origin;
   const bool isSent = runtime_.Send(
       "Storage.getUsageAndQuota", query, paused.sessionId,
-      [this, keepAlive = browser_.shared_from_this(), handler, origin, paused](const Json::Value& result,
+      [this, keepAlive = page_.Browser(), handler, origin, paused](const Json::Value& result,
                                                                                const std::string&) {
         const auto engineQuota = static_cast<std::int64_t>(json::Number(result, "quota"));
         OnIo([this, handler, origin, paused, engineQuota] {
@@ -148,7 +147,7 @@ void RequestInterceptor::SettleQuotaThenLoad(const Paused& paused) {
 
 std::int64_t RequestInterceptor::GrantedQuota(const CefRefPtr<CefRequestHandler>& handler, const std::string& origin,
                                               std::int64_t limit) {
-  auto browser = browser_.shared_from_this();
+  const CefRefPtr<CefBrowser> browser = page_.Browser();
   const std::string programOrigin = runtime_.Schemes().ToProgramAddress(origin);
   auto grants = [&](std::int64_t size) {
     auto decision = std::make_shared<Decision>();
@@ -168,8 +167,8 @@ std::int64_t RequestInterceptor::GrantedQuota(const CefRefPtr<CefRequestHandler>
 }
 
 void RequestInterceptor::Load(const Paused& paused) {
-  auto browser = browser_.shared_from_this();
-  const CefRefPtr<CefRequestHandler> handler = browser_.GetClient()->GetRequestHandler();
+  const CefRefPtr<CefBrowser> browser = page_.Browser();
+  const CefRefPtr<CefRequestHandler> handler = Handler();
   if (handler) {
     auto decision = std::make_shared<Decision>();
     const cef_return_value_t answer = handler->OnBeforeResourceLoad(browser, paused.frame, paused.request, decision);
