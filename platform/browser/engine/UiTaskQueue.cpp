@@ -32,7 +32,12 @@ bool UiTaskQueue::Post(std::function<void()> task) { return os::PostTask(window_
 void UiTaskQueue::RunPending() {
   os::MessageLoop* loop = os::MessageLoop::Current();
   const auto isReached = std::make_shared<bool>(false);
-  if (loop != nullptr && Post([isReached] { *isReached = true; })) {
+  if (loop == nullptr || !Post([isReached] { *isReached = true; })) {
+    return;
+  }
+  // A quit request ahead of them ends the first go; the loop queues it
+  // again behind them, for the outer loop, so the second go reaches them.
+  for (int go = 0; go < 2 && !*isReached; ++go) {
     loop->RunUntil([&isReached] { return *isReached; });
   }
 }
