@@ -14,12 +14,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
 
 void CefShutdown() { BrowserRuntime::Get().Shutdown(); }
 
-void CefDoMessageLoopWork() {
-  BrowserRuntime& runtime = BrowserRuntime::Get();
-  if (runtime.IsRunning() && runtime.Ui().IsUiThread()) {
-    runtime.Ui().RunPending();
-  }
-}
+void CefDoMessageLoopWork() {}
 
 bool CefPostTask(std::function<void()> task) {
   BrowserRuntime& runtime = BrowserRuntime::Get();

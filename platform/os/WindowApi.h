@@ -35,7 +35,13 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // unless the window is gone by then (the task is then destroyed unrun).
 // Any thread, never blocks; false when there is no such window.
 bool PostTask(HWND hwnd, std::function<void()> task);
+// Runs `task` on the thread that owns `hwnd` and returns what it returned:
+// at once on that thread; from any other, as a posted task (PostTask) the
+// caller waits for, so what the task captured stays on the owner's thread.
+// 0 when there is no such window or it goes before the task ran.
+LRESULT SendTask(HWND hwnd, std::function<LRESULT()> task);
 // Any thread; waits for the owner's answer (0 when there is no such window).
+// Off the owner's thread, SendTask with the message's data captured.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // WM_TIMER to `hwnd` every `milliseconds`, wParam = id; false when the

@@ -1,9 +1,8 @@
 #include "requests/RequestInterceptor.h"
 
-#include <condition_variable>
-
 #include "Base64.h"
 #include "JsonFields.h"
+#include "OneShotEvent.h"
 #include "requests/ResourceReader.h"
 
 namespace browser::requests {
@@ -14,41 +13,15 @@ namespace {
 // asynchronous resource decision) later from any thread.
 class Decision : public CefRequestCallback {
  public:
-  void Continue(bool allow) override { Settle(allow); }
-  void Cancel() override { Settle(false); }
-  bool IsSettled() {
-    std::lock_guard lock(mutex_);
-    return isSettled_;
-  }
-  bool IsAllowed() {
-    std::lock_guard lock(mutex_);
-    return isAllowed_;
-  }
-  // Waits until settled; false (not allowed) when `giveUp` holds first.
-  bool Wait(const std::function<bool()>& giveUp) {
-    std::unique_lock lock(mutex_);
-    while (!changed_.wait_for(lock, std::chrono::milliseconds{50}, [this] { return isSettled_; })) {
-      if (giveUp()) {
-        return false;
-      }
-    }
-    return isAllowed_;
-  }
+  void Continue(bool allow) override { isAllowed_.Set(allow); }
+  void Cancel() override { isAllowed_.Set(false); }
+  // Allowed by an answer already given.
+  bool IsAllowed() const { return isAllowed_.Value().value_or(false); }
+  // Waits for the answer; false (not allowed) when `giveUp` holds first.
+  bool Wait(const std::function<bool()>& giveUp) const { return isAllowed_.WaitUnless(giveUp).value_or(false); }
 
  private:
-  void Settle(bool isAllowed) {
-    std::lock_guard lock(mutex_);
-    if (!isSettled_) {
-      isSettled_ = true;
-      isAllowed_ = isAllowed;
-    }
-    changed_.notify_all();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool isSettled_ = false;
-  bool isAllowed_ = false;
+  os::OneShotEvent<bool> isAllowed_;
 };
 
 // "scheme://host[:port]" of an http(s) address; empty for others.
@@ -178,8 +151,7 @@ std::int64_t RequestInterceptor::GrantedQuota(const CefRefPtr<CefRequestHandler>
   const std::string programOrigin = runtime_.Schemes().ToProgramAddress(origin);
   auto grants = [&](std::int64_t size) {
     auto decision = std::make_shared<Decision>();
-    return handler->OnQuotaRequest(browser, programOrigin, size, decision) && decision->IsSettled() &&
-           decision->IsAllowed();
+    return handler->OnQuotaRequest(browser, programOrigin, size, decision) && decision->IsAllowed();
   };
   std::int64_t low = 0;
   std::int64_t high = limit;
