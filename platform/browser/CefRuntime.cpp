@@ -3,6 +3,7 @@
 #include "BrowserRuntime.h"
 #include "CefBrowser.h"
 #include "CefSchemeHandler.h"
+#include "page/MessageRouter.h"
 #include "page/PageBrowser.h"
 
 namespace browser {
@@ -68,6 +69,12 @@ bool CefClearSchemeHandlerFactories() {
   }
   runtime.Schemes().Clear();
   return true;
+}
+
+CefRefPtr<CefMessageRouterBrowserSide> CefMessageRouterBrowserSide::Create(const CefMessageRouterConfig& config) {
+  BrowserRuntime& runtime = BrowserRuntime::Get();
+  runtime.SetQueryFunctionNames(config.js_query_function, config.js_cancel_function);
+  return std::make_shared<page::MessageRouter>(runtime.Ui());
 }
 
 }  // namespace browser

@@ -42,6 +42,7 @@ namespace browser::page {
 // has are dropped.
 class PageBrowser : public CefBrowser,
                     public CefBrowserHost,
+                    public PageFrame::Page,
                     public requests::InterceptedPage,
                     public std::enable_shared_from_this<PageBrowser> {
  public:
@@ -83,10 +84,12 @@ class PageBrowser : public CefBrowser,
   void ShowDevTools(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
                     const CefBrowserSettings& settings) override;
 
-  // Frame requests (UI thread).
-  void LoadUrlInFrame(const PageFrame& frame, const std::string& url);
-  void RunScriptInFrame(const PageFrame& frame, const std::string& code, const std::string& scriptUrl, int startLine);
-  void ViewSourceOf(const PageFrame& frame);
+  // PageFrame::Page, and requests::InterceptedPage's Browser.
+  CefRefPtr<CefBrowser> Browser() override { return shared_from_this(); }
+  void LoadUrlInFrame(const PageFrame& frame, const std::string& url) override;
+  void RunScriptInFrame(const PageFrame& frame, const std::string& code, const std::string& scriptUrl,
+                        int startLine) override;
+  void ViewSourceOf(const PageFrame& frame) override;
 
   // The runtime's side.
   bool NeedsEngine() const;
@@ -98,7 +101,6 @@ class PageBrowser : public CefBrowser,
   void OnEngineEvent(const std::string& method, const Json::Value& params, const std::string& sessionId);
 
   // requests::InterceptedPage
-  CefRefPtr<CefBrowser> Browser() override { return shared_from_this(); }
   CefRefPtr<CefFrame> FrameForEngineId(const std::string& engineFrameId, const std::string& sessionId) override;
   bool IsExplicitLoadPending() const override { return loads_->IsExplicitLoadPending(); }
   bool IsClosed() const override { return link_->IsClosed(); }
