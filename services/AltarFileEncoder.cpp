@@ -5,6 +5,8 @@
 
 #include <openssl/evp.h>
 
+#include "Base64.h"
+
 namespace services {
 
 namespace {
@@ -17,26 +19,18 @@ struct CipherContextDeleter {
 
 const unsigned char* Bytes(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
-std::string Base64(const std::string& bytes) {
-  // Four characters for every started group of three bytes, and the terminator.
-  std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), Bytes(bytes),
-                                      static_cast<int>(bytes.size()));
-  text.resize(static_cast<std::size_t>(written));
-  return text;
-}
-
 }  // namespace
 
 AltarFileEncoder::AltarFileEncoder(std::string key, std::string iv) : key_(std::move(key)), iv_(std::move(iv)) {}
 
 std::optional<std::string> AltarFileEncoder::Encode(std::string_view plaintext) const {
   const std::optional<std::string> ciphertext = Encrypt(plaintext);
-  return ciphertext ? std::optional(Base64(*ciphertext)) : std::nullopt;
+  return ciphertext ? std::optional(codec::Base64::Encode(*ciphertext)) : std::nullopt;
 }
 
 std::optional<std::string> AltarFileEncoder::Encrypt(std::string_view plaintext) const {
-  // The padding adds up to a block; the Base64 of the result must fit an int too.
+  // OpenSSL counts in int and the padding adds up to a block: half the range
+  // stays clear of both.
   if (key_.size() != kKeyBytes || iv_.size() != kIvBytes || plaintext.size() > INT_MAX / 2) {
     return std::nullopt;
   }

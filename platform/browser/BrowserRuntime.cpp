@@ -210,7 +210,7 @@ bool BrowserRuntime::EnsureEngine(float deviceScale) {
   }
   engineScale_ = deviceScale > 0 ? deviceScale : 1.0f;
   ++generation_;
-  const auto wakeUiThread = [window = timerWindow_] { os::PostTask(window, [] {}); };
+  const auto wakeUiThread = [this] { ui_.Post([] {}); };
   io_.Start(wakeUiThread);
   connection_.Start(
       engine_.Socket(),

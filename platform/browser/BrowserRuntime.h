@@ -16,14 +16,11 @@
 #include "engine/EngineProcess.h"
 #include "engine/IoThread.h"
 #include "engine/ProtocolConnection.h"
-#include "requests/SchemeRegistry.h"
 #include "engine/UiTaskQueue.h"
+#include "page/PageRuntime.h"
+#include "requests/SchemeRegistry.h"
 
 namespace browser {
-
-namespace page {
-class PageBrowser;
-}  // namespace page
 
 // The process-wide side of the runtime: settings, the UI task queue, the
 // engine process and its connection, the browsers and their sessions.
@@ -34,10 +31,8 @@ class PageBrowser;
 // One object for the life of the process (Get), so anything that fires late
 // finds it; between CefInitialize and CefShutdown it is running.
 // UI thread unless noted.
-class BrowserRuntime {
+class BrowserRuntime final : public page::PageRuntime {
  public:
-  using UiAnswer = std::function<void(const Json::Value& result, const std::string& error)>;
-
   static BrowserRuntime& Get();
 
   bool Initialize(const CefSettings& settings, CefRefPtr<CefApp> app);
@@ -45,50 +40,50 @@ class BrowserRuntime {
   // Any thread.
   bool IsRunning() const { return isRunning_; }
 
-  engine::UiTaskQueue& Ui() { return ui_; }
+  engine::UiTaskQueue& Ui() override { return ui_; }
   // Runs the handlers' callbacks off the UI thread while an engine runs.
-  engine::IoThread& Io() { return io_; }
-  requests::SchemeRegistry& Schemes() { return schemes_; }
-  // The script every frame gets, and the names it uses. Any thread.
-  const std::string& PageScriptSource() const { return pageScript_; }
-  const std::string& BindingName() const { return bindingName_; }
-  const std::string& AnswerName() const { return answerName_; }
+  engine::IoThread& Io() override { return io_; }
+  requests::SchemeRegistry& Schemes() override { return schemes_; }
+  // The names the script every frame gets uses. Any thread.
+  const std::string& BindingName() const override { return bindingName_; }
+  const std::string& AnswerName() const override { return answerName_; }
   void SetQueryFunctionNames(const std::string& query, const std::string& cancel);
 
   void AddBrowser(const CefRefPtr<page::PageBrowser>& browser);
-  void RemoveBrowser(int id);
+  void RemoveBrowser(int id) override;
   int NextBrowserId() { return nextBrowserId_++; }
 
   // Starts the engine when it is not running; false when it cannot start.
   // The engine's screen pictures come at one device scale for all pages:
   // the scale of the page that starts it (others get their pictures scaled).
-  bool EnsureEngine(float deviceScale);
+  bool EnsureEngine(float deviceScale) override;
   // The device scale the running engine paints at (the one it was started
   // with); pages ask it for their metrics, as it paints wrongly at another.
-  float EngineScale() const { return engineScale_; }
+  float EngineScale() const override { return engineScale_; }
   // Counts engine starts; answers and events of an older engine are stale.
   // Any thread.
-  int EngineGeneration() const { return generation_; }
+  int EngineGeneration() const override { return generation_; }
   // Whether the reader thread should stop waiting for anything. Any thread.
-  bool IsStopping() const { return connection_.IsStopping(); }
+  bool IsStopping() const override { return connection_.IsStopping(); }
   // Starts or stops the idle count-down after a browser's needs changed.
-  void UpdateIdle();
+  void UpdateIdle() override;
 
   // Any thread. Send-and-forget, or with the answer on the reader thread.
   bool Send(const std::string& method, const Json::Value& params, const std::string& sessionId = {},
-            engine::ProtocolConnection::AnswerCallback onReaderAnswer = {});
+            engine::ProtocolConnection::AnswerCallback onReaderAnswer = {}) override;
   // Any thread; the answer arrives as a UI task.
-  bool Call(const std::string& method, const Json::Value& params, const std::string& sessionId, UiAnswer onAnswer);
+  bool Call(const std::string& method, const Json::Value& params, const std::string& sessionId,
+            UiAnswer onAnswer) override;
 
   // Any thread: routes a session's events to its browser.
-  void BindSession(const std::string& sessionId, const std::weak_ptr<page::PageBrowser>& browser);
-  void UnbindSession(const std::string& sessionId);
+  void BindSession(const std::string& sessionId, const std::weak_ptr<page::PageBrowser>& browser) override;
+  void UnbindSession(const std::string& sessionId) override;
   // Any thread: every frame's session gets the same set-up; `onReady` runs
   // on the reader thread once the engine took all of it.
-  void SetUpSession(const std::string& sessionId, bool isPage, std::function<void()> onReady);
+  void SetUpSession(const std::string& sessionId, bool isPage, std::function<void()> onReady) override;
 
   void SetPageWindowOpener(CefPageWindowOpener opener) { pageWindowOpener_ = std::move(opener); }
-  void OpenPageWindow(const std::string& url, const std::string& title, os::HWND owner);
+  void OpenPageWindow(const std::string& url, const std::string& title, os::HWND owner) override;
 
  private:
   BrowserRuntime() = default;
@@ -121,7 +116,6 @@ class BrowserRuntime {
   engine::ProtocolConnection connection_;
   std::atomic<int> generation_{0};
   float engineScale_ = 1.0f;
-  std::atomic<bool> isReaderFinished_{true};
   std::string bindingName_;
   std::string answerName_;
   std::string queryFunction_ = "cefQuery";

@@ -87,7 +87,6 @@ class CefBrowserHost {
                                  const CefRange& replacementRange, const CefRange& selectionRange) = 0;
   virtual void ImeCommitText(const std::u16string& text, const CefRange& replacementRange,
                              int relativeCursorPos) = 0;
-  virtual void ImeFinishComposingText(bool keepSelection) = 0;
   virtual void ImeCancelComposition() = 0;
 
   // Opens the developer tools for this page in a window of their own.

@@ -76,8 +76,6 @@ void CefCommandLine::AppendSwitchWithValue(const CefString& name, const CefStrin
   switches_.emplace_back(SwitchName(name), value);
 }
 
-void CefCommandLine::AppendArgument(const CefString& argument) { arguments_.push_back(argument); }
-
 std::vector<CefString> CefCommandLine::GetArgv() const {
   std::vector<CefString> argv{program_};
   for (const auto& [name, value] : switches_) {

@@ -23,7 +23,6 @@ class CefCommandLine {
   CefString GetSwitchValue(const CefString& name) const;
   void AppendSwitch(const CefString& name);
   void AppendSwitchWithValue(const CefString& name, const CefString& value);
-  void AppendArgument(const CefString& argument);
   // The program, then the switches in the order they were added, then the other arguments.
   std::vector<CefString> GetArgv() const;
 

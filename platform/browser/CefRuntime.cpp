@@ -3,6 +3,7 @@
 #include "BrowserRuntime.h"
 #include "CefBrowser.h"
 #include "CefSchemeHandler.h"
+#include "page/MessageRouter.h"
 #include "page/PageBrowser.h"
 
 namespace browser {
@@ -13,12 +14,7 @@ bool CefInitialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<Ce
 
 void CefShutdown() { BrowserRuntime::Get().Shutdown(); }
 
-void CefDoMessageLoopWork() {
-  BrowserRuntime& runtime = BrowserRuntime::Get();
-  if (runtime.IsRunning() && runtime.Ui().IsUiThread()) {
-    runtime.Ui().RunPending();
-  }
-}
+void CefDoMessageLoopWork() {}
 
 bool CefPostTask(std::function<void()> task) {
   BrowserRuntime& runtime = BrowserRuntime::Get();
@@ -38,9 +34,7 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<Ce
   if (!runtime.IsRunning() || !runtime.Ui().IsUiThread() || !windowInfo.windowless_rendering_enabled || !client) {
     return false;
   }
-  auto browser =
-      std::make_shared<page::PageBrowser>(runtime, runtime.NextBrowserId(), std::move(client), windowInfo.parent_window, url);
-  browser->Initialize();
+  auto browser = page::PageBrowser::Create(runtime, runtime.NextBrowserId(), std::move(client), windowInfo.parent_window, url);
   runtime.AddBrowser(browser);
   runtime.Ui().Post([browser, url] {
     if (browser->IsClosed()) {
@@ -75,6 +69,12 @@ bool CefClearSchemeHandlerFactories() {
   }
   runtime.Schemes().Clear();
   return true;
+}
+
+CefRefPtr<CefMessageRouterBrowserSide> CefMessageRouterBrowserSide::Create(const CefMessageRouterConfig& config) {
+  BrowserRuntime& runtime = BrowserRuntime::Get();
+  runtime.SetQueryFunctionNames(config.js_query_function, config.js_cancel_function);
+  return std::make_shared<page::MessageRouter>(runtime.Ui());
 }
 
 }  // namespace browser

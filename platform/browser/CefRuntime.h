@@ -17,8 +17,9 @@ namespace browser {
 bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> app, void* sandboxInfo);
 // Closes every browser and ends the engine process. UI thread.
 void CefShutdown();
-// Runs what the runtime has for the UI thread (the message loop's idle
-// step calls it; the runtime also wakes the loop when work arrives).
+// The message loop's idle step calls it. The runtime's work for the UI
+// thread comes as tasks on that loop, which runs them itself, so nothing
+// is left to do here.
 void CefDoMessageLoopWork();
 inline void cef_do_message_loop_work() { CefDoMessageLoopWork(); }
 

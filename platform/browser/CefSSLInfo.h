@@ -32,7 +32,6 @@ class CefX509Certificate {
   virtual std::time_t GetValidExpiry() const = 0;
   virtual std::string GetDEREncoded() const = 0;
   virtual std::string GetPEMEncoded() const = 0;
-  virtual std::size_t GetIssuerChainSize() const = 0;
   virtual IssuerChainBinaryList GetDEREncodedIssuerChain() const = 0;
   virtual IssuerChainBinaryList GetPEMEncodedIssuerChain() const = 0;
 };

@@ -8,10 +8,11 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <future>
 #include <iterator>
+#include <memory>
 #include <system_error>
 
+#include "OneShotEvent.h"
 #include "X11ErrorTrap.h"
 #include "TextConversion.h"
 
@@ -176,15 +177,14 @@ bool Clipboard::SetText(const std::wstring& text) {
     return false;
   }
   Stop();
-  std::promise<bool> owned;
-  std::future<bool> isOwned = owned.get_future();
+  const auto owned = std::make_shared<OneShotEvent<bool>>();
   try {
     server_ = std::thread(
-        [this, owned = std::move(owned), utf8 = std::move(utf8), latin1 = ToLatin1(text)]() mutable {
+        [this, owned, utf8 = std::move(utf8), latin1 = ToLatin1(text)]() mutable {
           SelectionOwner owner(std::move(utf8), std::move(latin1));
           const bool isOwner = owner.Acquire();
           isOwner_ = isOwner;
-          owned.set_value(isOwner);
+          owned->Set(isOwner);
           if (isOwner) {
             owner.ServeUntilCleared(wakeFd_);
           }
@@ -193,7 +193,7 @@ bool Clipboard::SetText(const std::wstring& text) {
   } catch (const std::system_error&) {
     return false;
   }
-  return isOwned.get();
+  return owned->Wait();
 }
 
 void Clipboard::Stop() {

@@ -30,13 +30,12 @@ MessageLoop::MessageLoop()
 
 MessageLoop::~MessageLoop() {
   WindowRegistry::Instance().RemoveAllOf(*this);
-  std::lock_guard lock(queueMutex_);
-  for (const Message& message : queue_) {
-    if (message.reply) {
-      message.reply->set_value(0);
-    }
+  std::deque<Message> dropped;
+  {
+    std::lock_guard lock(queueMutex_);
+    dropped.swap(queue_);
   }
-  queue_.clear();
+  dropped.clear();
   close(wakeFd_);
   currentLoop = nullptr;
 }
@@ -74,21 +73,14 @@ bool MessageLoop::Turn() {
   return true;
 }
 
-void MessageLoop::PostQuit(int exitCode) { Enqueue({kQuitTarget, WM_QUIT, static_cast<WPARAM>(exitCode), 0, nullptr, {}}); }
+void MessageLoop::PostQuit(int exitCode) { Enqueue({kQuitTarget, WM_QUIT, static_cast<WPARAM>(exitCode), 0, {}}); }
 
 void MessageLoop::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  Enqueue({hwnd, message, wParam, lParam, nullptr, {}});
+  Enqueue({hwnd, message, wParam, lParam, {}});
 }
 
 void MessageLoop::PostTask(HWND hwnd, std::function<void()> task) {
-  Enqueue({hwnd, 0, 0, 0, nullptr, std::move(task)});
-}
-
-std::future<LRESULT> MessageLoop::PostForAnswer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto reply = std::make_shared<std::promise<LRESULT>>();
-  std::future<LRESULT> answer = reply->get_future();
-  Enqueue({hwnd, message, wParam, lParam, std::move(reply), {}});
-  return answer;
+  Enqueue({hwnd, 0, 0, 0, std::move(task)});
 }
 
 void MessageLoop::Enqueue(Message message) {
@@ -212,10 +204,7 @@ bool MessageLoop::DispatchQueued() {
       }
       continue;
     }
-    const LRESULT result = Deliver(message.hwnd, message.message, message.wParam, message.lParam);
-    if (message.reply) {
-      message.reply->set_value(result);
-    }
+    Deliver(message.hwnd, message.message, message.wParam, message.lParam);
   }
   return true;
 }

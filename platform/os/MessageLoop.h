@@ -3,8 +3,6 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <future>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,8 +19,8 @@ namespace os {
 //   HWND hwnd = CreateMessageWindow(proc);  // owned by `loop`
 //   return loop.Run();                      // until PostQuitMessage
 //
-// Destroying the loop unregisters its windows; messages still queued for
-// them are dropped and senders waiting on them get 0.
+// Destroying the loop unregisters its windows; messages and tasks still
+// queued for them are dropped (a sender waiting on one gets 0, SendTask).
 class MessageLoop {
  public:
   using UINT_PTR = std::uintptr_t;
@@ -50,9 +48,6 @@ class MessageLoop {
   // owns) still exists; when the window is gone by then, the task is dropped
   // with what it captured. Any thread, never blocks.
   void PostTask(HWND hwnd, std::function<void()> task);
-  // Queues a message whose answer the caller will wait for; any thread.
-  // The answer is 0 when the window or the loop is gone before it is handled.
-  std::future<LRESULT> PostForAnswer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   // Calls the window procedure of `hwnd` now, on the calling thread; 0 when
   // there is no such window.
   static LRESULT Deliver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -78,8 +73,7 @@ class MessageLoop {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    std::shared_ptr<std::promise<LRESULT>> reply;  // set for cross-thread sends
-    std::function<void()> task;                    // set for posted tasks
+    std::function<void()> task;  // set for posted tasks
   };
   struct Timer {
     HWND hwnd;

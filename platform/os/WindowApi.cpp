@@ -1,6 +1,9 @@
 #include "WindowApi.h"
 
+#include <memory>
+
 #include "MessageLoop.h"
+#include "OneShotEvent.h"
 #include "WindowRegistry.h"
 #include "X11Display.h"
 #include "X11Window.h"
@@ -17,6 +20,18 @@ MessageLoop* OwnLoopOf(HWND hwnd) {
   }
   return window->loop;
 }
+
+// A task another thread waits for. Its answer is the task's result, or 0
+// once the task is destroyed unrun (its window or its loop ended first).
+struct SentTask {
+  explicit SentTask(std::function<LRESULT()> work) : task(std::move(work)) {}
+  ~SentTask() { answer->Set(0); }
+  SentTask(const SentTask&) = delete;
+  SentTask& operator=(const SentTask&) = delete;
+
+  std::function<LRESULT()> task;
+  const std::shared_ptr<OneShotEvent<LRESULT>> answer = std::make_shared<OneShotEvent<LRESULT>>();
+};
 
 }  // namespace
 
@@ -70,19 +85,20 @@ bool PostTask(HWND hwnd, std::function<void()> task) {
                                               [&](MessageLoop& loop) { loop.PostTask(hwnd, std::move(task)); });
 }
 
-LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT SendTask(HWND hwnd, std::function<LRESULT()> task) {
   if (OwnLoopOf(hwnd) != nullptr) {
-    return MessageLoop::Deliver(hwnd, message, wParam, lParam);
+    return task();
   }
-  std::future<LRESULT> answer;
-  // Queued while the registry is locked, so the owner cannot end in between;
-  // if it ends before answering, its destructor answers 0.
-  if (!WindowRegistry::Instance().WithOwner(hwnd, [&](MessageLoop& loop) {
-        answer = loop.PostForAnswer(hwnd, message, wParam, lParam);
-      })) {
+  auto sent = std::make_shared<SentTask>(std::move(task));
+  const auto answer = sent->answer;
+  if (!PostTask(hwnd, [sent = std::move(sent)] { sent->answer->Set(sent->task()); })) {
     return 0;
   }
-  return answer.get();
+  return answer->Wait();
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return SendTask(hwnd, [=] { return MessageLoop::Deliver(hwnd, message, wParam, lParam); });
 }
 
 bool SetTimer(HWND hwnd, std::uintptr_t id, UINT milliseconds) { return SetCoalescableTimer(hwnd, id, milliseconds, 0); }

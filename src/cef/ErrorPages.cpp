@@ -90,7 +90,7 @@ constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",
 constexpr const char* kNoValue = "&nbsp;";
 constexpr const char* kBinaryCell = "<td style=\"max-width:800px;overflow:scroll;\">";
 
-std::string Base64OrNone(const std::string& bytes) { return bytes.empty() ? kNoValue : browser::Base64::Encode(bytes); }
+std::string Base64OrNone(const std::string& bytes) { return bytes.empty() ? kNoValue : codec::Base64::Encode(bytes); }
 
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
@@ -189,6 +189,6 @@ std::string ErrorPageHtml(const std::string& url, browser::cef_errorcode_t code,
   return html + "</body></html>";
 }
 
-std::string HtmlDataAddress(const std::string& html) { return "data:text/html;base64," + PercentEscape(browser::Base64::Encode(html)); }
+std::string HtmlDataAddress(const std::string& html) { return "data:text/html;base64," + PercentEscape(codec::Base64::Encode(html)); }
 
 }  // namespace cef

@@ -62,10 +62,14 @@ std::optional<os::LRESULT> SBaseBrowser::Notify(BrowserNotifyCode code, std::str
   if (window == 0) {
     return std::nullopt;
   }
-  const std::string narrow = os::WideToAnsi(os::Utf8ToWide(text));
-  BrowserNotifyRecord record{static_cast<std::int32_t>(code), notifyId_, {narrow.c_str(), value}};
-  return os::SendMessage(window, UM_BROWSER_NOTIFY, reinterpret_cast<os::WPARAM>(&record),
-                         reinterpret_cast<os::LPARAM>(&record.detail));
+  // The record lives on the notify window's thread for the time of the
+  // message: from the runtime's IO thread only its content crosses over.
+  return os::SendTask(window, [window, code, id = notifyId_.load(), narrow = os::WideToAnsi(os::Utf8ToWide(text)),
+                               value] {
+    BrowserNotifyRecord record{static_cast<std::int32_t>(code), id, {narrow.c_str(), value}};
+    return os::SendMessage(window, UM_BROWSER_NOTIFY, reinterpret_cast<os::WPARAM>(&record),
+                           reinterpret_cast<os::LPARAM>(&record.detail));
+  });
 }
 
 }  // namespace controls

@@ -40,8 +40,9 @@ class SBaseBrowser : public toolkit::SWindow {
 
  protected:
   // Sends the notify window `code` with `text` (UTF-8, handed over in the
-  // process locale) and `value`, and waits for its reply; none without a
-  // notify window. Any thread.
+  // process locale) and `value` on the window's thread, and waits for its
+  // reply (0 when the window goes first); none without a notify window.
+  // Any thread.
   std::optional<os::LRESULT> Notify(BrowserNotifyCode code, std::string_view text, int value) const;
 
  private:

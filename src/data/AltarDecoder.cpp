@@ -38,7 +38,7 @@ bool RemovePadding(std::string& plaintext) {
 AltarDecoder::AltarDecoder(std::string key, std::string iv) : key_(std::move(key)), iv_(std::move(iv)) {}
 
 std::optional<std::string> AltarDecoder::Decode(std::string_view body) const {
-  std::optional<std::string> plaintext = Decrypt(DecodeBase64Prefix(body));
+  std::optional<std::string> plaintext = Decrypt(codec::Base64::DecodePrefix(body));
   if (!plaintext || !RemovePadding(*plaintext)) {
     return std::nullopt;
   }

@@ -150,10 +150,10 @@ TEST(CertificateProbeTest, SplitsHttpsAddresses) {
 TEST(PaintFrameTest, RefusesWhatIsNoPicture) {
   EXPECT_TRUE(page::PaintFrame::FromBase64Png("", 10, 10).IsEmpty());
   EXPECT_TRUE(page::PaintFrame::FromBase64Png("not base64!", 10, 10).IsEmpty());
-  EXPECT_TRUE(page::PaintFrame::FromBase64Png(Base64::Encode("\x89PNG\r\n\x1a\n garbage that is long enough"), 10, 10).IsEmpty());
+  EXPECT_TRUE(page::PaintFrame::FromBase64Png(codec::Base64::Encode("\x89PNG\r\n\x1a\n garbage that is long enough"), 10, 10).IsEmpty());
   // A header that claims a picture far too large for any view.
   std::string huge("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff", 24);
-  EXPECT_TRUE(page::PaintFrame::FromBase64Png(Base64::Encode(huge), 10, 10).IsEmpty());
+  EXPECT_TRUE(page::PaintFrame::FromBase64Png(codec::Base64::Encode(huge), 10, 10).IsEmpty());
 }
 
 TEST(PageScriptTest, TextsAreQuotedForScripts) {
@@ -161,13 +161,6 @@ TEST(PageScriptTest, TextsAreQuotedForScripts) {
   EXPECT_EQ(page::PageScript::Answer("ans", 3, false, 5, "x'y"),
             "(() => { const answer = globalThis[\"ans\"]; if (typeof answer === 'function') answer(3, false, 5, "
             "\"x'y\"); })()");
-}
-
-TEST(Base64Test, RoundTrips) {
-  for (const std::string& bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
-                                  std::string("\0\xff\x10", 3)}) {
-    EXPECT_EQ(Base64::Decode(Base64::Encode(bytes)), bytes);
-  }
 }
 
 }  // namespace

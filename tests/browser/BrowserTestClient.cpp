@@ -93,6 +93,9 @@ bool BrowserTestClient::OnOpenURLFromTab(CefRefPtr<CefBrowser>, CefRefPtr<CefFra
 
 cef_return_value_t BrowserTestClient::OnBeforeResourceLoad(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
                                                            CefRefPtr<CefRequest> request, CefRefPtr<CefRequestCallback>) {
+  if (onResourceLoad) {
+    onResourceLoad(request->GetURL());
+  }
   std::lock_guard lock(ioMutex_);
   resources_.push_back(request->GetMethod() + " " + request->GetURL());
   return request->GetURL().find(cancelledResource) != std::string::npos ? RV_CANCEL : RV_CONTINUE;

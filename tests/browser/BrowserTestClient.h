@@ -132,6 +132,9 @@ class BrowserTestClient : public CefClient,
   bool dropNewTabs = true;
   std::string blockedNavigation = "/blocked";
   std::string cancelledResource = "cancel-me";
+  // IO thread: runs first for every resource request, with its address (a
+  // test may hold the request there).
+  std::function<void(const std::string& url)> onResourceLoad;
   std::int64_t grantedQuota = 20 << 20;
   int swallowedKey = 0;  // virtual key code OnPreKeyEvent keeps from the page
 

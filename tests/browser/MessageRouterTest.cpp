@@ -76,7 +76,8 @@ class MessageRouterTest : public ::testing::Test {
   }
 
   std::shared_ptr<FakeBrowser> browser_ = std::make_shared<FakeBrowser>();
-  CefRefPtr<CefMessageRouterBrowserSide> router_ = std::make_shared<page::MessageRouter>();
+  engine::UiTaskQueue ui_;  // never opened: answers are given where they are made
+  CefRefPtr<CefMessageRouterBrowserSide> router_ = std::make_shared<page::MessageRouter>(ui_);
   KeepingHandler handler_;
 };
 

@@ -1,6 +1,8 @@
 #include <httplib.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 
 #include "Base64.h"
 #include "BrowserFixture.h"
@@ -65,6 +67,42 @@ TEST_F(PageEventsTest, AResourceTheHandlerCancelsFails) {
   EXPECT_TRUE(PumpUntil([&] { return HasConsole("cancelled failed") && HasConsole("fetched 200"); }));
   const auto resources = client_->Resources();
   EXPECT_NE(std::find(resources.begin(), resources.end(), "GET " + Server().Url("/cancel-me.png")), resources.end());
+}
+
+// A browser closed while one of its requests is held on the IO thread lives
+// on until the work queued behind that request is done (here the loading of
+// a navigation the UI thread allowed meanwhile), and goes after it.
+TEST_F(PageEventsTest, AClosedBrowserLivesUntilItsQueuedRequestWorkIsDone) {
+  Server().Serve("/before.html", "<html><body>before</body></html>");
+  Server().Serve("/after.html", "<html><body>after</body></html>");
+  ASSERT_TRUE(Load(Server().Url("/before.html")));
+  std::promise<void> release;
+  std::atomic<bool> isHolding{false};
+  client_->onResourceLoad = [&isHolding, released = release.get_future().share()](const std::string& url) {
+    if (url.ends_with("/held.txt")) {
+      isHolding = true;
+      released.wait_for(kDeadline);
+    }
+  };
+  Run("fetch('/held.txt')");
+  ASSERT_TRUE(PumpUntil([&] { return isHolding.load(); }));
+  const std::string after = Server().Url("/after.html");
+  client_->browser->GetMainFrame()->LoadURL(after);
+  ASSERT_TRUE(PumpUntil([&] { return !client_->browsed.empty() && client_->browsed.back() == after; }));
+
+  const std::weak_ptr<CefBrowser> browser = client_->browser;
+  client_->browser->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(PumpUntil([&] { return client_->isClosed; }));
+  client_->browser.reset();  // the client lets it go, as the program's handler does
+  EXPECT_FALSE(browser.expired());
+  release.set_value();
+
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto resources = client_->Resources();
+    return std::find(resources.begin(), resources.end(), "GET " + after) != resources.end();
+  }));
+  EXPECT_TRUE(PumpUntil([&] { return browser.expired(); }));
+  client_->onResourceLoad = nullptr;
 }
 
 // A page that floods its console: the engine's log stays within its bound
@@ -277,7 +315,7 @@ TEST_F(PageEventsTest, SourceAndDeveloperToolsOpenAsPagesOfTheirOwn) {
   std::string page;
   {
     const std::string encoded = opened[1].first.substr(prefix.size());
-    page = Base64::Decode(encoded);
+    page = codec::Base64::Decode(encoded).value_or("");
   }
   EXPECT_NE(page.find("&lt;p id=&quot;p&quot;&gt;source me&lt;/p&gt;"), std::string::npos) << page;
   EXPECT_NE(page.find("said"), std::string::npos);

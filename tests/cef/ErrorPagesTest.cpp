@@ -1,10 +1,11 @@
 #include "ErrorPages.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <memory>
 #include <string>
+
+#include "Base64.h"
 
 namespace cef {
 namespace {
@@ -27,7 +28,6 @@ class Certificate : public browser::CefX509Certificate {
   std::time_t GetValidExpiry() const override { return expiry; }
   std::string GetDEREncoded() const override { return "der0"; }
   std::string GetPEMEncoded() const override { return "pem0"; }
-  std::size_t GetIssuerChainSize() const override { return 1; }
   IssuerChainBinaryList GetDEREncodedIssuerChain() const override { return {"der1"}; }
   IssuerChainBinaryList GetPEMEncodedIssuerChain() const override { return {""}; }
 
@@ -45,16 +45,6 @@ class SslInfo : public browser::CefSSLInfo {
   browser::cef_cert_status_t status = 0;
   browser::CefRefPtr<browser::CefX509Certificate> certificate;
 };
-
-std::string FromBase64(const std::string& text) {
-  std::string bytes(text.size(), '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  // The decoder counts the padding as bytes.
-  const std::size_t padding = text.size() - text.find_last_not_of('=') - 1;
-  bytes.resize(static_cast<std::size_t>(length) - padding);
-  return bytes;
-}
 
 std::string PercentDecode(const std::string& text) {
   std::string decoded;
@@ -147,7 +137,7 @@ TEST(ErrorPagesTest, ErrorPageNamesTheAddressAndTheErrorAndTravelsAsData) {
   ASSERT_EQ(address.rfind(prefix, 0), 0u);
   const std::string payload = address.substr(prefix.size());
   EXPECT_EQ(payload.find_first_of("+/="), std::string::npos);
-  EXPECT_EQ(FromBase64(PercentDecode(payload)), html);
+  EXPECT_EQ(codec::Base64::Decode(PercentDecode(payload)).value_or(""), html);
 }
 
 }  // namespace

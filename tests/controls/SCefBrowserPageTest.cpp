@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BrowserControlHarness.h"
+#include "CefRuntime.h"
 #include "EventCefQuery.h"
 #include "PageServer.h"
 #include "ProgramControlsSuite.h"
@@ -12,6 +16,7 @@
 #include "TestBrowserRuntime.h"
 #include "TextConversion.h"
 #include "WindowPixels.h"
+#include "WindowThread.h"
 
 namespace controls {
 namespace {
@@ -159,6 +164,39 @@ TEST_F(SCefBrowserPageTest, ClicksDoubleClicksAndTypedTextReachThePage) {
     harness_->SendToHost(os::WM_CHAR, static_cast<os::WPARAM>(character), 0);
   }
   EXPECT_TRUE(WaitForReport("|box:ab中"));
+}
+
+// The runtime's IO thread asks the control about a resource while the
+// control is destroyed: the destruction returns only once that call has left
+// the control. The notify window lives on a thread of its own and holds the
+// question until the UI thread serves its loop again.
+TEST_F(SCefBrowserPageTest, DestroyingTheControlWaitsForTheRuntimesCallInsideIt) {
+  std::promise<void> release;
+  std::atomic<bool> isHolding{false};
+  std::atomic<bool> isAnswered{false};
+  testing_support::WindowThread notifyWindow(
+      [&isHolding, &isAnswered, released = release.get_future().share()](os::HWND, os::UINT message,
+                                                                         os::WPARAM wParam, os::LPARAM lParam) {
+        const auto* record = reinterpret_cast<const BrowserNotifyRecord*>(wParam);
+        const auto* detail = reinterpret_cast<const BrowserNotifyDetail*>(lParam);
+        if (message == UM_BROWSER_NOTIFY &&
+            record->code == static_cast<std::int32_t>(BrowserNotifyCode::kBeforeResourceLoad) &&
+            std::string_view(detail->text).ends_with("/held.txt")) {
+          isHolding = true;
+          released.wait_for(kDeadline);
+          isAnswered = true;
+        }
+        return os::LRESULT{0};
+      });
+  harness_->Control().SSendMessage(kBrowserSetNotify, notifyWindow.Handle(), 0);
+  const char* script = "fetch('/held.txt')";
+  harness_->Control().SSendMessage(kBrowserRunScript, 0, reinterpret_cast<os::LPARAM>(&script));
+  ASSERT_TRUE(environment_->PumpUntil([&] { return isHolding.load(); }, kDeadline));
+
+  browser::CefPostTask([&release] { release.set_value(); });
+  harness_.reset();
+  EXPECT_TRUE(isAnswered);
+  environment_->PumpUntil([&] { return isAnswered.load(); }, kDeadline);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -175,6 +176,33 @@ TEST_F(SCefBrowserTest, NotificationsReachTheNotifyWindowAndItsRepliesDecide) {
     EXPECT_EQ(c.call(), c.withoutWindow);
   }
   EXPECT_EQ(control.CurrentAddress(), L"http://addr.test/");
+}
+
+// A notice from the IO thread is handed to the notify window's thread; when
+// that window goes first, the request goes on as without one, and the IO
+// thread is not left waiting.
+TEST_F(SCefBrowserTest, AResourceNoticeWhoseNotifyWindowGoesMeanwhileLetsTheRequestGoOn) {
+  auto harness = MakeHarness();
+  harness->AttachBrowser();
+  SCefBrowser& control = harness->Control();
+  auto recorder = std::make_unique<NotifyRecorder>();
+  recorder->SetReply(1);  // would cancel
+  control.SSendMessage(kBrowserSetNotify, recorder->Handle(), 0);
+  const auto request = std::make_shared<FixedRequest>("http://req.test/c", browser::TT_LINK);
+
+  std::atomic<bool> isAsking{false};
+  std::atomic<bool> isDone{false};
+  std::atomic<bool> isCancelled{true};
+  std::thread io([&] {
+    isAsking = true;
+    isCancelled = control.OnBeforeResourceLoad(nullptr, nullptr, request);
+    isDone = true;
+  });
+  EXPECT_TRUE(testing_support::WaitFor([&] { return isAsking.load(); }));
+  recorder.reset();
+  EXPECT_TRUE(environment_->PumpUntil([&] { return isDone.load(); }));
+  io.join();
+  EXPECT_FALSE(isCancelled);
 }
 
 TEST_F(SCefBrowserTest, ResourceResponsesAreReportedOnlyWithTheNetHook) {

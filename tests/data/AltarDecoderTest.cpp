@@ -10,21 +10,6 @@ namespace {
 
 using namespace testing_support;
 
-TEST(Base64Test, DecodesUpToTheFirstPadOrForeignCharacter) {
-  const struct {
-    const char* text;
-    std::string bytes;
-  } cases[] = {
-      {"TWFu", "Man"},         {"TWE=", "Ma"},          {"TQ==", "M"},
-      {"TWFuTQ", "ManM"},      {"TWFuTWE", "ManMa"},    {"TWFuT", "Man"},  // a lone sextet gives nothing
-      {"TWFu\nTWFu", "Man"},   {"TW Fu", "M"},          {"", ""},
-      {"=TWFu", ""},           {"+/+/", "\xfb\xff\xbf"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(DecodeBase64Prefix(c.text), c.bytes) << c.text;
-  }
-}
-
 class AltarDecoderTest : public ::testing::Test {
  protected:
   const AltarDecoder decoder_{kTestAltarKey, kTestAltarIv};
@@ -42,12 +27,12 @@ TEST_F(AltarDecoderTest, RejectsBrokenFiles) {
   badPadding[14] = 'x';  // the pad bytes must all equal the last one
   const std::string tooLongPad = std::string(15, 'a') + "\x11";
   const std::string cases[] = {
-      lined,                                 // decoded only up to the line break
-      "not base64 at all!",                  //
-      Base64("short"),                       // not a whole block
-      "",                                    // nothing
-      Base64(EncryptBlocks(badPadding)),     //
-      Base64(EncryptBlocks(tooLongPad)),     // pad longer than the text
+      lined,                                              // decoded only up to the line break
+      "not base64 at all!",                               //
+      codec::Base64::Encode("short"),                     // not a whole block
+      "",                                                 // nothing
+      codec::Base64::Encode(EncryptBlocks(badPadding)),   //
+      codec::Base64::Encode(EncryptBlocks(tooLongPad)),   // pad longer than the text
   };
   for (const std::string& body : cases) {
     EXPECT_EQ(decoder_.Decode(body), std::nullopt) << body;
@@ -63,7 +48,7 @@ TEST_F(AltarDecoderTest, WrongKeyOrIvLengthNeverDecodes) {
 TEST_F(AltarDecoderTest, LastByteZeroDropsNothingAndTextEndsAtFirstZero) {
   std::string block = "{\"a\":1}";
   block.append(16 - block.size(), '\0');
-  EXPECT_EQ(decoder_.Decode(Base64(EncryptBlocks(block))), "{\"a\":1}");
+  EXPECT_EQ(decoder_.Decode(codec::Base64::Encode(EncryptBlocks(block))), "{\"a\":1}");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "Base64.h"
+
 namespace testing_support {
 
 constexpr const char* kTestAltarKey = "k7Qm2Zr9Xc4Lp8Vt1Bn6Hs3Jd5Fg0Wy2";
@@ -34,16 +36,7 @@ inline std::string EncryptBlocks(const std::string& blocks, const std::string& k
   return out;
 }
 
-inline std::string Base64(const std::string& bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                     reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     static_cast<int>(bytes.size()));
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
-
 // A well-made altar file body for `plaintext`.
-inline std::string AltarFile(const std::string& plaintext) { return Base64(EncryptBlocks(Pad(plaintext))); }
+inline std::string AltarFile(const std::string& plaintext) { return codec::Base64::Encode(EncryptBlocks(Pad(plaintext))); }
 
 }  // namespace testing_support

@@ -139,6 +139,40 @@ TEST_F(MessageLoopTest, SendWaitsForTheAnswerFromAnotherThreadAndCallsDirectlyOn
   EXPECT_EQ(answer, 100);
 }
 
+// A sent task runs on the window's thread, whichever thread sends it; one
+// whose window goes before it ran answers 0, dropped with what it captured.
+TEST_F(MessageLoopTest, SentTasksRunOnTheWindowsThreadOrAnswerZeroOnceDropped) {
+  const std::thread::id loopThread = std::this_thread::get_id();
+  EXPECT_EQ(SendTask(window_, [&] { return LRESULT{std::this_thread::get_id() == loopThread ? 1 : 2}; }), 1);
+
+  std::atomic<LRESULT> answer{-1};
+  std::thread sender([&] {
+    answer = SendTask(window_, [&] { return LRESULT{std::this_thread::get_id() == loopThread ? 3 : 4}; });
+    loop_.PostQuit(0);
+  });
+  loop_.Run();
+  sender.join();
+  EXPECT_EQ(answer, 3);
+
+  // The window goes while the task is on its way, queued or not yet.
+  const HWND doomed = MakeWindow();
+  const auto captured = std::make_shared<int>(0);
+  answer = -1;
+  std::atomic<bool> isSending{false};
+  std::thread dropped([&, task = std::function<LRESULT()>([captured] { return LRESULT{5}; })]() mutable {
+    isSending = true;
+    answer = SendTask(doomed, std::move(task));
+  });
+  EXPECT_TRUE(testing_support::WaitFor([&] { return isSending.load(); }));
+  EXPECT_TRUE(DestroyWindow(doomed));
+  PostQuitMessage(0);
+  loop_.Run();
+  dropped.join();
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(captured.use_count(), 1);
+  EXPECT_EQ(SendTask(doomed, [] { return LRESULT{6}; }), 0);
+}
+
 TEST_F(MessageLoopTest, MessagesToGoneWindowsAreRefusedOrDropped) {
   const HWND doomed = MakeWindow();
   EXPECT_TRUE(PostMessage(doomed, kPing, 1, 0));

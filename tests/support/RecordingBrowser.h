@@ -138,7 +138,6 @@ class RecordingBrowserHost final : public browser::CefBrowserHost {
                      int relativeCursorPos) override {
     calls_.commits.push_back({text, replacementRange, relativeCursorPos});
   }
-  void ImeFinishComposingText(bool) override {}
   void ImeCancelComposition() override { ++calls_.cancels; }
   void ShowDevTools(const browser::CefWindowInfo& windowInfo, browser::CefRefPtr<browser::CefClient>,
                     const browser::CefBrowserSettings&) override {

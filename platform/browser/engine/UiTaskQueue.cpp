@@ -1,5 +1,8 @@
 #include "engine/UiTaskQueue.h"
 
+#include <memory>
+
+#include "MessageLoop.h"
 #include "WindowApi.h"
 
 namespace browser::engine {
@@ -15,51 +18,27 @@ UiTaskQueue::~UiTaskQueue() { Close(); }
 bool UiTaskQueue::Open() {
   uiThread_ = std::this_thread::get_id();
   window_ = os::CreateMessageWindow(IgnoreMessages);
-  std::lock_guard lock(mutex_);
-  isOpen_ = window_ != 0;
-  return isOpen_;
+  return window_ != 0;
 }
 
 void UiTaskQueue::Close() {
-  std::deque<std::function<void()>> dropped;
-  {
-    std::lock_guard lock(mutex_);
-    isOpen_ = false;
-    dropped.swap(tasks_);
-  }
-  dropped.clear();
-  if (window_ != 0) {
-    os::DestroyWindow(window_);
-    window_ = 0;
+  if (const os::HWND window = window_.exchange(0); window != 0) {
+    os::DestroyWindow(window);
   }
 }
 
-bool UiTaskQueue::Post(std::function<void()> task) {
-  bool needsWake = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (!isOpen_) {
-      return false;
-    }
-    tasks_.push_back(std::move(task));
-    needsWake = !isWakePending_;
-    isWakePending_ = true;
-  }
-  if (needsWake) {
-    os::PostTask(window_, [this] { RunPending(); });
-  }
-  return true;
-}
+bool UiTaskQueue::Post(std::function<void()> task) { return os::PostTask(window_, std::move(task)); }
 
 void UiTaskQueue::RunPending() {
-  std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lock(mutex_);
-    batch.swap(tasks_);
-    isWakePending_ = false;
+  os::MessageLoop* loop = os::MessageLoop::Current();
+  const auto isReached = std::make_shared<bool>(false);
+  if (loop == nullptr || !Post([isReached] { *isReached = true; })) {
+    return;
   }
-  for (auto& task : batch) {
-    task();
+  // A quit request ahead of them ends the first go; the loop queues it
+  // again behind them, for the outer loop, so the second go reaches them.
+  for (int go = 0; go < 2 && !*isReached; ++go) {
+    loop->RunUntil([&isReached] { return *isReached; });
   }
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 
-#include <deque>
+#include <atomic>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "WindowTypes.h"
 
 namespace browser::engine {
 
-// Work for the UI thread from any thread. Tasks wait in a queue; the first
-// one queued wakes the UI thread's message loop through a message window of
-// the runtime, and CefDoMessageLoopWork runs the queue as well.
-// Open and Close on the UI thread (whose os::MessageLoop must exist).
+// Work for the UI thread from any thread, as tasks on its message loop
+// (os::PostTask to a message window of the runtime's): they run in the
+// order they were posted, in turn with the loop's messages. Closing ends
+// the window, so tasks still on their way and any posted later are dropped
+// with what they captured.
+// Open, Close and RunPending on the UI thread (whose os::MessageLoop must
+// exist); the rest on any thread.
 class UiTaskQueue {
  public:
   UiTaskQueue() = default;
@@ -21,22 +23,18 @@ class UiTaskQueue {
   UiTaskQueue& operator=(const UiTaskQueue&) = delete;
 
   bool Open();
-  // Drops what is queued (destroying the tasks unrun) and refuses new tasks.
   void Close();
   bool IsUiThread() const { return std::this_thread::get_id() == uiThread_; }
 
-  // Any thread. False (the task destroyed unrun) once closed.
+  // False (the task destroyed unrun) once closed.
   bool Post(std::function<void()> task);
-  // UI thread: runs the tasks queued so far.
+  // Turns the loop until the tasks posted so far have run; a quit request
+  // met on the way stays queued for the outer loop.
   void RunPending();
 
  private:
   std::thread::id uiThread_;
-  os::HWND window_ = 0;
-  std::mutex mutex_;
-  std::deque<std::function<void()>> tasks_;
-  bool isOpen_ = false;
-  bool isWakePending_ = false;
+  std::atomic<os::HWND> window_ = 0;
 };
 
 }  // namespace browser::engine

@@ -27,7 +27,7 @@ std::string DevToolsPage::Build(const std::string& address, const std::string& d
   const std::string html = "<!DOCTYPE html><title>DevTools</title><body style=\"font:13px monospace\"><h3>DOM of " +
                            HtmlEscape(address) + "</h3><pre>" + HtmlEscape(domHtml) + "</pre><h3>Console</h3><pre>" +
                            console + "</pre></body>";
-  return "data:text/html;base64," + Base64::Encode(html);
+  return "data:text/html;base64," + codec::Base64::Encode(html);
 }
 
 }  // namespace browser::page

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "BrowserRuntime.h"
 #include "page/QueryMessages.h"
 
 namespace browser::page {
@@ -14,8 +13,8 @@ constexpr const char* kUnhandledText = "Unhandled";
 
 class QueryCallback : public CefMessageRouterBrowserSide::Callback {
  public:
-  QueryCallback(std::weak_ptr<MessageRouter> router, std::int64_t queryId)
-      : router_(std::move(router)), queryId_(queryId) {}
+  QueryCallback(std::weak_ptr<MessageRouter> router, engine::UiTaskQueue& ui, std::int64_t queryId)
+      : router_(std::move(router)), ui_(ui), queryId_(queryId) {}
 
   void Success(const CefString& response) override { Send(true, 0, response); }
   void Failure(int errorCode, const CefString& errorMessage) override { Send(false, errorCode, errorMessage); }
@@ -27,15 +26,15 @@ class QueryCallback : public CefMessageRouterBrowserSide::Callback {
         alive->Answer(queryId, isSuccess, errorCode, text);
       }
     };
-    BrowserRuntime& runtime = BrowserRuntime::Get();
-    if (runtime.IsRunning() && !runtime.Ui().IsUiThread()) {
-      runtime.Ui().Post(answer);
-    } else {
+    // An answer given on another thread is carried to the router's; with
+    // the runtime down there is no other thread to carry it to.
+    if (ui_.IsUiThread() || !ui_.Post(answer)) {
       answer();
     }
   }
 
   std::weak_ptr<MessageRouter> router_;
+  engine::UiTaskQueue& ui_;
   std::int64_t queryId_;
 };
 
@@ -119,7 +118,7 @@ void MessageRouter::OnQuery(const CefRefPtr<CefBrowser>& browser, const query_me
   }
   const std::int64_t queryId = nextQueryId_++;
   pending_[queryId] = Query{browser, asked.place.frameIdentifier, asked.place.contextId, asked.place.queryId, nullptr};
-  auto callback = std::make_shared<QueryCallback>(weak_from_this(), queryId);
+  auto callback = std::make_shared<QueryCallback>(weak_from_this(), ui_, queryId);
   // A copy: a handler may add or remove handlers while it runs.
   const std::vector<Handler*> handlers = handlers_;
   for (Handler* handler : handlers) {
@@ -171,12 +170,3 @@ void MessageRouter::Answer(std::int64_t queryId, bool isSuccess, int errorCode, 
 }
 
 }  // namespace browser::page
-
-namespace browser {
-
-CefRefPtr<CefMessageRouterBrowserSide> CefMessageRouterBrowserSide::Create(const CefMessageRouterConfig& config) {
-  BrowserRuntime::Get().SetQueryFunctionNames(config.js_query_function, config.js_cancel_function);
-  return std::make_shared<page::MessageRouter>();
-}
-
-}  // namespace browser

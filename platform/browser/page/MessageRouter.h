@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CefMessageRouter.h"
+#include "engine/UiTaskQueue.h"
 #include "page/QueryMessages.h"
 
 namespace browser::page {
@@ -15,6 +16,9 @@ namespace browser::page {
 // at most once. UI thread (callbacks called elsewhere are carried over).
 class MessageRouter : public CefMessageRouterBrowserSide, public std::enable_shared_from_this<MessageRouter> {
  public:
+  // `ui` carries answers given on other threads to the router's.
+  explicit MessageRouter(engine::UiTaskQueue& ui) : ui_(ui) {}
+
   bool AddHandler(Handler* handler, bool first) override;
   bool RemoveHandler(Handler* handler) override;
   void CancelPending(CefRefPtr<CefBrowser> browser, Handler* handler) override;
@@ -43,6 +47,7 @@ class MessageRouter : public CefMessageRouterBrowserSide, public std::enable_sha
   template <typename Predicate>
   void CancelWhere(Predicate matches);
 
+  engine::UiTaskQueue& ui_;
   std::vector<Handler*> handlers_;
   std::map<std::int64_t, Query> pending_;
   std::int64_t nextQueryId_ = 1;

@@ -2,28 +2,26 @@
 
 #include <json/value.h>
 
-#include <atomic>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CefBrowser.h"
 #include "CefClient.h"
-#include "page/ConsoleMessage.h"
-#include "page/PagePictures.h"
+#include "page/PageDevTools.h"
 #include "page/PageFrame.h"
 #include "page/PageFrames.h"
-#include "page/PopupRequests.h"
+#include "page/PageInput.h"
+#include "page/PageLink.h"
+#include "page/PageLoads.h"
+#include "page/PagePopups.h"
+#include "page/PageQueries.h"
+#include "page/PageRuntime.h"
+#include "page/PageView.h"
+#include "requests/InterceptedPage.h"
 #include "requests/RequestInterceptor.h"
-
-namespace browser {
-class BrowserRuntime;
-}  // namespace browser
 
 namespace browser::page {
 
@@ -33,14 +31,26 @@ namespace browser::page {
 // an engine restart or a renderer crash, restoring size, scale,
 // visibility and address.
 //
+// The page owns its pieces, each with one job (PageLink, PageView,
+// PageInput, PageLoads, PageQueries, PagePopups, PageDevTools, the request
+// interceptor) and hands each engine event to the one it is for, on the
+// thread the event table names.
+//
 // The CefBrowser/CefBrowserHost calls: UI thread (CloseBrowser: any).
-// OnEngineEvent: reader thread; it answers the IO part there and hands the
-// rest to the UI thread. Answers and events of a session the browser no
-// longer has are dropped.
-class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable_shared_from_this<PageBrowser> {
+// OnEngineEvent: reader thread; it answers the reader's part there and
+// hands the rest to the UI thread. Events of a session the page no longer
+// has are dropped.
+class PageBrowser : public CefBrowser,
+                    public CefBrowserHost,
+                    public PageFrame::Page,
+                    public requests::InterceptedPage,
+                    public std::enable_shared_from_this<PageBrowser> {
  public:
-  PageBrowser(BrowserRuntime& runtime, int id, CefRefPtr<CefClient> client, os::HWND parent, std::string address);
-  void Initialize();
+  // A page at `address` (program form; it loads once asked to).
+  static CefRefPtr<PageBrowser> Create(PageRuntime& runtime, int id, CefRefPtr<CefClient> client, os::HWND parent,
+                                       std::string address);
+  // Use Create: the pieces need the page's shared pointer.
+  PageBrowser(PageRuntime& runtime, int id, CefRefPtr<CefClient> client, os::HWND parent);
 
   // CefBrowser
   CefRefPtr<CefBrowserHost> GetHost() override { return shared_from_this(); }
@@ -70,19 +80,19 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   void ImeSetComposition(const std::u16string& text, const std::vector<CefCompositionUnderline>& underlines,
                          const CefRange& replacementRange, const CefRange& selectionRange) override;
   void ImeCommitText(const std::u16string& text, const CefRange& replacementRange, int relativeCursorPos) override;
-  void ImeFinishComposingText(bool keepSelection) override;
   void ImeCancelComposition() override;
   void ShowDevTools(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
                     const CefBrowserSettings& settings) override;
 
-  // Frame requests (UI thread).
-  void LoadUrlInFrame(const PageFrame& frame, const std::string& url);
-  void RunScriptInFrame(const PageFrame& frame, const std::string& code, const std::string& scriptUrl, int startLine);
-  void ViewSourceOf(const PageFrame& frame);
+  // PageFrame::Page, and requests::InterceptedPage's Browser.
+  CefRefPtr<CefBrowser> Browser() override { return shared_from_this(); }
+  void LoadUrlInFrame(const PageFrame& frame, const std::string& url) override;
+  void RunScriptInFrame(const PageFrame& frame, const std::string& code, const std::string& scriptUrl,
+                        int startLine) override;
+  void ViewSourceOf(const PageFrame& frame) override;
 
   // The runtime's side.
   bool NeedsEngine() const;
-  bool IsClosed() const { return isClosed_; }
   // The engine went away; `isUnexpected` tells the page's renderer ended.
   void OnEngineLost(bool isUnexpected);
   // Closes without asking the client (runtime shutdown).
@@ -90,109 +100,56 @@ class PageBrowser : public CefBrowser, public CefBrowserHost, public std::enable
   // Reader thread.
   void OnEngineEvent(const std::string& method, const Json::Value& params, const std::string& sessionId);
 
-  // For the request interceptor (any thread).
-  CefRefPtr<PageFrame> FrameForEngineId(const std::string& engineFrameId, const std::string& sessionId);
-  bool IsExplicitLoadPending() const { return isExplicitLoad_; }
+  // requests::InterceptedPage
+  CefRefPtr<CefFrame> FrameForEngineId(const std::string& engineFrameId, const std::string& sessionId) override;
+  bool IsExplicitLoadPending() const override { return loads_->IsExplicitLoadPending(); }
+  bool IsClosed() const override { return link_->IsClosed(); }
 
  private:
-  enum class Link { kNone, kAttaching, kAttached, kCrashed };
+  void Initialize(std::string address);
 
-  // Engine link (UI thread).
+  // UI thread.
   void Attach();
-  void OnTargetCreated(int generation, const std::string& targetId);
-  void OnAttached(int generation, const std::string& sessionId);
-  void OnSessionReady(int generation, const std::string& sessionId);
+  void OnAttached();
   void Detach();
-  bool IsAttached() const { return link_ == Link::kAttached; }
-  // Sends a command to the page session now, or after the attachment.
-  void SendToPage(const std::string& method, const Json::Value& params);
-  std::string PageSession() const;
-  std::string TargetId() const;
-  bool HasSession(const std::string& sessionId) const;
-  void Navigate(const std::string& url, const std::string& engineFrameId);
-
-  // Geometry and painting (UI thread).
-  void ApplyMetrics();
-  float DeviceScale();
-  void StartScreencast();
-  void StopScreencast();
-  void RequestFreshFrame();
-  void Paint();
 
   // Engine events: each handler takes the event's params and session.
-  using EventHandler = void (PageBrowser::*)(const Json::Value& params, const std::string& sessionId);
+  using EventHandler = void (*)(PageBrowser& page, const Json::Value& params, const std::string& sessionId);
   enum class EventThread { kReader, kUi };
   struct EventRoute {
     EventThread thread;
     EventHandler handle;
   };
   static const std::map<std::string_view, EventRoute>& EventRoutes();
+  // The handler `handle` of the piece `piece` (a member), or of the page itself.
+  template <auto piece, auto handle>
+  static void ToPiece(PageBrowser& page, const Json::Value& params, const std::string& sessionId);
+  template <auto handle>
+  static void ToPage(PageBrowser& page, const Json::Value& params, const std::string& sessionId);
 
   // Reader thread.
-  void OnScreencastFrame(const Json::Value& params, const std::string& sessionId);
   void OnRequestPaused(const Json::Value& params, const std::string& sessionId);
-  void OnRequestWillBeSent(const Json::Value& params, const std::string& sessionId);
-  void OnResponseReceived(const Json::Value& params, const std::string& sessionId);
-  void OnLoadingFailed(const Json::Value& params, const std::string& sessionId);
-  void OnLoadingFinished(const Json::Value& params, const std::string& sessionId);
-  void OnChildAttached(const Json::Value& params, const std::string& sessionId);
-  void OnChildDetached(const Json::Value& params, const std::string& sessionId);
-  void StorePicture(const std::string& base64Png);
-
-  // UI thread, events.
-  void OnFrameNavigated(const Json::Value& params, const std::string& sessionId);
-  void OnSameDocumentNavigation(const Json::Value& params, const std::string& sessionId);
-  void OnFrameStoppedLoading(const Json::Value& params, const std::string& sessionId);
-  void OnFrameDetached(const Json::Value& params, const std::string& sessionId);
+  // UI thread.
+  void OnBindingCalled(const Json::Value& params, const std::string& sessionId);
   void OnContextCreated(const Json::Value& params, const std::string& sessionId);
   void OnContextsCleared(const Json::Value& params, const std::string& sessionId);
-  void OnBindingCalled(const Json::Value& params, const std::string& sessionId);
-  void OnConsoleCall(const Json::Value& params, const std::string& sessionId);
-  void OnException(const Json::Value& params, const std::string& sessionId);
-  void OnWindowOpen(const Json::Value& params, const std::string& sessionId);
-  void OpenPopup(const PopupRequests::Match& match);
+  void OnFrameDetached(const Json::Value& params, const std::string& sessionId);
   void OnTargetCrashed(const Json::Value& params, const std::string& sessionId);
-  void OnDragIntercepted(const Json::Value& params, const std::string& sessionId);
-  void OnDialogOpening(const Json::Value& params, const std::string& sessionId);
-  void OnDomContentLoaded(const Json::Value& params, const std::string& sessionId);
-  void OnDocumentFailed(const std::string& engineFrameId, const std::string& sessionId, const std::string& url,
-                        const std::string& errorText, CefRefPtr<CefSSLInfo> sslInfo);
-  // Answers a query of the frame at `place` in its page.
-  bool AnswerQuery(const PageFrame::Place& place, std::int64_t queryId, bool isSuccess, int errorCode,
-                   const std::string& text);
-  void OpenInNewTab(CefRefPtr<CefFrame> frame, const std::string& url, cef_window_open_disposition_t disposition);
-  void ReportConsole(const ConsoleMessage& message);
 
-  BrowserRuntime& runtime_;
+  PageRuntime& runtime_;
   const int id_;
   const CefRefPtr<CefClient> client_;
   const os::HWND parent_;
+  // Made once by Create, in this order, and kept for the page's life.
   std::unique_ptr<PageFrames> frames_;
-  requests::RequestInterceptor interceptor_;
-  PagePictures pictures_;
-
-  // UI thread.
-  std::string address_;  // the main frame's address, program form
-  Link link_ = Link::kNone;
-  bool isHidden_ = false;
-  bool isClosed_ = false;
-  bool isScreencasting_ = false;
-  bool isFreshFrameRequested_ = false;
-  std::atomic<bool> isExplicitLoad_{false};
-  std::u16string composition_;
-  CefMouseEvent lastPointer_;
-  std::vector<std::pair<std::string, Json::Value>> waitingCommands_;
-  std::set<std::string> loadingFrames_;  // engine frame ids navigated and not yet finished
-  std::deque<std::string> consoleLog_;   // for the developer-tools page
-  PopupRequests popups_;
-
-  mutable std::mutex mutex_;  // guards what the reader thread shares
-  std::string targetId_;
-  std::string pageSession_;
-  std::set<std::string> sessions_;
-  std::map<std::string, int> documentStatus_;           // by engine frame id
-  // request id → engine frame id and address of document loads under way
-  std::map<std::string, std::pair<std::string, std::string>> documentRequests_;
+  std::unique_ptr<PageLink> link_;
+  std::unique_ptr<PageView> view_;
+  std::unique_ptr<PageInput> input_;
+  std::unique_ptr<PageLoads> loads_;
+  std::unique_ptr<PageQueries> queries_;
+  std::unique_ptr<PagePopups> popups_;
+  std::unique_ptr<PageDevTools> devTools_;
+  std::unique_ptr<requests::RequestInterceptor> interceptor_;
 };
 
 }  // namespace browser::page

@@ -2,16 +2,14 @@
 
 #include <atomic>
 
-#include "page/PageBrowser.h"
-
 namespace browser::page {
 
 namespace {
 std::atomic<std::int64_t> nextFrameIdentifier{1};
 }  // namespace
 
-PageFrame::PageFrame(std::weak_ptr<PageBrowser> browser, bool isMain)
-    : browser_(std::move(browser)), isMain_(isMain), identifier_(nextFrameIdentifier++) {}
+PageFrame::PageFrame(std::weak_ptr<Page> page, bool isMain)
+    : page_(std::move(page)), isMain_(isMain), identifier_(nextFrameIdentifier++) {}
 
 CefString PageFrame::GetURL() const {
   std::lock_guard lock(mutex_);
@@ -23,23 +21,26 @@ CefString PageFrame::GetSecurityOrigin() const {
   return origin_;
 }
 
-CefRefPtr<CefBrowser> PageFrame::GetBrowser() const { return browser_.lock(); }
+CefRefPtr<CefBrowser> PageFrame::GetBrowser() const {
+  const auto page = page_.lock();
+  return page ? page->Browser() : nullptr;
+}
 
 void PageFrame::LoadURL(const CefString& url) {
-  if (const auto browser = browser_.lock()) {
-    browser->LoadUrlInFrame(*this, url);
+  if (const auto page = page_.lock()) {
+    page->LoadUrlInFrame(*this, url);
   }
 }
 
 void PageFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) {
-  if (const auto browser = browser_.lock()) {
-    browser->RunScriptInFrame(*this, code, scriptUrl, startLine);
+  if (const auto page = page_.lock()) {
+    page->RunScriptInFrame(*this, code, scriptUrl, startLine);
   }
 }
 
 void PageFrame::ViewSource() {
-  if (const auto browser = browser_.lock()) {
-    browser->ViewSourceOf(*this);
+  if (const auto page = page_.lock()) {
+    page->ViewSourceOf(*this);
   }
 }
 

@@ -8,13 +8,25 @@
 
 namespace browser::page {
 
-class PageBrowser;
-
 // One frame of a page, as the program sees it. The main frame object stays
 // the same across engine restarts; others live while the engine's frame does.
 // CefFrame calls: UI thread. The engine-side fields: any thread.
 class PageFrame : public CefFrame {
  public:
+  // What a frame asks of its page, which carries out the program's
+  // requests of the frame. UI thread, except Browser (any).
+  class Page {
+   public:
+    virtual CefRefPtr<CefBrowser> Browser() = 0;
+    virtual void LoadUrlInFrame(const PageFrame& frame, const std::string& url) = 0;
+    virtual void RunScriptInFrame(const PageFrame& frame, const std::string& code, const std::string& scriptUrl,
+                                  int startLine) = 0;
+    virtual void ViewSourceOf(const PageFrame& frame) = 0;
+
+   protected:
+    ~Page() = default;
+  };
+
   // Where the frame lives in the engine: its session, frame id and the id of
   // its current default script context (0 while unknown).
   struct Place {
@@ -23,7 +35,7 @@ class PageFrame : public CefFrame {
     int contextId = 0;
   };
 
-  PageFrame(std::weak_ptr<PageBrowser> browser, bool isMain);
+  PageFrame(std::weak_ptr<Page> page, bool isMain);
 
   bool IsMain() const override { return isMain_; }
   std::int64_t GetIdentifier() const override { return identifier_; }
@@ -42,7 +54,7 @@ class PageFrame : public CefFrame {
   void SetURL(const std::string& url);
 
  private:
-  const std::weak_ptr<PageBrowser> browser_;
+  const std::weak_ptr<Page> page_;
   const bool isMain_;
   const std::int64_t identifier_;
   mutable std::mutex mutex_;

@@ -2,8 +2,8 @@
 
 namespace browser::page {
 
-PageFrames::PageFrames(const std::weak_ptr<PageBrowser>& browser)
-    : browser_(browser), main_(std::make_shared<PageFrame>(browser, true)) {}
+PageFrames::PageFrames(const std::weak_ptr<PageFrame::Page>& page)
+    : page_(page), main_(std::make_shared<PageFrame>(page, true)) {}
 
 CefRefPtr<PageFrame> PageFrames::ByIdentifier(std::int64_t identifier) const {
   if (main_->GetIdentifier() == identifier) {
@@ -25,7 +25,7 @@ CefRefPtr<PageFrame> PageFrames::ByEngineId(const std::string& engineFrameId, co
   }
   auto& frame = subFrames_[engineFrameId];
   if (!frame) {
-    frame = std::make_shared<PageFrame>(browser_, false);
+    frame = std::make_shared<PageFrame>(page_, false);
     frame->SetPlace(sessionId, engineFrameId);
   }
   return frame;

@@ -15,7 +15,7 @@ namespace browser::page {
 // Any thread.
 class PageFrames {
  public:
-  explicit PageFrames(const std::weak_ptr<PageBrowser>& browser);
+  explicit PageFrames(const std::weak_ptr<PageFrame::Page>& page);
 
   const CefRefPtr<PageFrame>& Main() const { return main_; }
   CefRefPtr<PageFrame> ByIdentifier(std::int64_t identifier) const;
@@ -34,7 +34,7 @@ class PageFrames {
   void Remove(const std::string& engineFrameId);
 
  private:
-  const std::weak_ptr<PageBrowser> browser_;
+  const std::weak_ptr<PageFrame::Page> page_;
   const CefRefPtr<PageFrame> main_;
   mutable std::mutex mutex_;
   std::string mainEngineId_;

@@ -60,7 +60,7 @@ cairo_surface_t* ScaledTo(cairo_surface_t* picture, int width, int height) {
 }  // namespace
 
 PaintFrame PaintFrame::FromBase64Png(const std::string& base64, int width, int height) {
-  const std::string png = Base64::Decode(base64);
+  const std::string png = codec::Base64::Decode(base64).value_or("");
   if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > kMaxPixels || !HasSaneSize(png)) {
     return {};
   }

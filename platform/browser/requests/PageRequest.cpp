@@ -36,7 +36,7 @@ CefRefPtr<CefPostData> PostDataOf(const Json::Value& request) {
   }
   CefPostData::ElementVector elements;
   for (const Json::Value& entry : entries) {
-    elements.push_back(std::make_shared<BytesElement>(Base64::Decode(json::Text(entry, "bytes"))));
+    elements.push_back(std::make_shared<BytesElement>(codec::Base64::Decode(json::Text(entry, "bytes")).value_or("")));
   }
   return std::make_shared<PostData>(std::move(elements));
 }

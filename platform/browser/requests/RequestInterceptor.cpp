@@ -1,11 +1,8 @@
 #include "requests/RequestInterceptor.h"
 
-#include <condition_variable>
-
 #include "Base64.h"
-#include "BrowserRuntime.h"
 #include "JsonFields.h"
-#include "page/PageBrowser.h"
+#include "OneShotEvent.h"
 #include "requests/ResourceReader.h"
 
 namespace browser::requests {
@@ -16,41 +13,15 @@ namespace {
 // asynchronous resource decision) later from any thread.
 class Decision : public CefRequestCallback {
  public:
-  void Continue(bool allow) override { Settle(allow); }
-  void Cancel() override { Settle(false); }
-  bool IsSettled() {
-    std::lock_guard lock(mutex_);
-    return isSettled_;
-  }
-  bool IsAllowed() {
-    std::lock_guard lock(mutex_);
-    return isAllowed_;
-  }
-  // Waits until settled; false (not allowed) when `giveUp` holds first.
-  bool Wait(const std::function<bool()>& giveUp) {
-    std::unique_lock lock(mutex_);
-    while (!changed_.wait_for(lock, std::chrono::milliseconds{50}, [this] { return isSettled_; })) {
-      if (giveUp()) {
-        return false;
-      }
-    }
-    return isAllowed_;
-  }
+  void Continue(bool allow) override { isAllowed_.Set(allow); }
+  void Cancel() override { isAllowed_.Set(false); }
+  // Allowed by an answer already given.
+  bool IsAllowed() const { return isAllowed_.Value().value_or(false); }
+  // Waits for the answer; false (not allowed) when `giveUp` holds first.
+  bool Wait(const std::function<bool()>& giveUp) const { return isAllowed_.WaitUnless(giveUp).value_or(false); }
 
  private:
-  void Settle(bool isAllowed) {
-    std::lock_guard lock(mutex_);
-    if (!isSettled_) {
-      isSettled_ = true;
-      isAllowed_ = isAllowed;
-    }
-    changed_.notify_all();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool isSettled_ = false;
-  bool isAllowed_ = false;
+  os::OneShotEvent<bool> isAllowed_;
 };
 
 // "scheme://host[:port]" of an http(s) address; empty for others.
@@ -67,12 +38,12 @@ std::string OriginOf(const std::string& url) {
   return url.substr(0, hostEnd);
 }
 
-cef_transition_type_t TransitionOf(const page::PageBrowser& browser, const CefRefPtr<CefFrame>& frame,
+cef_transition_type_t TransitionOf(const InterceptedPage& page, const CefRefPtr<CefFrame>& frame,
                                    const std::string& method) {
   if (!frame->IsMain()) {
     return TT_AUTO_SUBFRAME;
   }
-  if (browser.IsExplicitLoadPending()) {
+  if (page.IsExplicitLoadPending()) {
     return TT_EXPLICIT;
   }
   return method == "POST" ? TT_FORM_SUBMIT : TT_LINK;
@@ -86,13 +57,13 @@ void RequestInterceptor::OnRequestPaused(const Json::Value& params, const std::s
   paused.requestId = json::Text(params, "requestId");
   paused.sessionId = sessionId;
   paused.engineUrl = json::Text(request, "url");
-  paused.frame = browser_.FrameForEngineId(json::Text(params, "frameId"), sessionId);
+  paused.frame = page_.FrameForEngineId(json::Text(params, "frameId"), sessionId);
   if (paused.requestId.empty()) {
     return;
   }
   const bool isNavigation = json::Text(params, "resourceType") == "Document";
   paused.request = PageRequest::FromProtocol(request, runtime_.Schemes().ToProgramAddress(paused.engineUrl),
-                                             isNavigation ? TransitionOf(browser_, paused.frame, json::Text(request, "method"))
+                                             isNavigation ? TransitionOf(page_, paused.frame, json::Text(request, "method"))
                                                           : TT_LINK);
   if (isNavigation) {
     AskBeforeBrowse(std::move(paused));
@@ -102,8 +73,10 @@ void RequestInterceptor::OnRequestPaused(const Json::Value& params, const std::s
 }
 
 bool RequestInterceptor::OnIo(std::function<void()> task) {
-  return runtime_.Io().Post([keepAlive = browser_.shared_from_this(), task = std::move(task)] { task(); });
+  return runtime_.Io().Post([keepAlive = page_.Browser(), task = std::move(task)] { task(); });
 }
+
+CefRefPtr<CefRequestHandler> RequestInterceptor::Handler() { return page_.Browser()->GetHost()->GetClient()->GetRequestHandler(); }
 
 void RequestInterceptor::ForgetOrigins() {
   std::lock_guard lock(mutex_);
@@ -113,15 +86,14 @@ void RequestInterceptor::ForgetOrigins() {
 // The request stays paused in the engine while the UI thread decides; the
 // rest of its way runs on the IO thread.
 void RequestInterceptor::AskBeforeBrowse(Paused paused) {
-  const CefRefPtr<CefRequestHandler> handler = browser_.GetClient()->GetRequestHandler();
+  const CefRefPtr<CefRequestHandler> handler = Handler();
   const auto loadOnIo = [this](const Paused& allowed) { OnIo([this, allowed] { SettleQuotaThenLoad(allowed); }); };
   if (!handler) {
     loadOnIo(paused);
     return;
   }
-  auto browser = browser_.shared_from_this();
-  const bool isAsked = runtime_.Ui().Post([this, browser, handler, paused, loadOnIo] {
-    if (!browser->IsClosed() && handler->OnBeforeBrowse(browser, paused.frame, paused.request, false)) {
+  const bool isAsked = runtime_.Ui().Post([this, browser = page_.Browser(), handler, paused, loadOnIo] {
+    if (!page_.IsClosed() && handler->OnBeforeBrowse(browser, paused.frame, paused.request, false)) {
       Fail(paused, "Aborted");
     } else {
       loadOnIo(paused);
@@ -140,7 +112,7 @@ void RequestInterceptor::AskBeforeBrowse(Paused paused) {
 // nothing leaves the engine's default.
 void RequestInterceptor::SettleQuotaThenLoad(const Paused& paused) {
   const std::string origin = OriginOf(paused.engineUrl);
-  const CefRefPtr<CefRequestHandler> handler = browser_.GetClient()->GetRequestHandler();
+  const CefRefPtr<CefRequestHandler> handler = Handler();
   bool isNew = false;
   if (!origin.empty() && handler) {
     std::lock_guard lock(mutex_);
@@ -154,7 +126,7 @@ void RequestInterceptor::SettleQuotaThenLoad(const Paused& paused) {
   query["origin"] = origin;
   const bool isSent = runtime_.Send(
       "Storage.getUsageAndQuota", query, paused.sessionId,
-      [this, keepAlive = browser_.shared_from_this(), handler, origin, paused](const Json::Value& result,
+      [this, keepAlive = page_.Browser(), handler, origin, paused](const Json::Value& result,
                                                                                const std::string&) {
         const auto engineQuota = static_cast<std::int64_t>(json::Number(result, "quota"));
         OnIo([this, handler, origin, paused, engineQuota] {
@@ -175,12 +147,11 @@ void RequestInterceptor::SettleQuotaThenLoad(const Paused& paused) {
 
 std::int64_t RequestInterceptor::GrantedQuota(const CefRefPtr<CefRequestHandler>& handler, const std::string& origin,
                                               std::int64_t limit) {
-  auto browser = browser_.shared_from_this();
+  const CefRefPtr<CefBrowser> browser = page_.Browser();
   const std::string programOrigin = runtime_.Schemes().ToProgramAddress(origin);
   auto grants = [&](std::int64_t size) {
     auto decision = std::make_shared<Decision>();
-    return handler->OnQuotaRequest(browser, programOrigin, size, decision) && decision->IsSettled() &&
-           decision->IsAllowed();
+    return handler->OnQuotaRequest(browser, programOrigin, size, decision) && decision->IsAllowed();
   };
   std::int64_t low = 0;
   std::int64_t high = limit;
@@ -196,8 +167,8 @@ std::int64_t RequestInterceptor::GrantedQuota(const CefRefPtr<CefRequestHandler>
 }
 
 void RequestInterceptor::Load(const Paused& paused) {
-  auto browser = browser_.shared_from_this();
-  const CefRefPtr<CefRequestHandler> handler = browser_.GetClient()->GetRequestHandler();
+  const CefRefPtr<CefBrowser> browser = page_.Browser();
+  const CefRefPtr<CefRequestHandler> handler = Handler();
   if (handler) {
     auto decision = std::make_shared<Decision>();
     const cef_return_value_t answer = handler->OnBeforeResourceLoad(browser, paused.frame, paused.request, decision);
@@ -241,7 +212,7 @@ bool RequestInterceptor::Serve(const Paused& paused, const CefRefPtr<CefResource
   fulfil["requestId"] = paused.requestId;
   fulfil["responseCode"] = response->status;
   fulfil["responseHeaders"].append(header);
-  fulfil["body"] = Base64::Encode(response->body);
+  fulfil["body"] = codec::Base64::Encode(response->body);
   runtime_.Send("Fetch.fulfillRequest", fulfil, paused.sessionId);
   return true;
 }

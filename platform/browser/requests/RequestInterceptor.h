@@ -9,17 +9,11 @@
 #include <string>
 
 #include "CefClient.h"
+#include "requests/InterceptedPage.h"
 #include "requests/PageRequest.h"
-
-namespace browser {
-class BrowserRuntime;
-}  // namespace browser
-namespace browser::page {
-class PageBrowser;
-}  // namespace browser::page
+#include "requests/RequestRuntime.h"
 
 namespace browser::requests {
-
 
 // Decides the requests of one page that the engine paused (Fetch, request
 // stage): a document navigation first asks OnBeforeBrowse on the UI thread
@@ -30,7 +24,7 @@ namespace browser::requests {
 // request on and never waits.
 class RequestInterceptor {
  public:
-  RequestInterceptor(BrowserRuntime& runtime, page::PageBrowser& browser) : runtime_(runtime), browser_(browser) {}
+  RequestInterceptor(RequestRuntime& runtime, InterceptedPage& page) : runtime_(runtime), page_(page) {}
 
   void OnRequestPaused(const Json::Value& params, const std::string& sessionId);
   // A new engine keeps no quota of ours.
@@ -45,9 +39,10 @@ class RequestInterceptor {
     CefRefPtr<CefFrame> frame;
   };
 
-  // Runs `task` on the IO thread while the browser lives; false when no
+  // Runs `task` on the IO thread while the page lives; false when no
   // engine runs any more.
   bool OnIo(std::function<void()> task);
+  CefRefPtr<CefRequestHandler> Handler();
   void AskBeforeBrowse(Paused paused);
   void SettleQuotaThenLoad(const Paused& paused);
   void Load(const Paused& paused);
@@ -58,8 +53,8 @@ class RequestInterceptor {
   std::int64_t GrantedQuota(const CefRefPtr<CefRequestHandler>& handler, const std::string& origin,
                             std::int64_t limit);
 
-  BrowserRuntime& runtime_;
-  page::PageBrowser& browser_;
+  RequestRuntime& runtime_;
+  InterceptedPage& page_;
   std::mutex mutex_;
   std::set<std::string> settledOrigins_;
 };

@@ -1,8 +1,6 @@
 #include "requests/ResourceReader.h"
 
-#include <condition_variable>
-#include <mutex>
-
+#include "OneShotEvent.h"
 #include "requests/PageRequest.h"
 
 namespace browser::requests {
@@ -12,29 +10,13 @@ namespace {
 // Lets the handler say when its headers are ready, now or from another thread.
 class ReadySignal : public CefCallback {
  public:
-  void Continue() override { Settle(true); }
-  void Cancel() override { Settle(false); }
+  void Continue() override { isContinued_.Set(true); }
+  void Cancel() override { isContinued_.Set(false); }
   // True when continued before the deadline.
-  bool Wait(std::chrono::steady_clock::duration timeout) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [this] { return isSettled_; });
-    return isSettled_ && isContinued_;
-  }
+  bool Wait(std::chrono::steady_clock::duration timeout) { return isContinued_.WaitFor(timeout).value_or(false); }
 
  private:
-  void Settle(bool isContinued) {
-    std::lock_guard lock(mutex_);
-    if (!isSettled_) {
-      isSettled_ = true;
-      isContinued_ = isContinued;
-    }
-    changed_.notify_all();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool isSettled_ = false;
-  bool isContinued_ = false;
+  os::OneShotEvent<bool> isContinued_;
 };
 
 constexpr int kReadChunk = 64 * 1024;

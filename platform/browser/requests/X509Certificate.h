@@ -21,7 +21,6 @@ class X509Certificate : public CefX509Certificate {
   std::time_t GetValidExpiry() const override { return validExpiry_; }
   std::string GetDEREncoded() const override { return der_; }
   std::string GetPEMEncoded() const override { return ToPem(der_); }
-  std::size_t GetIssuerChainSize() const override { return issuers_.size(); }
   IssuerChainBinaryList GetDEREncodedIssuerChain() const override { return issuers_; }
   IssuerChainBinaryList GetPEMEncodedIssuerChain() const override;
 
