@@ -277,11 +277,13 @@ int main(int, char** argv) {
   if (cpu.anchor > 0) {
     std::printf("ticking page shown, CPU:      %8.2f %% of a core, WebKitGTK beside it %.2f %% (%.2fx, goal <= 0.6x)\n",
                 cpu.program, cpu.anchor, cpu.program / cpu.anchor);
-    PrintShares("ours:", cpu.programShares);
-    PrintShares("WebKitGTK:", cpu.anchorShares);
   } else {
     std::printf("ticking page shown, CPU:      %8.2f %% of a core (no WebKitGTK anchor: %s)\n", cpu.program,
-                "install gir1.2-webkit2-4.1 and python3-gi");
+                "scripts/install-bench-deps.sh");
+  }
+  PrintShares("ours:", cpu.programShares);
+  if (cpu.anchor > 0) {
+    PrintShares("WebKitGTK:", cpu.anchorShares);
   }
   std::printf("the bar alone, before any page: %7.2f %% of a core (within this process's share)\n", barAlone);
   return engineEnded ? 0 : 1;
