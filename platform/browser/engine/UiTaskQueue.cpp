@@ -35,11 +35,7 @@ void UiTaskQueue::RunPending() {
   if (loop == nullptr || !Post([isReached] { *isReached = true; })) {
     return;
   }
-  // A quit request ahead of them ends the first go; the loop queues it
-  // again behind them, for the outer loop, so the second go reaches them.
-  for (int go = 0; go < 2 && !*isReached; ++go) {
-    loop->RunUntil([&isReached] { return *isReached; });
-  }
+  loop->Serve([&isReached] { return *isReached; });
 }
 
 }  // namespace browser::engine
