@@ -4,27 +4,27 @@
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "CefApp.h"
 #include "CefRuntime.h"
-#include "engine/EngineProcess.h"
-#include "engine/IoThread.h"
-#include "engine/ProtocolConnection.h"
+#include "engine/EngineLink.h"
+#include "engine/IdleCountdown.h"
 #include "engine/UiTaskQueue.h"
+#include "page/BrowserRegistry.h"
 #include "page/PageRuntime.h"
+#include "page/SessionRouter.h"
+#include "page/SessionSetUp.h"
+#include "requests/EngineHome.h"
 #include "requests/SchemeRegistry.h"
 
 namespace browser {
 
-// The process-wide side of the runtime: settings, the UI task queue, the
-// engine process and its connection, the browsers and their sessions.
-// The engine starts when a browser first needs it (EnsureEngine) and ends
+// The process-wide runtime, put together: the UI task queue, the engine
+// link and its idle count-down, the browsers, the routing and set-up of
+// their sessions, the scheme registry, the page-window opener. The engine
+// starts when a browser first needs it (EnsureEngine) and ends
 // `engine_idle_seconds` after no browser needs it any more; browsers
 // outlive engines and attach to the next one.
 //
@@ -42,16 +42,16 @@ class BrowserRuntime final : public page::PageRuntime {
 
   engine::UiTaskQueue& Ui() override { return ui_; }
   // Runs the handlers' callbacks off the UI thread while an engine runs.
-  engine::IoThread& Io() override { return io_; }
+  engine::IoThread& Io() override { return engine_.Io(); }
   requests::SchemeRegistry& Schemes() override { return schemes_; }
   // The names the script every frame gets uses. Any thread.
-  const std::string& BindingName() const override { return bindingName_; }
-  const std::string& AnswerName() const override { return answerName_; }
+  const std::string& BindingName() const override { return sessionSetUp_.BindingName(); }
+  const std::string& AnswerName() const override { return sessionSetUp_.AnswerName(); }
   void SetQueryFunctionNames(const std::string& query, const std::string& cancel);
 
-  void AddBrowser(const CefRefPtr<page::PageBrowser>& browser);
-  void RemoveBrowser(int id) override;
-  int NextBrowserId() { return nextBrowserId_++; }
+  void AddBrowser(const CefRefPtr<page::PageBrowser>& browser) { browsers_.Add(browser); }
+  void RemoveBrowser(int id) override { browsers_.Remove(id); }
+  int NextBrowserId() { return browsers_.NextId(); }
 
   // Starts the engine when it is not running; false when it cannot start.
   // The engine's screen pictures come at one device scale for all pages:
@@ -59,12 +59,12 @@ class BrowserRuntime final : public page::PageRuntime {
   bool EnsureEngine(float deviceScale) override;
   // The device scale the running engine paints at (the one it was started
   // with); pages ask it for their metrics, as it paints wrongly at another.
-  float EngineScale() const override { return engineScale_; }
+  float EngineScale() const override { return engine_.Scale(); }
   // Counts engine starts; answers and events of an older engine are stale.
   // Any thread.
-  int EngineGeneration() const override { return generation_; }
+  int EngineGeneration() const override { return engine_.Generation(); }
   // Whether the reader thread should stop waiting for anything. Any thread.
-  bool IsStopping() const override { return connection_.IsStopping(); }
+  bool IsStopping() const override { return engine_.IsStopping(); }
   // Starts or stops the idle count-down after a browser's needs changed.
   void UpdateIdle() override;
 
@@ -88,45 +88,21 @@ class BrowserRuntime final : public page::PageRuntime {
  private:
   BrowserRuntime() = default;
 
-  std::vector<std::string> EngineCommandLine(const std::string& executable, float deviceScale) const;
-  // Reader thread.
-  void OnEngineEvent(const std::string& method, const Json::Value& params, const std::string& sessionId);
-  void OnTargetCreated(const Json::Value& params);
-  void OnEngineClosed();
+  void OpenEngineLink(const CefSettings& settings, const std::string& executable, const CefRefPtr<CefApp>& app);
   // Ends the engine; browsers are told when it ended unexpectedly.
   void StopEngine(bool isUnexpected);
-  void OnIdleTimer();
-  // Builds the engine's trust store once, before its first start.
-  const std::string& EngineHome();
-  std::vector<CefRefPtr<page::PageBrowser>> Browsers() const;
-  static os::LRESULT TimerWindowProc(os::HWND, os::UINT, os::WPARAM, os::LPARAM);
+  void OnIdle();
 
   std::atomic<bool> isRunning_{false};
-  CefSettings settings_;
-  std::vector<std::string> appSwitches_;
-  std::string executable_;
-  // HOME of the engine, holding its trust store; empty for ours.
-  std::optional<std::string> engineHome_;
   engine::UiTaskQueue ui_;
-  os::HWND timerWindow_ = 0;
-  bool isIdleTimerSet_ = false;
+  engine::EngineLink engine_{ui_};
+  engine::IdleCountdown idle_;
+  requests::EngineHome engineHome_;
   requests::SchemeRegistry schemes_;
-  engine::EngineProcess engine_;
-  engine::IoThread io_;
-  engine::ProtocolConnection connection_;
-  std::atomic<int> generation_{0};
-  float engineScale_ = 1.0f;
-  std::string bindingName_;
-  std::string answerName_;
-  std::string queryFunction_ = "cefQuery";
-  std::string cancelFunction_ = "cefQueryCancel";
-  std::string pageScript_;
+  page::BrowserRegistry browsers_;
+  page::SessionRouter sessions_{*this};
+  page::SessionSetUp sessionSetUp_{*this};
   CefPageWindowOpener pageWindowOpener_;
-  int nextBrowserId_ = 1;
-
-  mutable std::mutex mutex_;  // guards the maps below
-  std::map<int, CefRefPtr<page::PageBrowser>> browsers_;
-  std::map<std::string, std::weak_ptr<page::PageBrowser>> sessions_;
 };
 
 }  // namespace browser
