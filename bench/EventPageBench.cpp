@@ -5,7 +5,7 @@
 // of the whole process tree with the page open and once the engine has ended
 // after the page was closed; then the CPU a page that changes once a second
 // costs in the dialog, beside a WebKitGTK window showing it
-// (bench/webkit_page.py).
+// (bench/webkit_page.py), each side by process, and the bar's own share.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -22,6 +24,7 @@
 #include "EmberwatchMainDlg.h"
 #include "LoopBench.h"
 #include "ProcessTree.h"
+#include "ReadFile.h"
 #include "SOUIEngine.h"
 #include "ServerThread.h"
 #include "TempDir.h"
@@ -54,6 +57,8 @@ constexpr const char* kTickingPageText = R"html(<!doctype html><html><body style
   }, 1000);
 </script></body></html>)html";
 constexpr auto kCpuSpan = 20s;
+constexpr auto kBarSpan = 10s;
+constexpr double kShownShare = 0.005;
 // Our pages' titles sit in the top band of the page area, bright on dark.
 constexpr int kPageTop = 42 + 4;
 constexpr int kTitleBand = 40;
@@ -79,10 +84,84 @@ bool HasTitle(const std::vector<std::uint32_t>& band) {
   return std::any_of(band.begin(), band.end(), [](std::uint32_t pixel) { return ((pixel >> 16) & 0xFF) > kBrightRed; });
 }
 
+// The CPU of a group of processes, in % of one core.
+struct Share {
+  std::string name;
+  double percent = 0;
+};
+
 struct CpuUse {
   double program = 0;  // this process and its engine, in % of one core
   double anchor = 0;   // the WebKitGTK window's processes; 0 without one
+  std::vector<Share> programShares;  // this process, then the engine's by kind
+  std::vector<Share> anchorShares;   // the anchor's processes by name
 };
+
+// What a process of the run does: an engine process by its kind (the
+// engine rewrites its command line into one line of words; its browser
+// process has no --type), another by its program's name.
+std::string ProcessKind(pid_t pid) {
+  const std::string commandLine = testing_support::ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+  const std::string program =
+      std::filesystem::path(commandLine.substr(0, commandLine.find_first_of(std::string(" \0", 2)))).filename();
+  if (program.rfind("chrom", 0) != 0) {
+    return program;
+  }
+  constexpr std::string_view kType = " --type=";
+  const std::size_t at = commandLine.find(kType);
+  if (at == std::string::npos) {
+    return "engine browser";
+  }
+  const std::size_t from = at + kType.size();
+  return "engine " + commandLine.substr(from, commandLine.find(' ', from) - from);
+}
+
+// The CPU of processes over a span, summed by their kind (`nameOf`), in
+// the order the kinds first come.
+class KindMeter {
+ public:
+  KindMeter(std::vector<pid_t> processes, const std::function<std::string(pid_t)>& nameOf)
+      : meter_(processes, testing_support::RunSeconds) {
+    for (const pid_t pid : processes) {
+      names_.push_back(nameOf(pid));
+    }
+  }
+  std::vector<Share> Shares() const {
+    const std::vector<double> percent = meter_.Percent();
+    std::vector<Share> shares;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      const auto same = std::find_if(shares.begin(), shares.end(), [&](const Share& share) { return share.name == names_[i]; });
+      if (same == shares.end()) {
+        shares.push_back({names_[i], percent[i]});
+      } else {
+        same->percent += percent[i];
+      }
+    }
+    return shares;
+  }
+
+ private:
+  bench::CpuMeter meter_;
+  std::vector<std::string> names_;
+};
+
+double Total(const std::vector<Share>& shares) {
+  double total = 0;
+  for (const Share& share : shares) {
+    total += share.percent;
+  }
+  return total;
+}
+
+void PrintShares(const char* side, const std::vector<Share>& shares) {
+  std::printf("  %-10s", side);
+  for (const Share& share : shares) {
+    if (share.percent >= kShownShare) {
+      std::printf("  %s %.2f", share.name.c_str(), share.percent);
+    }
+  }
+  std::printf("\n");
+}
 
 // The dialog with a page that counts down once a second (its watermark over
 // the page, the bridge answering) and a WebKitGTK window showing the same page
@@ -94,30 +173,27 @@ CpuUse MeasureAgainstWebKit(os::MessageLoop& loop, ui::OstrelBrowserDialog& dial
   dialog.ShowPage("helltide", ui::OstrelBrowserDialog::kEventMapSize);
   RunLoopUntil(loop, [] { return false; }, kSettle);
   // Taken before the anchor starts, which would count among them.
-  const std::vector<pid_t> engine = EngineProcesses(desktop);
   std::vector<pid_t> program{getpid()};
+  const std::vector<pid_t> engine = EngineProcesses(desktop);
   program.insert(program.end(), engine.begin(), engine.end());
   const std::string document = os::WideToUtf8(data::DiabloIVDataManager::GetInstance().GetEventDataJson());
   // Debian's Python, which has the GObject bindings.
   testing_support::ChildProcess anchor({"/usr/bin/python3", WEBKIT_PAGE_SCRIPT, url, document});
   RunLoopUntil(loop, [] { return false; }, kSettle);
-  const auto measure = [&](const std::vector<pid_t>& processes) {
-    double seconds = 0;
-    for (const pid_t pid : processes) {
-      seconds += testing_support::RunSeconds(pid);
-    }
-    return seconds;
-  };
-  const auto start = Clock::now();
-  const double programBefore = measure(program);
-  const double anchorBefore = anchor.IsStarted() ? testing_support::TreeRunSeconds(anchor.Pid()) : 0;
-  RunLoopUntil(loop, [] { return false; }, kCpuSpan);
-  const double span = std::chrono::duration<double>(Clock::now() - start).count();
-  CpuUse use;
-  use.program = (measure(program) - programBefore) / span * 100;
+  std::vector<pid_t> anchorProcesses;
   if (anchor.IsStarted()) {
-    use.anchor = (testing_support::TreeRunSeconds(anchor.Pid()) - anchorBefore) / span * 100;
+    anchorProcesses = testing_support::Descendants(anchor.Pid());
+    anchorProcesses.insert(anchorProcesses.begin(), anchor.Pid());
   }
+  const auto ours = [self = getpid()](pid_t pid) { return pid == self ? std::string("this process") : ProcessKind(pid); };
+  const KindMeter programMeter(program, ours);
+  const KindMeter anchorMeter(anchorProcesses, ProcessKind);
+  RunLoopUntil(loop, [] { return false; }, kCpuSpan);
+  CpuUse use;
+  use.programShares = programMeter.Shares();
+  use.anchorShares = anchorMeter.Shares();
+  use.program = Total(use.programShares);
+  use.anchor = Total(use.anchorShares);
   return use;
 }
 
@@ -157,6 +233,12 @@ int main(int, char** argv) {
     std::fprintf(stderr, "no event-page dialog\n");
     return 1;
   }
+  // The bar ticks once a second whatever the dialog shows; the anchor has
+  // no bar, so its share is told apart.
+  RunLoopUntil(loop, [] { return false; }, 2s);  // the bar settles
+  const bench::CpuMeter barMeter({getpid()}, testing_support::RunSeconds);
+  RunLoopUntil(loop, [] { return false; }, kBarSpan);
+  const double barAlone = barMeter.Percent().front();
   const auto click = [&](const char* entry) { bar.FindChildByName(entry)->FindChildByName("btn")->FireCommand(); };
 
   const auto coldStart = Clock::now();
@@ -197,7 +279,12 @@ int main(int, char** argv) {
                 cpu.program, cpu.anchor, cpu.program / cpu.anchor);
   } else {
     std::printf("ticking page shown, CPU:      %8.2f %% of a core (no WebKitGTK anchor: %s)\n", cpu.program,
-                "install gir1.2-webkit2-4.1 and python3-gi");
+                "scripts/install-bench-deps.sh");
   }
+  PrintShares("ours:", cpu.programShares);
+  if (cpu.anchor > 0) {
+    PrintShares("WebKitGTK:", cpu.anchorShares);
+  }
+  std::printf("the bar alone, before any page: %7.2f %% of a core (within this process's share)\n", barAlone);
   return engineEnded ? 0 : 1;
 }

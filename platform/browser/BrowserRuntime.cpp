@@ -233,7 +233,7 @@ void BrowserRuntime::StopEngine(bool isUnexpected) {
   // until each has finished.
   const auto serve = [](const std::function<bool()>& isFinished) {
     if (auto* loop = os::MessageLoop::Current()) {
-      loop->RunUntil(isFinished);
+      loop->Serve(isFinished);
     }
   };
   connection_.Stop(serve);

@@ -61,6 +61,17 @@ bool MessageLoop::RunUntil(const std::function<bool()>& isDone) {
   return true;
 }
 
+void MessageLoop::Serve(const std::function<bool()>& isDone) {
+  assert(IsLoopThread());
+  bool isQuitMet = false;
+  while (!isDone()) {
+    isQuitMet = !Turn() || isQuitMet;
+  }
+  if (isQuitMet) {
+    PostQuit(exitCode_);
+  }
+}
+
 bool MessageLoop::Turn() {
   WaitForWork();
   FireDueTimers();

@@ -39,6 +39,11 @@ class MessageLoop {
   // turn, or until a quit request, which it leaves queued for the outer loop
   // and then returns false. Loop thread only.
   bool RunUntil(const std::function<bool()>& isDone);
+  // Dispatches until `isDone` holds after a turn, past quit requests: for
+  // waits that must end (threads this one joins may be waiting for it). A
+  // quit request met meanwhile is queued again for the outer loop. Loop
+  // thread only.
+  void Serve(const std::function<bool()>& isDone);
   // Any thread; never blocks.
   void PostQuit(int exitCode);
 

@@ -37,11 +37,13 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool PostTask(HWND hwnd, std::function<void()> task);
 // Runs `task` on the thread that owns `hwnd` and returns what it returned:
 // at once on that thread; from any other, as a posted task (PostTask) the
-// caller waits for, so what the task captured stays on the owner's thread.
-// 0 when there is no such window or it goes before the task ran.
+// caller waits for without bound, so the owner must never be waiting for
+// the caller meanwhile. 0 when there is no such window or it goes before
+// the task ran (the task then destroyed unrun).
 LRESULT SendTask(HWND hwnd, std::function<LRESULT()> task);
 // Any thread; waits for the owner's answer (0 when there is no such window).
-// Off the owner's thread, SendTask with the message's data captured.
+// From another thread it is a SendTask, and pointers in its parameters
+// would cross threads: a worker sends a task carrying its data instead.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // WM_TIMER to `hwnd` every `milliseconds`, wParam = id; false when the

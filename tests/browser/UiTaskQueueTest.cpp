@@ -52,6 +52,13 @@ TEST_F(UiTaskQueueTest, RunPendingReturnsOnceWhatWasPostedSoFarRan) {
   queue_.Post([&] { ++ran; });
   queue_.RunPending();
   EXPECT_EQ(ran, 4);
+
+  // A quit request ahead of the tasks stays for the loop's own Run.
+  loop_.PostQuit(3);
+  queue_.Post([&] { ++ran; });
+  queue_.RunPending();
+  EXPECT_EQ(ran, 5);
+  EXPECT_EQ(loop_.Run(), 3);
 }
 
 // Tasks still on their way when the queue closes, and any a worker posts

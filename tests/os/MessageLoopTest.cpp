@@ -173,6 +173,23 @@ TEST_F(MessageLoopTest, SentTasksRunOnTheWindowsThreadOrAnswerZeroOnceDropped) {
   EXPECT_EQ(SendTask(doomed, [] { return LRESULT{6}; }), 0);
 }
 
+// A thread that waits for the loop is served to its end even with a quit
+// request ahead of it, and the quit still reaches the outer loop after.
+TEST_F(MessageLoopTest, ServingAWaitingThreadGetsPastAQuitAndKeepsItForTheOuterLoop) {
+  loop_.PostQuit(4);
+  std::atomic<bool> isFinished{false};
+  std::thread waiter([&] {
+    SendTask(window_, [] { return LRESULT{1}; });
+    isFinished = true;
+    PostTask(window_, [] {});  // wakes the loop to see it
+  });
+  loop_.Serve([&] { return isFinished.load(); });
+  EXPECT_TRUE(isFinished);
+  EXPECT_EQ(loop_.Run(), 4);
+  loop_.RunUntil([&] { return isFinished.load(); });  // a waiter left unserved ends here
+  waiter.join();
+}
+
 TEST_F(MessageLoopTest, MessagesToGoneWindowsAreRefusedOrDropped) {
   const HWND doomed = MakeWindow();
   EXPECT_TRUE(PostMessage(doomed, kPing, 1, 0));

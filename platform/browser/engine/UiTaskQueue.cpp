@@ -32,9 +32,10 @@ bool UiTaskQueue::Post(std::function<void()> task) { return os::PostTask(window_
 void UiTaskQueue::RunPending() {
   os::MessageLoop* loop = os::MessageLoop::Current();
   const auto isReached = std::make_shared<bool>(false);
-  if (loop != nullptr && Post([isReached] { *isReached = true; })) {
-    loop->RunUntil([&isReached] { return *isReached; });
+  if (loop == nullptr || !Post([isReached] { *isReached = true; })) {
+    return;
   }
+  loop->Serve([&isReached] { return *isReached; });
 }
 
 }  // namespace browser::engine

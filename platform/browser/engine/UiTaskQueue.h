@@ -28,8 +28,8 @@ class UiTaskQueue {
 
   // False (the task destroyed unrun) once closed.
   bool Post(std::function<void()> task);
-  // Turns the loop until the tasks posted so far have run (or a quit
-  // request came, which stays for the outer loop).
+  // Turns the loop until the tasks posted so far have run; a quit request
+  // met on the way stays queued for the outer loop.
   void RunPending();
 
  private:
