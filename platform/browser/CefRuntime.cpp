@@ -34,7 +34,8 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<Ce
   if (!runtime.IsRunning() || !runtime.Ui().IsUiThread() || !windowInfo.windowless_rendering_enabled || !client) {
     return false;
   }
-  auto browser = page::PageBrowser::Create(runtime, runtime.NextBrowserId(), std::move(client), windowInfo.parent_window, url);
+  auto browser =
+      page::PageBrowser::Create(runtime, runtime.NextBrowserId(), std::move(client), windowInfo.parent_window, url);
   runtime.AddBrowser(browser);
   runtime.Ui().Post([browser, url] {
     if (browser->IsClosed()) {

@@ -81,6 +81,7 @@ bool BrowserTestClient::OnPreKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent& 
 bool BrowserTestClient::OnBeforeBrowse(CefRefPtr<CefBrowser> from, CefRefPtr<CefFrame> frame,
                                        CefRefPtr<CefRequest> request, bool) {
   browsed.push_back(request->GetURL());
+  browsedTransitions.push_back(request->GetTransitionType());
   router->OnBeforeBrowse(from, frame);
   return request->GetURL().find(blockedNavigation) != std::string::npos;
 }

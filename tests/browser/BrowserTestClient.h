@@ -155,6 +155,7 @@ class BrowserTestClient : public CefClient,
   std::vector<cef_cursor_type_t> cursors;
   std::vector<cef_termination_status_t> terminations;
   std::vector<std::string> browsed;
+  std::vector<cef_transition_type_t> browsedTransitions;  // one for each of `browsed`
   std::vector<Query> queries;
   std::vector<std::int64_t> cancelledQueries;
   std::vector<CefRefPtr<CefMessageRouterBrowserSide::Callback>> heldQueries;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "MessageLoop.h"
 #include "page/QueryMessages.h"
 
 namespace browser {
@@ -116,6 +119,32 @@ TEST_F(MessageRouterTest, OtherMessagesAreNotTheRouters) {
   malformed->GetArgumentList() = {std::int64_t{7}};
   EXPECT_TRUE(router_->OnProcessMessageReceived(browser_, PID_RENDERER, malformed));
   EXPECT_TRUE(handler_.callbacks.empty());
+}
+
+// With the UI task queue open, an answer given on a worker waits for the
+// router's thread.
+class OpenQueueRouterTest : public MessageRouterTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ui_.Open());
+    MessageRouterTest::SetUp();
+  }
+  void TearDown() override {
+    MessageRouterTest::TearDown();
+    ui_.Close();  // while its loop is there
+  }
+
+  os::MessageLoop loop_;
+};
+
+TEST_F(OpenQueueRouterTest, AnAnswerGivenOnAWorkerIsSentOnTheRoutersThread) {
+  ASSERT_TRUE(Query(16, "a"));
+  std::thread([&] { handler_.callbacks[0]->Success("from a worker"); }).join();
+  EXPECT_TRUE(browser_->answers.empty());
+  EXPECT_EQ(router_->GetPendingCount(browser_, nullptr), 1);
+  ui_.RunPending();
+  EXPECT_EQ(browser_->answers, std::vector<std::string>{"16 ok 0 from a worker"});
+  EXPECT_EQ(router_->GetPendingCount(browser_, nullptr), 0);
 }
 
 }  // namespace

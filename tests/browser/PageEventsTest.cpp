@@ -58,6 +58,31 @@ TEST_F(PageEventsTest, ANavigationTheHandlerRefusesNeverLoads) {
   EXPECT_EQ(Evaluate("location.pathname"), "/start.html");
 }
 
+TEST_F(PageEventsTest, NavigationsTellHowTheyStarted) {
+  Server().Serve("/frame.html", "<html><body>frame</body></html>");
+  Server().Serve("/next.html", "<html><body><form id='form' method='post' action='/posted.html'></form></body></html>");
+  Server().Serve("/start.html",
+                 "<html><body><a id='link' href='/next.html'>next</a><iframe src='/frame.html'></iframe></body></html>");
+  const auto transitionOf = [&](const std::string& path) -> std::optional<cef_transition_type_t> {
+    const auto found = std::find(client_->browsed.begin(), client_->browsed.end(), Server().Url(path));
+    if (found == client_->browsed.end()) {
+      return std::nullopt;
+    }
+    return client_->browsedTransitions[static_cast<std::size_t>(found - client_->browsed.begin())];
+  };
+  ASSERT_TRUE(Load(Server().Url("/start.html")));
+  ASSERT_TRUE(PumpUntil([&] { return transitionOf("/frame.html").has_value(); }));
+  Run("document.getElementById('link').click()");
+  ASSERT_TRUE(PumpUntil([&] { return transitionOf("/next.html").has_value(); }));
+  ASSERT_TRUE(PumpUntil([&] { return client_->loadEnds.back().url == Server().Url("/next.html"); }));
+  Run("document.getElementById('form').submit()");
+  ASSERT_TRUE(PumpUntil([&] { return transitionOf("/posted.html").has_value(); }));
+  EXPECT_EQ(transitionOf("/start.html"), TT_EXPLICIT);
+  EXPECT_EQ(transitionOf("/frame.html"), TT_AUTO_SUBFRAME);
+  EXPECT_EQ(transitionOf("/next.html"), TT_LINK);
+  EXPECT_EQ(transitionOf("/posted.html"), TT_FORM_SUBMIT);
+}
+
 TEST_F(PageEventsTest, AResourceTheHandlerCancelsFails) {
   Server().Serve("/ok.png", "not really", "image/png");
   Server().Serve("/images.html",

@@ -45,7 +45,11 @@ void ProtocolConnection::Stop(const Server& serveWhile) {
   if (reader_.joinable()) {
     reader_.join();
   }
-  socket_ = -1;
+  {
+    // A Send past its `closed_` check (the IO thread runs on) may be writing.
+    std::lock_guard writeLock(writeMutex_);
+    socket_ = -1;
+  }
   std::lock_guard lock(answersMutex_);
   answers_.clear();
 }

@@ -34,7 +34,9 @@ namespace browser::page {
 // The page owns its pieces, each with one job (PageLink, PageView,
 // PageInput, PageLoads, PageQueries, PagePopups, PageDevTools, the request
 // interceptor) and hands each engine event to the one it is for, on the
-// thread the event table names.
+// thread the event table names. It keeps no state of its own: what the
+// reader thread shares lives in PageLink (the sessions), PageLoads (the
+// document loads) and PageView (the pictures), each under its own lock.
 //
 // The CefBrowser/CefBrowserHost calls: UI thread (CloseBrowser: any).
 // OnEngineEvent: reader thread; it answers the reader's part there and

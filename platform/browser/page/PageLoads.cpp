@@ -30,7 +30,8 @@ bool IsDocument(const Json::Value& params) { return json::Text(params, "type") =
 CefRefPtr<CefSSLInfo> CertificateOf(const std::string& engineUrl, cef_errorcode_t code) {
   std::string host;
   int port = 0;
-  if (!requests::NetError::IsCertificateError(code) || !requests::CertificateProbe::SplitAddress(engineUrl, host, port)) {
+  if (!requests::NetError::IsCertificateError(code) ||
+      !requests::CertificateProbe::SplitAddress(engineUrl, host, port)) {
     return nullptr;
   }
   return std::make_shared<requests::SslInfo>(

@@ -13,11 +13,15 @@
 
 namespace browser::page {
 
-// The queries of one page's frames. The page script's binding messages
-// are read here; a query or its cancellation goes to the client as the
-// router's process message (naming the frame, its script context and the
-// page's query id), and the router's answer goes back into the context
-// that asked, unless the frame navigated away meanwhile.
+// The queries of one page's frames, on their way:
+//  1. the page script calls its binding (Runtime.bindingCalled, in the
+//     frame's script context); Read takes the payload;
+//  2. Ask hands the query to the client as the router's process message,
+//     naming the frame, its context and the page's query id;
+//  3. the router finds a handler, whose callback answers, now or later;
+//  4. the router sends the answer back (CefBrowser::SendProcessMessage) and
+//     Deliver evaluates the page script's answer function in the context
+//     that asked, unless the frame navigated away meanwhile.
 // UI thread; nothing shared.
 class PageQueries {
  public:

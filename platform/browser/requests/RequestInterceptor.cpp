@@ -62,9 +62,9 @@ void RequestInterceptor::OnRequestPaused(const Json::Value& params, const std::s
     return;
   }
   const bool isNavigation = json::Text(params, "resourceType") == "Document";
-  paused.request = PageRequest::FromProtocol(request, runtime_.Schemes().ToProgramAddress(paused.engineUrl),
-                                             isNavigation ? TransitionOf(page_, paused.frame, json::Text(request, "method"))
-                                                          : TT_LINK);
+  const cef_transition_type_t transition =
+      isNavigation ? TransitionOf(page_, paused.frame, json::Text(request, "method")) : TT_LINK;
+  paused.request = PageRequest::FromProtocol(request, runtime_.Schemes().ToProgramAddress(paused.engineUrl), transition);
   if (isNavigation) {
     AskBeforeBrowse(std::move(paused));
   } else {
@@ -76,7 +76,9 @@ bool RequestInterceptor::OnIo(std::function<void()> task) {
   return runtime_.Io().Post([keepAlive = page_.Browser(), task = std::move(task)] { task(); });
 }
 
-CefRefPtr<CefRequestHandler> RequestInterceptor::Handler() { return page_.Browser()->GetHost()->GetClient()->GetRequestHandler(); }
+CefRefPtr<CefRequestHandler> RequestInterceptor::Handler() {
+  return page_.Browser()->GetHost()->GetClient()->GetRequestHandler();
+}
 
 void RequestInterceptor::ForgetOrigins() {
   std::lock_guard lock(mutex_);
