@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iterator>
+#include <utility>
 
 #include "Translation.h"
 #include "engine/EngineProcess.h"

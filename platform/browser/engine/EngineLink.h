@@ -24,7 +24,8 @@ namespace browser::engine {
 //   link.Call("Target.createTarget", params, {}, onUiAnswer);
 //   link.Stop();                     // idle, ended, or the runtime's end
 //
-// Open, Start and Stop on the UI thread; the rest on any thread.
+// Open, Start, Stop, IsRunning and Scale on the UI thread; the rest on any
+// thread.
 class EngineLink {
  public:
   using UiAnswer = std::function<void(const Json::Value& result, const std::string& error)>;
