@@ -40,50 +40,33 @@ class BrowserRuntime final : public page::PageRuntime {
   // Any thread.
   bool IsRunning() const { return isRunning_; }
 
-  engine::UiTaskQueue& Ui() override { return ui_; }
-  // Runs the handlers' callbacks off the UI thread while an engine runs.
-  engine::IoThread& Io() override { return engine_.Io(); }
-  requests::SchemeRegistry& Schemes() override { return schemes_; }
-  // The names the script every frame gets uses. Any thread.
-  const std::string& BindingName() const override { return sessionSetUp_.BindingName(); }
-  const std::string& AnswerName() const override { return sessionSetUp_.AnswerName(); }
   void SetQueryFunctionNames(const std::string& query, const std::string& cancel);
-
   void AddBrowser(const CefRefPtr<page::PageBrowser>& browser) { browsers_.Add(browser); }
-  void RemoveBrowser(int id) override { browsers_.Remove(id); }
   int NextBrowserId() { return browsers_.NextId(); }
 
-  // Starts the engine when it is not running; false when it cannot start.
-  // The engine's screen pictures come at one device scale for all pages:
-  // the scale of the page that starts it (others get their pictures scaled).
+  // page::PageRuntime and requests::RequestRuntime, whose headers tell the
+  // threads; each call goes to the one part that does it.
+  engine::UiTaskQueue& Ui() override { return ui_; }
+  engine::IoThread& Io() override { return engine_.Io(); }
+  requests::SchemeRegistry& Schemes() override { return schemes_; }
+  const std::string& BindingName() const override { return sessionSetUp_.BindingName(); }
+  const std::string& AnswerName() const override { return sessionSetUp_.AnswerName(); }
+  void RemoveBrowser(int id) override { browsers_.Remove(id); }
   bool EnsureEngine(float deviceScale) override;
-  // The device scale the running engine paints at (the one it was started
-  // with); pages ask it for their metrics, as it paints wrongly at another.
   float EngineScale() const override { return engine_.Scale(); }
-  // Counts engine starts; answers and events of an older engine are stale.
-  // Any thread.
   int EngineGeneration() const override { return engine_.Generation(); }
-  // Whether the reader thread should stop waiting for anything. Any thread.
   bool IsStopping() const override { return engine_.IsStopping(); }
-  // Starts or stops the idle count-down after a browser's needs changed.
   void UpdateIdle() override;
-
-  // Any thread. Send-and-forget, or with the answer on the reader thread.
   bool Send(const std::string& method, const Json::Value& params, const std::string& sessionId = {},
             engine::ProtocolConnection::AnswerCallback onReaderAnswer = {}) override;
-  // Any thread; the answer arrives as a UI task.
   bool Call(const std::string& method, const Json::Value& params, const std::string& sessionId,
             UiAnswer onAnswer) override;
-
-  // Any thread: routes a session's events to its browser.
   void BindSession(const std::string& sessionId, const std::weak_ptr<page::PageBrowser>& browser) override;
   void UnbindSession(const std::string& sessionId) override;
-  // Any thread: every frame's session gets the same set-up; `onReady` runs
-  // on the reader thread once the engine took all of it.
   void SetUpSession(const std::string& sessionId, bool isPage, std::function<void()> onReady) override;
+  void OpenPageWindow(const std::string& url, const std::string& title, os::HWND owner) override;
 
   void SetPageWindowOpener(CefPageWindowOpener opener) { pageWindowOpener_ = std::move(opener); }
-  void OpenPageWindow(const std::string& url, const std::string& title, os::HWND owner) override;
 
  private:
   BrowserRuntime() = default;

@@ -25,8 +25,11 @@ class PageRuntime : public requests::RequestRuntime {
                     UiAnswer onAnswer) = 0;
 
   // Starts the engine when it is not running; false when it cannot start.
+  // The engine's pictures come at one device scale for all pages: the
+  // scale of the page that starts it (others get their pictures scaled).
   virtual bool EnsureEngine(float deviceScale) = 0;
-  // The device scale the running engine paints at.
+  // The device scale the running engine paints at (the one it was started
+  // with); pages ask it for their metrics, as it paints wrongly at another.
   virtual float EngineScale() const = 0;
   // Counts engine starts; answers and events of an older engine are stale.
   // Any thread.
