@@ -1,11 +1,12 @@
 #include "TestGameWindow.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "FullscreenHints.h"
 
 namespace tools {
 
@@ -119,7 +120,7 @@ TestGameWindow::TestGameWindow(Display* display, Palette palette, const std::str
   SetNames(windowClass);
   SetPlacementHints(place);
   if (place.isFullscreen) {
-    AskForFullscreen();
+    AskForFullscreen(display_, window_);
   }
   XSetWMProtocols(display_, window_, &wmDeleteWindow_, 1);
 }
@@ -150,19 +151,6 @@ void TestGameWindow::SetPlacementHints(const Placement& placement) {
   hints.width = static_cast<int>(placement.width);
   hints.height = static_cast<int>(placement.height);
   XSetWMNormalHints(display_, window_, &hints);
-}
-
-// No decorations (Motif hints: decorations field, none) and the EWMH
-// fullscreen state, set before mapping as Wine does.
-void TestGameWindow::AskForFullscreen() {
-  constexpr long kDecorationsFlag = 1L << 1;
-  const long motifHints[5] = {kDecorationsFlag, 0, 0, 0, 0};
-  const Atom motif = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
-  XChangeProperty(display_, window_, motif, motif, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(motifHints), 5);
-  const Atom fullscreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
-  XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&fullscreen), 1);
 }
 
 void TestGameWindow::Show() { XMapWindow(display_, window_); }

@@ -58,7 +58,6 @@ class TestGameWindow {
   TestGameWindow(Display* display, Palette palette, const std::string& windowClass, const Placement& placement);
   void SetNames(const std::string& windowClass);
   void SetPlacementHints(const Placement& placement);
-  void AskForFullscreen();
   bool IsCloseRequest(const XClientMessageEvent& message) const;
   void Paint();
   void PaintSky(int horizonY);

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "FullscreenHints.h"
 #include "WaitFor.h"
 #include "XServerTest.h"
 
@@ -56,7 +57,7 @@ class ForeignWindow {
     hints.height = placement.Height();
     XSetWMNormalHints(display_, window_, &hints);
     if (start == Start::kFullscreen) {
-      AskForFullscreen();
+      tools::AskForFullscreen(display_, window_);
     }
     XMapWindow(display_, window_);
     XSync(display_, False);
@@ -166,19 +167,6 @@ class ForeignWindow {
   }
 
  private:
-  // Borderless and in the EWMH fullscreen state before it maps, as Wine
-  // shows a popup window the size of the monitor.
-  void AskForFullscreen() {
-    constexpr long kDecorationsFlag = 1L << 1;
-    const long motifHints[5] = {kDecorationsFlag, 0, 0, 0, 0};
-    const Atom motif = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(display_, window_, motif, motif, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(motifHints), 5);
-    const Atom fullscreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
-    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&fullscreen), 1);
-  }
-
   ::Display* display_;
   ::Window window_ = None;
 };
