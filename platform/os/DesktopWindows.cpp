@@ -16,6 +16,7 @@
 #include "TextConversion.h"
 #include "X11Activation.h"
 #include "X11ErrorTrap.h"
+#include "X11Property.h"
 
 namespace os {
 
@@ -38,10 +39,6 @@ constexpr long kRootEvents = PropertyChangeMask | SubstructureNotifyMask;
 // client: frames hold a few; a program's own tree of many is no frame.
 constexpr std::size_t kMaxFrameWindows = 32;
 
-struct XFreeDeleter {
-  void operator()(unsigned char* data) const { XFree(data); }
-};
-
 std::optional<::Window> ToX11Id(HWND hwnd) {
   if (hwnd == 0 || hwnd > UINT32_MAX) {
     return std::nullopt;
@@ -58,27 +55,11 @@ std::wstring FromLatin1(const std::string& bytes) {
   return wide;
 }
 
-struct PropertyValue {
-  Atom type = None;  // None when the window or the property is missing
-  int format = 0;
-  unsigned long count = 0;
-  std::unique_ptr<unsigned char, XFreeDeleter> data;
-};
-
-// At most kMaxPropertyLongs of the property, when it has type `type` (or any
-// type for AnyPropertyType).
-PropertyValue ReadProperty(::Display* display, ::Window window, Atom property, Atom type) {
+// At most kMaxPropertyLongs of the property of a window that may vanish,
+// when it has type `type` (or any type for AnyPropertyType).
+X11Property ReadProperty(::Display* display, ::Window window, Atom property, Atom type) {
   X11ErrorTrap trap(display);
-  PropertyValue value;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, window, property, 0, kMaxPropertyLongs, False, type, &value.type,
-                                        &value.format, &value.count, &remaining, &data);
-  value.data.reset(data);
-  if (status != Success) {
-    value.type = None;
-  }
-  return value;
+  return ReadX11Property(display, window, property, type, kMaxPropertyLongs);
 }
 
 RECT Intersection(const RECT& a, const RECT& b) {
@@ -133,7 +114,7 @@ DesktopWindows::DesktopWindows(::Display* display, std::unique_ptr<Atoms> atoms)
 DesktopWindows::~DesktopWindows() { XCloseDisplay(display_); }
 
 std::optional<std::vector<unsigned long>> DesktopWindows::ReadLongs(::Window window, Atom property, Atom type) {
-  const PropertyValue value = ReadProperty(display_, window, property, type);
+  const X11Property value = ReadProperty(display_, window, property, type);
   if (value.type != type || value.format != 32) {
     return std::nullopt;
   }
@@ -143,7 +124,7 @@ std::optional<std::vector<unsigned long>> DesktopWindows::ReadLongs(::Window win
 }
 
 std::optional<std::string> DesktopWindows::ReadBytes(::Window window, Atom property, Atom type, Atom* actualType) {
-  const PropertyValue value = ReadProperty(display_, window, property, type);
+  const X11Property value = ReadProperty(display_, window, property, type);
   if (value.type == None || value.format != 8) {
     return std::nullopt;
   }

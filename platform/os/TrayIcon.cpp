@@ -10,6 +10,7 @@
 
 #include "TextConversion.h"
 #include "WindowApi.h"
+#include "X11Property.h"
 #include "X11Window.h"
 
 namespace os {
@@ -238,19 +239,10 @@ bool TrayIcon::Dock() {
 }
 
 unsigned long TrayIcon::ManagerVisual() const {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  const bool isRead = XGetWindowProperty(display_.Connection(), manager_, display_.AtomOf("_NET_SYSTEM_TRAY_VISUAL"), 0,
-                                         1, False, XA_VISUALID, &type, &format, &count, &remaining, &data) == Success &&
-                      type == XA_VISUALID && format == 32 && count == 1;
-  const unsigned long visual = isRead ? *reinterpret_cast<const unsigned long*>(data) : 0;
-  if (data != nullptr) {
-    XFree(data);
-  }
-  return visual;
+  const X11Property value =
+      ReadX11Property(display_.Connection(), manager_, display_.AtomOf("_NET_SYSTEM_TRAY_VISUAL"), XA_VISUALID, 1);
+  const bool isRead = value.type == XA_VISUALID && value.format == 32 && value.count == 1;
+  return isRead ? *reinterpret_cast<const unsigned long*>(value.data.get()) : 0;
 }
 
 bool TrayIcon::IsArgbVisual(unsigned long visual) const {

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <string>
 
+#include "X11Property.h"
+
 namespace os {
 
 namespace {
@@ -57,21 +59,11 @@ std::optional<double> XftDpiWatch::ParseDpi(std::string_view resources) {
 }
 
 double XftDpiWatch::ReadDpi() const {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
+  const X11Property value =
+      ReadX11Property(display_.Connection(), display_.Root(), resourceManager_, XA_STRING, kMaxResourceWords);
   std::string resources;
-  if (XGetWindowProperty(display_.Connection(), display_.Root(), resourceManager_, 0, kMaxResourceWords, False,
-                         XA_STRING, &type, &format, &count, &after, &data) == Success &&
-      data != nullptr) {
-    if (type == XA_STRING && format == 8) {
-      resources.assign(reinterpret_cast<const char*>(data), count);
-    }
-  }
-  if (data != nullptr) {
-    XFree(data);
+  if (value.type == XA_STRING && value.format == 8) {
+    resources.assign(reinterpret_cast<const char*>(value.data.get()), value.count);
   }
   return ParseDpi(resources).value_or(kDefaultDpi);
 }
